@@ -1,0 +1,36 @@
+# Two commands set up everything on a fresh Debian 12 machine: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps run test test-dev test-asan bench fuzz screenshot clean
+
+all: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+
+deps:
+	./scripts/install-deps
+
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target isoberg
+	./build/release/app/isoberg
+
+test: deps test-dev test-asan
+
+test-dev:
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+
+test-asan:
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: deps
+	cmake --preset release -DISOBERG_BUILD_BENCHMARKS=ON
+	cmake --build --preset release -j $(JOBS)
+	./scripts/run-benchmarks build/release
+
+clean:
+	rm -rf build

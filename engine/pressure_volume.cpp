@@ -1,0 +1,120 @@
+#include "engine/pressure_volume.h"
+
+#include <cmath>
+#include <limits>
+
+namespace isoberg {
+
+namespace {
+
+// Single-precision values of the fractions, widened to double. Published tables were made
+// with these, so exact fractions would move the results in the seventh digit.
+constexpr double sevenThirds = 2.3333332538604736;
+constexpr double fiveThirds = 1.6666666269302368;
+constexpr double twoThirds = 0.6666666865348816;
+constexpr double minusOneThird = -0.3333333432674408;
+constexpr double thirtyFiveNinths = 3.8888888359069824;
+
+// Search factors, single-precision values of 0.95, 0.01 and 1e-5.
+constexpr double startFactor = 0.949999988079071;
+constexpr double stepFactor = 0.009999999776482582;
+constexpr double toleranceFactor = 9.999999747378752e-06;
+constexpr int maxSteps = 10000;
+
+double birchMurnaghanPressure(const EosModel& model, double x, double KT) {
+    const EosParameters& p = model.parameters;
+    const double e = std::pow(x, twoThirds) - 1.0;
+    const double a = model.eosOrder > 2 ? 0.75 * (p.Kp0 - 4.0) : 0.0;
+    const double b = model.eosOrder == 4
+                         ? 0.375 * (KT * p.Kpp0 + (p.Kp0 - 4.0) * (p.Kp0 - 3.0) + thirtyFiveNinths)
+                         : 0.0;
+    return (1.5 * KT * (std::pow(x, sevenThirds) - std::pow(x, fiveThirds))) *
+           ((a * e + 1.0) + b * e * e);
+}
+
+double vinetPressure(const EosModel& model, double x, double KT) {
+    const double y = std::pow(x, minusOneThird);
+    const double w = 1.0 - y;
+    return (((KT * 3.0) * w) / y) / y * std::exp((model.parameters.Kp0 - 1.0) * 1.5 * w);
+}
+
+double naturalStrainPressure(const EosModel& model, double x, double KT) {
+    const EosParameters& p = model.parameters;
+    const double L = std::log(x);
+    const double a = model.eosOrder > 2 ? 0.5 * (p.Kp0 - 2.0) : 0.0;
+    const double b =
+        model.eosOrder == 4
+            ? ((p.Kp0 - 2.0) + (KT * p.Kpp0 + 1.0) + (p.Kp0 - 2.0) * (p.Kp0 - 2.0)) / 6.0
+            : 0.0;
+    return (x * KT) * ((a * L * L + L) + b * L * L * L);
+}
+
+double murnaghanPressure(const EosModel& model, double x, double KT) {
+    const double Kp0 = model.parameters.Kp0;
+    return (KT / Kp0) * (std::pow(x, Kp0) - 1.0);
+}
+
+} // namespace
+
+double pressureAtVolume(const EosModel& model, double V, double T) {
+    const double V0T = zeroPressureVolumeAt(model, T);
+    const double KT = zeroPressureBulkModulusAt(model, T);
+    const double x = V0T / V;
+    switch (model.eosType) {
+    case EosType::BirchMurnaghan:
+        return birchMurnaghanPressure(model, x, KT);
+    case EosType::Vinet:
+        return vinetPressure(model, x, KT);
+    case EosType::NaturalStrain:
+        return naturalStrainPressure(model, x, KT);
+    default:
+        return murnaghanPressure(model, x, KT);
+    }
+}
+
+VolumeSolution solveVolumeAtPressure(const EosModel& model, double P, double T) {
+    const double V0T = zeroPressureVolumeAt(model, T);
+    const double KT = zeroPressureBulkModulusAt(model, T);
+    const double Kp0 = model.parameters.Kp0;
+
+    if (model.eosType != EosType::BirchMurnaghan && model.eosType != EosType::Vinet &&
+        model.eosType != EosType::NaturalStrain) {
+        return {V0T * std::pow((Kp0 * P) / KT + 1.0, -(1.0 / Kp0)), 0};
+    }
+
+    // Walk in steps of 1% of V0 until the difference changes sign, then close in with
+    // secant-like steps. The start volume itself is never returned.
+    double Vt = V0T * startFactor;
+    double s = V0T * stepFactor;
+    double dPrev = P - pressureAtVolume(model, Vt, T);
+    const double tolerance = std::abs(P) * toleranceFactor;
+    constexpr double noVolume = std::numeric_limits<double>::quiet_NaN();
+    for (int n = 0; n <= maxSteps; ++n) {
+        // Stay among physical volumes: a step to zero or beyond halves the way to zero.
+        if (Vt + s <= 0.0) {
+            s = -Vt / 2.0;
+        }
+        Vt = Vt + s;
+        const double d = P - pressureAtVolume(model, Vt, T);
+        if (std::isnan(d)) {
+            return {noVolume, n + 1};
+        }
+        if (dPrev * d < 0.0) {
+            s = -(dPrev / std::abs(dPrev - d) + 1.0) * s;
+        } else if (std::abs(d) > std::abs(dPrev)) {
+            s = -s;
+        }
+        dPrev = d;
+        if (!(std::abs(d) > tolerance)) {
+            return {Vt, n + 1};
+        }
+    }
+    // Every step taken without meeting the tolerance: no volume has this pressure.
+    return {noVolume, maxSteps + 1};
+}
+
+double volumeAtPressure(const EosModel& model, double P, double T) {
+    return solveVolumeAtPressure(model, P, T).volume;
+}
+
+} // namespace isoberg

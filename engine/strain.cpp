@@ -1,0 +1,123 @@
+#include "engine/strain.h"
+
+#include <cmath>
+
+namespace isoberg {
+
+namespace {
+
+// Single-precision values of -2/3, 1/3, 35/9, 1e-4 and 1e-5, widened to double.
+constexpr double minusTwoThirds = -0.6666666865348816;
+constexpr double oneThird = 0.3333333432674408;
+constexpr double thirtyFiveNinths = 3.8888888359069824;
+constexpr double linearThreshold = 9.999999747378752e-05;
+constexpr double quadraticThreshold = 9.999999747378752e-06;
+
+// Linear and quadratic coefficients of F in the strain; zero where the order truncates them.
+struct Coefficients {
+    double a = 0.0;
+    double b = 0.0;
+};
+
+Coefficients coefficientsOf(const EosModel& model) {
+    const EosParameters& p = model.parameters;
+    Coefficients c;
+    if (model.eosType == EosType::BirchMurnaghan) {
+        if (model.eosOrder > 2) {
+            c.a = (p.Kp0 - 4.0) * 1.5;
+        }
+        if (model.eosOrder == 4) {
+            c.b = ((p.K0 * p.Kpp0 + (p.Kp0 - 4.0) * (p.Kp0 - 3.0)) + thirtyFiveNinths) * 1.5;
+        }
+    } else {
+        if (model.eosOrder > 2) {
+            c.a = (p.Kp0 - 2.0) * 1.5;
+        }
+        if (model.eosOrder == 4) {
+            c.b = (((p.Kp0 - 2.0) + (p.K0 * p.Kpp0 + 1.0)) + (p.Kp0 - 2.0) * (p.Kp0 - 2.0)) * 1.5;
+        }
+    }
+    return c;
+}
+
+double vinetEta(const EosModel& model) {
+    return (model.parameters.Kp0 - 1.0) * 1.5;
+}
+
+} // namespace
+
+double strainFromVolume(const EosModel& model, double V) {
+    const double x = V / model.parameters.V0;
+    switch (model.eosType) {
+    case EosType::BirchMurnaghan:
+        return (std::pow(x, minusTwoThirds) - 1.0) * 0.5;
+    case EosType::Vinet:
+        return std::pow(x, oneThird);
+    case EosType::NaturalStrain:
+        // The negation comes last, so V = V0 gives -0.
+        return -(std::log(x) / 3.0);
+    default:
+        return 0.0;
+    }
+}
+
+double volumeFromStrain(const EosModel& model, double f) {
+    const double V0 = model.parameters.V0;
+    switch (model.eosType) {
+    case EosType::BirchMurnaghan:
+        return std::pow(f * 2.0 + 1.0, -1.5) * V0;
+    case EosType::Vinet:
+        return f * f * f * V0;
+    case EosType::NaturalStrain:
+        return std::exp(-(f * 3.0)) * V0;
+    default:
+        return 0.0;
+    }
+}
+
+double normalisedPressureFromStrain(const EosModel& model, double f) {
+    const double K0 = model.parameters.K0;
+    switch (model.eosType) {
+    case EosType::BirchMurnaghan:
+    case EosType::NaturalStrain: {
+        const Coefficients c = coefficientsOf(model);
+        return ((c.a * f + 1.0) + c.b * f * f) * K0;
+    }
+    case EosType::Vinet:
+        return std::log(K0) + (1.0 - f) * vinetEta(model);
+    default:
+        return 0.0;
+    }
+}
+
+double strainFromNormalisedPressure(const EosModel& model, double F) {
+    const EosParameters& p = model.parameters;
+    switch (model.eosType) {
+    case EosType::Vinet:
+        return 1.0 - ((F - std::log(p.K0)) / 1.5) / (p.Kp0 - 1.0);
+    case EosType::BirchMurnaghan:
+    case EosType::NaturalStrain: {
+        const Coefficients c = coefficientsOf(model);
+        if (model.eosOrder == 2) {
+            return 0.0;
+        }
+        // A (nearly) flat F gives no strain back.
+        if (std::abs(c.a) < linearThreshold) {
+            return 0.0;
+        }
+        if (model.eosOrder == 3 || std::abs(c.b) < quadraticThreshold) {
+            return (F / p.K0 - 1.0) / c.a;
+        }
+        // F is a parabola in the strain; take the root with +sqrt(D).
+        const double D = c.a * c.a - (1.0 - F / p.K0) * (c.b * 4.0);
+        if (D > 0.0) {
+            return ((-c.a + std::sqrt(D)) * 0.5) / c.b;
+        }
+        return 0.0;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+} // namespace isoberg
