@@ -54,12 +54,8 @@ double murnaghanPressure(const EosModel& model, double x, double KT) {
     return (KT / Kp0) * (std::pow(x, Kp0) - 1.0);
 }
 
-} // namespace
-
-double pressureAtVolume(const EosModel& model, double V, double T) {
-    const double V0T = zeroPressureVolumeAt(model, T);
-    const double KT = zeroPressureBulkModulusAt(model, T);
-    const double x = V0T / V;
+// The pressure of the selected form at the compression ratio x = V0(T)/V, with K0(T) = KT.
+double pressureAtRatio(const EosModel& model, double x, double KT) {
     switch (model.eosType) {
     case EosType::BirchMurnaghan:
         return birchMurnaghanPressure(model, x, KT);
@@ -70,6 +66,14 @@ double pressureAtVolume(const EosModel& model, double V, double T) {
     default:
         return murnaghanPressure(model, x, KT);
     }
+}
+
+} // namespace
+
+double pressureAtVolume(const EosModel& model, double V, double T) {
+    const double V0T = zeroPressureVolumeAt(model, T);
+    const double KT = zeroPressureBulkModulusAt(model, T);
+    return pressureAtRatio(model, V0T / V, KT);
 }
 
 VolumeSolution solveVolumeAtPressure(const EosModel& model, double P, double T) {
@@ -83,10 +87,11 @@ VolumeSolution solveVolumeAtPressure(const EosModel& model, double P, double T) 
     }
 
     // Walk in steps of 1% of V0 until the difference changes sign, then close in with
-    // secant-like steps. The start volume itself is never returned.
+    // secant-like steps. The start volume itself is never returned. V0(T) and K0(T) are the
+    // same at every trial volume, so they are computed once.
     double Vt = V0T * startFactor;
     double s = V0T * stepFactor;
-    double dPrev = P - pressureAtVolume(model, Vt, T);
+    double dPrev = P - pressureAtRatio(model, V0T / Vt, KT);
     const double tolerance = std::abs(P) * toleranceFactor;
     constexpr double noVolume = std::numeric_limits<double>::quiet_NaN();
     for (int n = 0; n <= maxSteps; ++n) {
@@ -95,7 +100,7 @@ VolumeSolution solveVolumeAtPressure(const EosModel& model, double P, double T) 
             s = -Vt / 2.0;
         }
         Vt = Vt + s;
-        const double d = P - pressureAtVolume(model, Vt, T);
+        const double d = P - pressureAtRatio(model, V0T / Vt, KT);
         if (std::isnan(d)) {
             return {noVolume, n + 1};
         }
