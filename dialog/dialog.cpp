@@ -1,0 +1,502 @@
+#include "dialog/dialog.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <utility>
+
+namespace isoberg {
+
+namespace {
+
+// The window system chosen for this process; empty means that dialogs run without a window.
+DialogWindowFactory& windowFactory() {
+    static DialogWindowFactory factory;
+    return factory;
+}
+
+// Longest text that a get hands out, as the calculator's entry buffer holds no more.
+constexpr std::size_t textBufferLength = 256;
+
+// What a get or set addresses once the selector and the control's kind are taken together.
+enum class Attribute {
+    Text,
+    Checked,
+    Enabled,
+    Position,
+    RangeMin,
+    RangeMax,
+};
+
+Attribute resolveAttribute(const ControlRecord& control, ControlSelector selector) {
+    switch (selector) {
+    case ControlSelector::ENABLED:
+        return Attribute::Enabled;
+    case ControlSelector::STATE:
+        return Attribute::Checked;
+    case ControlSelector::RANGE_MAX:
+        return Attribute::RangeMax;
+    case ControlSelector::POSITION:
+        return Attribute::Position;
+    case ControlSelector::RANGE_MIN:
+        return Attribute::RangeMin;
+    case ControlSelector::Absent:
+        break;
+    }
+    switch (control.kind) {
+    case ControlKind::Edit:
+        return Attribute::Text;
+    case ControlKind::RadioButton:
+        return Attribute::Checked;
+    case ControlKind::UpDown:
+        return Attribute::Position;
+    default:
+        return Attribute::Enabled;
+    }
+}
+
+ControlEvent defaultEvent(ControlKind kind) {
+    if (kind == ControlKind::Edit || kind == ControlKind::UpDown) {
+        return ControlEvent::CHANGED;
+    }
+    return ControlEvent::CLICKED;
+}
+
+std::uint32_t styleOf(const ControlRecord& control) {
+    return control.source != nullptr ? control.source->style : 0;
+}
+
+// Texts are UTF-8; the caret and the buffer length count characters, not bytes.
+int characterCount(std::string_view text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+    }));
+}
+
+std::string_view firstCharacters(std::string_view text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u) {
+            if (seen == count) {
+                return text.substr(0, i);
+            }
+            ++seen;
+        }
+    }
+    return text;
+}
+
+std::size_t indexOf(const DialogRecord& dialog, const ControlRecord& control) {
+    return static_cast<std::size_t>(&control - dialog.controls.data());
+}
+
+// The edit box that an auto-buddy up-down serves: the control just before it in template order.
+ControlRecord* buddyOf(DialogRecord& dialog, const ControlRecord& upDown) {
+    const std::size_t index = indexOf(dialog, upDown);
+    if ((styleOf(upDown) & UDS_AUTOBUDDY) == 0 || index == 0) {
+        return nullptr;
+    }
+    ControlRecord& buddy = dialog.controls[index - 1];
+    return buddy.kind == ControlKind::Edit ? &buddy : nullptr;
+}
+
+ControlRecord* upDownServing(DialogRecord& dialog, const ControlRecord& edit) {
+    const std::size_t next = indexOf(dialog, edit) + 1;
+    if (next >= dialog.controls.size() || dialog.controls[next].kind != ControlKind::UpDown) {
+        return nullptr;
+    }
+    return buddyOf(dialog, dialog.controls[next]) == &edit ? &dialog.controls[next] : nullptr;
+}
+
+void writeToWindow(DialogRecord& dialog, ControlRecord& control) {
+    control.dirty = false;
+    if (!dialog.window) {
+        return;
+    }
+    const bool wasUpdating = dialog.updating;
+    dialog.updating = true;
+    dialog.window->writeControl(control);
+    dialog.updating = wasUpdating;
+}
+
+// Brings the record in line with the window before a get or set, unless the record holds a
+// newer value that is still waiting to be written.
+void readBack(DialogRecord& dialog, ControlRecord& control) {
+    if (dialog.window && !control.dirty) {
+        dialog.window->readControl(control);
+    }
+}
+
+// A value changed by the program: inside a handler it waits for the handler to return, outside
+// one it goes to the window at once (before the window exists it is only stored).
+void changed(DialogRecord& dialog, ControlRecord& control) {
+    if (dialog.handlerDepth > 0) {
+        control.dirty = true;
+    } else {
+        writeToWindow(dialog, control);
+    }
+}
+
+void flushDirtyControls(DialogRecord& dialog) {
+    for (ControlRecord& control : dialog.controls) {
+        if (control.dirty) {
+            writeToWindow(dialog, control);
+        }
+    }
+}
+
+// Runs work as one handler call: sets made during it are written together at the end of the
+// outermost one.
+template <typename Work> void asHandlerCall(DialogRecord& dialog, Work work) {
+    ++dialog.handlerDepth;
+    work();
+    if (--dialog.handlerDepth == 0) {
+        flushDirtyControls(dialog);
+    }
+}
+
+void runHandler(DialogRecord& dialog, ControlRecord& control, ControlEvent event) {
+    const ControlEvent wanted = control.handlerEvent == ControlEvent::Absent
+                                    ? defaultEvent(control.kind)
+                                    : control.handlerEvent;
+    if (!control.handler || wanted != event) {
+        return;
+    }
+    // A copy, so that a handler may replace its own attachment while it runs.
+    const ControlHandler handler = control.handler;
+    const int id = control.id;
+    handler(dialog, id, event);
+}
+
+void storeText(DialogRecord& dialog, ControlRecord& control, std::string_view text) {
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    control.text.assign(text);
+    control.caret = std::clamp(control.caret, 0, characterCount(control.text));
+    changed(dialog, control);
+}
+
+// Radio buttons form groups in template order: a control with WS_GROUP starts a new one.
+void clearOtherRadiosOfGroup(DialogRecord& dialog, const ControlRecord& radio) {
+    const std::size_t index = indexOf(dialog, radio);
+    std::size_t first = index;
+    while (first > 0 && (styleOf(dialog.controls[first]) & WS_GROUP) == 0) {
+        --first;
+    }
+    std::size_t end = index + 1;
+    while (end < dialog.controls.size() && (styleOf(dialog.controls[end]) & WS_GROUP) == 0) {
+        ++end;
+    }
+    for (std::size_t i = first; i < end; ++i) {
+        ControlRecord& other = dialog.controls[i];
+        if (i != index && other.kind == ControlKind::RadioButton && other.checked) {
+            readBack(dialog, other);
+            other.checked = false;
+            changed(dialog, other);
+        }
+    }
+}
+
+void storeChecked(DialogRecord& dialog, ControlRecord& control, bool checked) {
+    control.checked = checked;
+    changed(dialog, control);
+    if (checked && control.kind == ControlKind::RadioButton) {
+        clearOtherRadiosOfGroup(dialog, control);
+    }
+}
+
+std::string decimalText(int value) {
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// UDS_SETBUDDYINT: the buddy edit box shows the up-down's position as a decimal integer.
+void storePosition(DialogRecord& dialog, ControlRecord& upDown, int position) {
+    upDown.position = position;
+    changed(dialog, upDown);
+    if ((styleOf(upDown) & UDS_SETBUDDYINT) == 0) {
+        return;
+    }
+    if (ControlRecord* buddy = buddyOf(dialog, upDown)) {
+        readBack(dialog, *buddy);
+        storeText(dialog, *buddy, decimalText(position));
+    }
+}
+
+void storeInteger(DialogRecord& dialog, ControlRecord& control, Attribute attribute, int value) {
+    switch (attribute) {
+    case Attribute::Text:
+        storeText(dialog, control, decimalText(value));
+        break;
+    case Attribute::Checked:
+        storeChecked(dialog, control, value != 0);
+        break;
+    case Attribute::Enabled:
+        control.enabled = value != 0;
+        changed(dialog, control);
+        break;
+    case Attribute::Position:
+        storePosition(dialog, control, value);
+        break;
+    case Attribute::RangeMin:
+        control.rangeMin = value;
+        changed(dialog, control);
+        break;
+    case Attribute::RangeMax:
+        control.rangeMax = value;
+        changed(dialog, control);
+        break;
+    }
+}
+
+// The position an up-down steps from: the buddy's text when it holds an integer, as the user
+// may have typed one since the last step, else the stored position.
+int currentPosition(DialogRecord& dialog, ControlRecord& upDown, int low, int high) {
+    int position = upDown.position;
+    if (ControlRecord* buddy = buddyOf(dialog, upDown)) {
+        readBack(dialog, *buddy);
+        const std::string& text = buddy->text;
+        int typed = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), typed);
+        if (result.ec == std::errc{} && result.ptr == text.data() + text.size()) {
+            position = typed;
+        } else if (result.ec == std::errc::result_out_of_range) {
+            position = text.front() == '-' ? low : high;
+        }
+    }
+    return std::clamp(position, low, high);
+}
+
+} // namespace
+
+void setDialogWindowFactory(DialogWindowFactory factory) {
+    windowFactory() = std::move(factory);
+}
+
+ControlRecord* findControl(DialogRecord& dialog, int controlId) {
+    for (ControlRecord& control : dialog.controls) {
+        if (control.id == controlId) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+bool loadDialog(int templateId, DialogRecord& dialog) {
+    const DialogTemplate* found = findDialogTemplate(templateId);
+    if (found == nullptr) {
+        return false;
+    }
+    dialog = DialogRecord{};
+    dialog.dialogTemplate = found;
+    dialog.controls.reserve(found->controls.size());
+    for (const ControlTemplate& source : found->controls) {
+        ControlRecord control;
+        control.source = &source;
+        control.id = source.id;
+        control.kind = source.kind;
+        control.text.assign(source.text);
+        dialog.controls.push_back(std::move(control));
+    }
+    return true;
+}
+
+void setControlHandler(DialogRecord& dialog, int controlId, ControlHandler handler,
+                       ControlEvent event) {
+    if (ControlRecord* control = findControl(dialog, controlId)) {
+        control->handler = std::move(handler);
+        control->handlerEvent = event;
+    }
+}
+
+void setControlInteger(DialogRecord& dialog, int controlId, int value, ControlSelector selector) {
+    ControlRecord* control = findControl(dialog, controlId);
+    if (control == nullptr) {
+        return;
+    }
+    readBack(dialog, *control);
+    storeInteger(dialog, *control, resolveAttribute(*control, selector), value);
+}
+
+void setControlLogical(DialogRecord& dialog, int controlId, bool value, ControlSelector selector) {
+    ControlRecord* control = findControl(dialog, controlId);
+    if (control == nullptr) {
+        return;
+    }
+    readBack(dialog, *control);
+    const Attribute attribute = resolveAttribute(*control, selector);
+    if (attribute != Attribute::Text) {
+        storeInteger(dialog, *control, attribute, value ? 1 : 0);
+    }
+}
+
+void setControlText(DialogRecord& dialog, int controlId, std::string_view text,
+                    ControlSelector selector) {
+    ControlRecord* control = findControl(dialog, controlId);
+    if (control == nullptr) {
+        return;
+    }
+    readBack(dialog, *control);
+    if (selector == ControlSelector::Absent) {
+        storeText(dialog, *control, text);
+    }
+}
+
+std::string getControlText(DialogRecord& dialog, int controlId) {
+    ControlRecord* control = findControl(dialog, controlId);
+    if (control == nullptr) {
+        return {};
+    }
+    readBack(dialog, *control);
+    return std::string(firstCharacters(control->text, textBufferLength));
+}
+
+bool getControlLogical(DialogRecord& dialog, int controlId, ControlSelector selector) {
+    ControlRecord* control = findControl(dialog, controlId);
+    if (control == nullptr) {
+        return false;
+    }
+    readBack(dialog, *control);
+    switch (resolveAttribute(*control, selector)) {
+    case Attribute::Text:
+        return !control->text.empty();
+    case Attribute::Checked:
+        return control->checked;
+    case Attribute::Enabled:
+        return control->enabled;
+    case Attribute::Position:
+        return control->position != 0;
+    case Attribute::RangeMin:
+        return control->rangeMin != 0;
+    case Attribute::RangeMax:
+        return control->rangeMax != 0;
+    }
+    return false;
+}
+
+int runDialogModal(DialogRecord& dialog) {
+    if (!windowFactory()) {
+        return -1;
+    }
+    dialog.window = windowFactory()(dialog);
+    if (!dialog.window) {
+        return -1;
+    }
+    dialog.ended = false;
+    // Everything stored so far reaches the new window; the updating flag keeps these writes
+    // from calling a handler.
+    for (ControlRecord& control : dialog.controls) {
+        writeToWindow(dialog, control);
+    }
+    const int windowResult = dialog.window->runModal();
+    dialog.window.reset();
+    return dialog.ended ? dialog.result : windowResult;
+}
+
+void releaseDialog(DialogRecord& dialog) {
+    dialog = DialogRecord{};
+}
+
+void userEditedText(DialogRecord& dialog, int controlId, std::string_view text, int caret) {
+    ControlRecord* control = findControl(dialog, controlId);
+    if (dialog.updating || control == nullptr || control->kind != ControlKind::Edit) {
+        return;
+    }
+    control->text.assign(text);
+    control->caret = std::clamp(caret, 0, characterCount(control->text));
+    asHandlerCall(dialog, [&] { runHandler(dialog, *control, ControlEvent::CHANGED); });
+}
+
+void userClickedRadio(DialogRecord& dialog, int controlId) {
+    ControlRecord* control = findControl(dialog, controlId);
+    if (dialog.updating || control == nullptr || control->kind != ControlKind::RadioButton ||
+        !control->enabled) {
+        return;
+    }
+    asHandlerCall(dialog, [&] {
+        storeChecked(dialog, *control, true);
+        runHandler(dialog, *control, ControlEvent::CLICKED);
+    });
+}
+
+void userSteppedUpDown(DialogRecord& dialog, int upDownId, int delta) {
+    ControlRecord* upDown = findControl(dialog, upDownId);
+    if (dialog.updating || upDown == nullptr || upDown->kind != ControlKind::UpDown ||
+        !upDown->enabled) {
+        return;
+    }
+    readBack(dialog, *upDown);
+    const int low = std::min(upDown->rangeMin, upDown->rangeMax);
+    const int high = std::max(upDown->rangeMin, upDown->rangeMax);
+    const int from = currentPosition(dialog, *upDown, low, high);
+    const long long target = static_cast<long long>(from) + delta;
+    const int to = static_cast<int>(std::clamp<long long>(target, low, high));
+    ControlRecord* buddy = buddyOf(dialog, *upDown);
+    if (buddy != nullptr ? buddy->text == decimalText(to) : upDown->position == to) {
+        // At the end of the range the step changes nothing that is shown: no notification.
+        upDown->position = to;
+        return;
+    }
+    asHandlerCall(dialog, [&] {
+        storePosition(dialog, *upDown, to);
+        if (buddy != nullptr) {
+            runHandler(dialog, *buddy, ControlEvent::CHANGED);
+        }
+        runHandler(dialog, *upDown, ControlEvent::CHANGED);
+    });
+}
+
+void userPressedButton(DialogRecord& dialog, int controlId) {
+    ControlRecord* control = findControl(dialog, controlId);
+    if (dialog.updating || control == nullptr || control->kind != ControlKind::PushButton ||
+        !control->enabled) {
+        return;
+    }
+    if (control->handler) {
+        asHandlerCall(dialog, [&] { runHandler(dialog, *control, ControlEvent::CLICKED); });
+        return;
+    }
+    dialog.result = control->id;
+    dialog.ended = true;
+    if (dialog.window) {
+        dialog.window->endModal(control->id);
+    }
+}
+
+void userPressedKey(DialogRecord& dialog, int focusControlId, DialogKey key) {
+    ControlRecord* focus = findControl(dialog, focusControlId);
+    if (dialog.updating || focus == nullptr) {
+        return;
+    }
+    switch (key) {
+    case DialogKey::Enter:
+    case DialogKey::Space:
+        // Enter and Space press the push button with the focus; Space also selects a radio
+        // button. Enter anywhere else, like Escape, does not end the dialog.
+        if (focus->kind == ControlKind::PushButton) {
+            userPressedButton(dialog, focus->id);
+        } else if (key == DialogKey::Space && focus->kind == ControlKind::RadioButton) {
+            userClickedRadio(dialog, focus->id);
+        }
+        break;
+    case DialogKey::Up:
+    case DialogKey::Down:
+        if (focus->kind == ControlKind::Edit) {
+            ControlRecord* upDown = upDownServing(dialog, *focus);
+            if (upDown != nullptr && (styleOf(*upDown) & UDS_ARROWKEYS) != 0) {
+                userSteppedUpDown(dialog, upDown->id, key == DialogKey::Up ? 1 : -1);
+            }
+        }
+        break;
+    case DialogKey::Escape:
+        break;
+    }
+}
+
+void userClosedWindow(DialogRecord&) {
+    // The close box and the system menu's Close leave the dialog open: only a push button ends it.
+}
+
+} // namespace isoberg
