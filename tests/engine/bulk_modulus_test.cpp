@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace isoberg {
 namespace {
@@ -21,6 +22,10 @@ struct ModulusCase {
     double K;
     double Kp;
 };
+
+void PrintTo(const ModulusCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BulkModulus : public ::testing::TestWithParam<ModulusCase> {};
 

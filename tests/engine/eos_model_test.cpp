@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 namespace isoberg {
 namespace {
@@ -18,6 +19,10 @@ struct ImpliedCase {
     double Kp0;
     double Kpp0;
 };
+
+void PrintTo(const ImpliedCase& c, std::ostream* os) {
+    *os << "type " << static_cast<int>(c.type) << " order " << c.order << " K'0 " << c.typedKp0;
+}
 
 class ImpliedParameters : public ::testing::TestWithParam<ImpliedCase> {};
 

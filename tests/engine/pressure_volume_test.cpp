@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 namespace isoberg {
@@ -22,6 +23,10 @@ struct PressureCase {
     double V;
     double P;
 };
+
+void PrintTo(const PressureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PressureAtVolume : public ::testing::TestWithParam<PressureCase> {};
 
@@ -78,6 +83,10 @@ struct VolumeCase {
     double P;
     double V;
 };
+
+void PrintTo(const VolumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VolumeAtPressure : public ::testing::TestWithParam<VolumeCase> {};
 
