@@ -1,0 +1,259 @@
+#include "table_output.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace isoberg {
+
+namespace {
+
+constexpr std::string_view columnNames[] = {"P", "V", "V/V0", "f", "F", "K", "K'"};
+constexpr std::size_t columnCount = std::size(columnNames);
+
+// Text is handed to the stream in blocks of about this size.
+constexpr std::size_t flushSize = 1 << 16;
+
+std::array<double, columnCount> columnsOf(const TableRow& row) {
+    return {row.P, row.V, row.ratio, row.f, row.F, row.K, row.Kp};
+}
+
+struct OutputBuffer {
+    std::ostream& out;
+    std::string text;
+};
+
+void flush(OutputBuffer& buffer) {
+    buffer.out.write(buffer.text.data(), static_cast<std::streamsize>(buffer.text.size()));
+    buffer.text.clear();
+}
+
+void flushIfFull(OutputBuffer& buffer) {
+    if (buffer.text.size() >= flushSize) {
+        flush(buffer);
+    }
+}
+
+void appendNumber(std::string& text, double x, int digits) {
+    text += formatNumber(x, digits).view();
+}
+
+std::string_view displayName(EosType type) {
+    switch (type) {
+    case EosType::BirchMurnaghan:
+        return "Birch-Murnaghan";
+    case EosType::Vinet:
+        return "Vinet";
+    case EosType::NaturalStrain:
+        return "Natural strain";
+    default:
+        return "Murnaghan";
+    }
+}
+
+std::string_view orderName(EosOrder order) {
+    switch (order) {
+    case 2:
+        return "2nd";
+    case 4:
+        return "4th";
+    default:
+        return "3rd";
+    }
+}
+
+// The model in use, as lines beginning with "#" so that plotting tools skip them.
+void appendModelHeader(std::string& text, const TableRun& run) {
+    const EosModel& model = run.isothermalModel;
+    const EosParameters& p = model.parameters;
+    text += "# ";
+    text += displayName(model.eosType);
+    text += " EoS, ";
+    text += orderName(model.eosOrder);
+    text += " order, T = ";
+    appendNumber(text, p.Tref, run.digits);
+    if (!run.temperatureGiven) {
+        text += " (the reference temperature)";
+    }
+    text += "\n# V0 = ";
+    appendNumber(text, p.V0, run.digits);
+    text += ", K0 = ";
+    appendNumber(text, p.K0, run.digits);
+    text += ", K'0 = ";
+    appendNumber(text, p.Kp0, run.digits);
+    if (impliesKp0(model.eosType, model.eosOrder)) {
+        text += " (implied)";
+    }
+    text += ", K''0 = ";
+    appendNumber(text, p.Kpp0, run.digits);
+    if (impliesKpp0(model.eosType, model.eosOrder)) {
+        text += " (implied)";
+    }
+    text += '\n';
+    if (run.temperatureGiven) {
+        const EosParameters& given = run.model.parameters;
+        text += "# V0 and K0 at T from V0 = ";
+        appendNumber(text, given.V0, run.digits);
+        text += ", K0 = ";
+        appendNumber(text, given.K0, run.digits);
+        text += " at Tref = ";
+        appendNumber(text, given.Tref, run.digits);
+        text += ", alpha0 = ";
+        appendNumber(text, given.alpha0, run.digits);
+        text += ", alpha1 = ";
+        appendNumber(text, given.alpha1, run.digits);
+        text += ", dK/dT = ";
+        appendNumber(text, given.dKdT, run.digits);
+        text += '\n';
+    }
+    if (model.eosType == EosType::Vinet) {
+        text +=
+            "# f is the length ratio (V/V0)^(1/3), F the logarithm of the normalised pressure\n";
+    } else if (model.eosType == EosType::Murnaghan) {
+        text += "# Murnaghan has no strain form: f and F are 0\n";
+    }
+}
+
+void appendPadded(std::string& text, std::string_view cell, std::size_t width) {
+    text.append(width - cell.size(), ' ');
+    text += cell;
+}
+
+void writeAlignedTable(const TableRun& run, OutputBuffer& buffer) {
+    std::vector<TableRow> rows;
+    rows.reserve(run.values.size());
+    std::array<std::size_t, columnCount> widths{};
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        widths[c] = columnNames[c].size();
+    }
+    for (const double value : run.values) {
+        rows.push_back(computeRow(run.isothermalModel, run.kind, value));
+        const auto columns = columnsOf(rows.back());
+        for (std::size_t c = 0; c < columnCount; ++c) {
+            widths[c] = std::max(widths[c], formatNumber(columns[c], run.digits).size);
+        }
+    }
+    appendModelHeader(buffer.text, run);
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        buffer.text += c == 0 ? "" : "  ";
+        appendPadded(buffer.text, columnNames[c], widths[c]);
+    }
+    buffer.text += '\n';
+    for (const TableRow& row : rows) {
+        const auto columns = columnsOf(row);
+        for (std::size_t c = 0; c < columnCount; ++c) {
+            buffer.text += c == 0 ? "" : "  ";
+            appendPadded(buffer.text, formatNumber(columns[c], run.digits).view(), widths[c]);
+        }
+        buffer.text += '\n';
+        flushIfFull(buffer);
+    }
+}
+
+void writeCsv(const TableRun& run, OutputBuffer& buffer) {
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        buffer.text += c == 0 ? "" : ",";
+        buffer.text += columnNames[c];
+    }
+    buffer.text += '\n';
+    for (const double value : run.values) {
+        const auto columns = columnsOf(computeRow(run.isothermalModel, run.kind, value));
+        for (std::size_t c = 0; c < columnCount; ++c) {
+            if (c != 0) {
+                buffer.text += ',';
+            }
+            appendNumber(buffer.text, columns[c], run.digits);
+        }
+        buffer.text += '\n';
+        flushIfFull(buffer);
+    }
+}
+
+// JSON has no NaN or infinity: such values are null. With --digits the number is the double
+// nearest to the rounded text.
+nlohmann::ordered_json jsonNumber(double x, int digits) {
+    if (!std::isfinite(x)) {
+        return nullptr;
+    }
+    if (digits == 0) {
+        return x;
+    }
+    const NumberText text = formatNumber(x, digits);
+    double rounded = 0.0;
+    std::from_chars(text.chars.data(), text.chars.data() + text.size, rounded);
+    return rounded;
+}
+
+void writeJson(const TableRun& run, OutputBuffer& buffer) {
+    buffer.text += "[\n";
+    for (std::size_t i = 0; i < run.values.size(); ++i) {
+        const auto columns = columnsOf(computeRow(run.isothermalModel, run.kind, run.values[i]));
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        for (std::size_t c = 0; c < columnCount; ++c) {
+            object[std::string(columnNames[c])] = jsonNumber(columns[c], run.digits);
+        }
+        buffer.text += "  ";
+        buffer.text += object.dump();
+        buffer.text += i + 1 < run.values.size() ? ",\n" : "\n";
+        flushIfFull(buffer);
+    }
+    buffer.text += "]\n";
+}
+
+} // namespace
+
+NumberText formatNumber(double x, int digits) {
+    NumberText result{};
+    char* const first = result.chars.data();
+    char* const last = first + result.chars.size();
+    if (std::isnan(x)) {
+        result.size = 3;
+        std::copy_n("nan", 3, first);
+        return result;
+    }
+    if (digits == 0) {
+        result.size = static_cast<std::size_t>(std::to_chars(first, last, x).ptr - first);
+        return result;
+    }
+    // The exponent of x after rounding to the digits decides between the two notations.
+    const char* end = std::to_chars(first, last, x, std::chars_format::scientific, digits - 1).ptr;
+    const char* const e = std::find(static_cast<const char*>(first), end, 'e');
+    if (e != end) {
+        int exponent = 0;
+        const char* exponentFirst = e + 1;
+        if (*exponentFirst == '+') {
+            ++exponentFirst;
+        }
+        std::from_chars(exponentFirst, end, exponent);
+        if (exponent >= -4 && exponent < digits) {
+            end =
+                std::to_chars(first, last, x, std::chars_format::fixed, digits - 1 - exponent).ptr;
+        }
+    }
+    result.size = static_cast<std::size_t>(end - first);
+    return result;
+}
+
+bool writeTable(const TableRun& run, std::ostream& out) {
+    OutputBuffer buffer{out, {}};
+    buffer.text.reserve(flushSize + 1024);
+    switch (run.format) {
+    case TableFormat::Table:
+        writeAlignedTable(run, buffer);
+        break;
+    case TableFormat::Csv:
+        writeCsv(run, buffer);
+        break;
+    case TableFormat::Json:
+        writeJson(run, buffer);
+        break;
+    }
+    flush(buffer);
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+} // namespace isoberg
