@@ -1,0 +1,618 @@
+#include "run_table.h"
+#include "table_rows.h"
+
+#include "engine/eos_model.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include <charconv>
+#include <cmath>
+
+namespace isoberg {
+namespace {
+
+// Cases print as their names in test listings.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+using test::fieldsOf;
+using test::Invocation;
+using test::linesOf;
+using test::runTable;
+
+const std::vector<std::string> columnNames = {"P", "V", "V/V0", "f", "F", "K", "K'"};
+
+double numberOf(const std::string& text) {
+    if (text == "nan") {
+        return std::nan("");
+    }
+    if (text == "inf" || text == "-inf") {
+        return text[0] == '-' ? -INFINITY : INFINITY;
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(error == std::errc{} && end == text.data() + text.size()) << text;
+    return value;
+}
+
+std::string shortest(double x) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, x).ptr};
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    for (const std::string& field : fieldsOf(line, ' ')) {
+        if (!field.empty()) {
+            words.push_back(field);
+        }
+    }
+    return words;
+}
+
+// The data rows of a CSV run, each as its seven numbers, after checking the header row.
+std::vector<std::vector<double>> csvRows(const Invocation& run) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto lines = linesOf(run.out);
+    std::vector<std::vector<double>> rows;
+    if (lines.empty()) {
+        ADD_FAILURE() << "no output";
+        return rows;
+    }
+    EXPECT_EQ(lines[0], "P,V,V/V0,f,F,K,K'");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<double> row;
+        for (const std::string& field : fieldsOf(lines[i])) {
+            row.push_back(numberOf(field));
+        }
+        EXPECT_EQ(row.size(), columnNames.size()) << lines[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<double> columnsOf(const TableRow& row) {
+    return {row.P, row.V, row.ratio, row.f, row.F, row.K, row.Kp};
+}
+
+// NaN equals NaN here: a row agrees with another when every column is the same double.
+void expectSameNumbers(const std::vector<double>& actual, const std::vector<double>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t c = 0; c < actual.size(); ++c) {
+        if (std::isnan(expected[c])) {
+            EXPECT_TRUE(std::isnan(actual[c])) << columnNames[c] << " = " << actual[c];
+        } else {
+            EXPECT_EQ(actual[c], expected[c]) << columnNames[c];
+        }
+    }
+}
+
+EosModel startUpModel() {
+    EosModel model;
+    model.parameters = defaultEosParameters;
+    model.eosType = EosType::BirchMurnaghan;
+    model.eosOrder = 3;
+    return isothermalModelAt(model, defaultEosParameters.Tref);
+}
+
+// Each kind of input, in each form, gives one row per value; the rows are the start-up model's
+// and the numbers read back to exactly the doubles computed.
+struct InputCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    InputKind kind;
+    std::vector<double> values;
+};
+
+class InputKinds : public testing::TestWithParam<InputCase> {};
+
+TEST_P(InputKinds, GiveOneExactRowPerValue) {
+    const InputCase& c = GetParam();
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--format", "csv"});
+    const auto rows = csvRows(runTable(arguments, c.input));
+    ASSERT_EQ(rows.size(), c.values.size());
+    const EosModel model = startUpModel();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        expectSameNumbers(rows[i], columnsOf(computeRow(model, c.kind, c.values[i])));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableCommand, InputKinds,
+    testing::Values(
+        InputCase{
+            "PressureList", {"--pressure", "1,2.5,10"}, "", InputKind::Pressure, {1.0, 2.5, 10.0}},
+        InputCase{"PressureRange",
+                  {"--pressure", "0:100:10"},
+                  "",
+                  InputKind::Pressure,
+                  {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+        InputCase{"NegativeRangeStart",
+                  {"--pressure", "-10:0:5"},
+                  "",
+                  InputKind::Pressure,
+                  {-10.0, -5.0, 0.0}},
+        InputCase{"RangeEndingOnItsStop",
+                  {"--pressure", "0:0.3:0.1"},
+                  "",
+                  InputKind::Pressure,
+                  {0.0, 0.1, 0.2, 0.3}},
+        InputCase{"PressureStandardInput",
+                  {"--pressure", "-"},
+                  "1\n\n2.5\r\n10",
+                  InputKind::Pressure,
+                  {1.0, 2.5, 10.0}},
+        InputCase{"OptionWithEquals", {"--pressure=-5"}, "", InputKind::Pressure, {-5.0}},
+        InputCase{"Volume", {"--volume", "9,8,11"}, "", InputKind::Volume, {9.0, 8.0, 11.0}},
+        InputCase{"Ratio", {"--ratio", "1:0.8:-0.1"}, "", InputKind::Ratio, {1.0, 0.9, 0.8}},
+        InputCase{
+            "Strain", {"--strain", "0,0.01,-0.01"}, "", InputKind::Strain, {0.0, 0.01, -0.01}},
+        InputCase{"StrainStandardInput", {"--strain", "-"}, "0.02\n", InputKind::Strain, {0.02}},
+        InputCase{"NormalisedPressure",
+                  {"--normalised-pressure", "100,101"},
+                  "",
+                  InputKind::NormalisedPressure,
+                  {100.0, 101.0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableCommand, RowsMatchPublishedStates) {
+    const auto pressures = csvRows(runTable({"--pressure", "1,10,100", "--format", "csv"}));
+    ASSERT_EQ(pressures.size(), 3u);
+    EXPECT_NEAR(pressures[0][1], 9.9024214, 5e-7);
+    EXPECT_NEAR(pressures[1][1], 9.1901945, 5e-7);
+    EXPECT_NEAR(pressures[2][1], 6.5342206, 5e-7);
+
+    const auto volume = csvRows(runTable({"--volume", "9", "--format", "csv"}));
+    ASSERT_EQ(volume.size(), 1u);
+    EXPECT_NEAR(volume[0][0], 13.01014434, 5e-9);
+
+    const auto vinet = csvRows(runTable({"--eos", "v", "--volume", "8", "--format", "csv"}));
+    ASSERT_EQ(vinet.size(), 1u);
+    EXPECT_NEAR(vinet[0][0], 34.453224, 1e-6);
+    EXPECT_NEAR(vinet[0][5], 219.672481, 1e-6);
+    EXPECT_NEAR(vinet[0][6], 3.154798, 1e-6);
+}
+
+// The texts the calculator shows for the --pressure 10 row of its start-up model.
+TEST(TableCommand, DigitsRoundLikeTheCalculatorShows) {
+    const Invocation run = runTable({"--pressure", "10", "--format", "csv", "--digits", "6"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "P,V,V/V0,f,F,K,K'\n"
+                       "10.0000,9.19019,0.919019,0.0289568,100.000,138.446,3.71911\n");
+}
+
+// The aligned table holds the same texts as CSV, right-aligned under the column names.
+TEST(TableCommand, TableFormatAlignsTheCsvTexts) {
+    const std::vector<std::string> model = {"--eos", "ns", "--pressure", "-5:50:5"};
+    std::vector<std::string> csv = model;
+    csv.insert(csv.end(), {"--format", "csv"});
+    const Invocation table = runTable(model);
+    const Invocation csvRun = runTable(csv);
+    ASSERT_EQ(table.status, 0) << table.err;
+    const auto tableLines = linesOf(table.out);
+    const auto csvLines = linesOf(csvRun.out);
+    std::vector<std::string> dataLines;
+    for (const std::string& line : tableLines) {
+        if (line.rfind("#", 0) != 0) {
+            dataLines.push_back(line);
+        }
+    }
+    ASSERT_EQ(dataLines.size(), csvLines.size());
+    EXPECT_EQ(wordsOf(dataLines[0]), columnNames);
+    for (std::size_t i = 0; i < dataLines.size(); ++i) {
+        EXPECT_EQ(dataLines[i].size(), dataLines[0].size()) << dataLines[i];
+        EXPECT_NE(dataLines[i].back(), ' ');
+        if (i > 0) {
+            EXPECT_EQ(wordsOf(dataLines[i]), fieldsOf(csvLines[i]));
+        }
+    }
+    // Every column ends at the same place in every line: right-aligned.
+    for (std::size_t end = 0; end < dataLines[0].size(); ++end) {
+        const bool columnEnds = dataLines[0][end] != ' ' &&
+                                (end + 1 == dataLines[0].size() || dataLines[0][end + 1] == ' ');
+        if (columnEnds) {
+            for (const std::string& line : dataLines) {
+                EXPECT_NE(line[end], ' ') << line;
+            }
+        }
+    }
+}
+
+TEST(TableCommand, JsonIsAnArrayOfObjectsWithTheCsvNumbers) {
+    const std::vector<std::string> model = {"--eos", "vinet", "--pressure", "-20,0,10,100"};
+    std::vector<std::string> csv = model;
+    csv.insert(csv.end(), {"--format", "csv"});
+    std::vector<std::string> json = model;
+    json.insert(json.end(), {"--format", "json"});
+    const auto rows = csvRows(runTable(csv));
+    const Invocation run = runTable(json);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto parsed = nlohmann::ordered_json::parse(run.out);
+    ASSERT_TRUE(parsed.is_array());
+    ASSERT_EQ(parsed.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& object = parsed[i];
+        ASSERT_TRUE(object.is_object());
+        std::vector<std::string> keys;
+        for (const auto& item : object.items()) {
+            keys.push_back(item.key());
+        }
+        EXPECT_EQ(keys, columnNames);
+        for (std::size_t c = 0; c < columnNames.size(); ++c) {
+            const auto& value = object[columnNames[c]];
+            if (std::isfinite(rows[i][c])) {
+                EXPECT_EQ(value.get<double>(), rows[i][c]) << columnNames[c];
+            } else {
+                EXPECT_TRUE(value.is_null()) << columnNames[c];
+            }
+        }
+    }
+}
+
+TEST(TableCommand, JsonWithDigitsHoldsTheRoundedNumbers) {
+    const Invocation run = runTable({"--pressure", "10", "--format", "json", "--digits", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto parsed = nlohmann::json::parse(run.out);
+    EXPECT_EQ(parsed[0]["V"].get<double>(), 9.19);
+    EXPECT_EQ(parsed[0]["K"].get<double>(), 138.0);
+}
+
+// A pressure that no volume has gives a row of NaN after the pressure, and the run goes on.
+TEST(TableCommand, NanRowsDoNotStopTheRun) {
+    const Invocation csv = runTable({"--pressure", "-20,10", "--format", "csv"});
+    EXPECT_EQ(csv.status, 0);
+    const auto lines = linesOf(csv.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "-20,nan,nan,nan,nan,nan,nan");
+    EXPECT_EQ(fieldsOf(lines[2])[1], "9.190194525163582");
+
+    const Invocation table = runTable({"--pressure", "-20,10"});
+    EXPECT_EQ(table.status, 0);
+    const auto tableLines = linesOf(table.out);
+    ASSERT_GE(tableLines.size(), 2u);
+    EXPECT_EQ(wordsOf(tableLines[tableLines.size() - 2]),
+              (std::vector<std::string>{"-20", "nan", "nan", "nan", "nan", "nan", "nan"}));
+
+    const Invocation json = runTable({"--pressure", "-20", "--format", "json"});
+    EXPECT_EQ(json.status, 0);
+    const auto parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed[0]["P"].get<double>(), -20.0);
+    EXPECT_TRUE(parsed[0]["V"].is_null());
+    EXPECT_TRUE(parsed[0]["K'"].is_null());
+
+    const Invocation murnaghan =
+        runTable({"--eos", "m", "--pressure", "-25,-30", "--format", "csv"});
+    EXPECT_EQ(murnaghan.status, 0);
+    const auto murnaghanLines = linesOf(murnaghan.out);
+    ASSERT_EQ(murnaghanLines.size(), 3u);
+    EXPECT_EQ(fieldsOf(murnaghanLines[1])[1], "inf");
+    EXPECT_EQ(fieldsOf(murnaghanLines[2])[1], "nan");
+}
+
+// The second header line shows the parameters in use, the implied ones marked.
+struct HeaderCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* parameters;
+};
+
+class ImpliedHeader : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(ImpliedHeader, MarksTheImpliedParameters) {
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.insert(arguments.end(), {"--pressure", "1"});
+    const Invocation run = runTable(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], GetParam().parameters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableCommand, ImpliedHeader,
+    testing::Values(
+        HeaderCase{
+            "StartUp", {}, "# V0 = 10, K0 = 100, K'0 = 4, K''0 = -0.038888888359069826 (implied)"},
+        HeaderCase{"BirchMurnaghanOrder2",
+                   {"--order", "2", "--k0", "50"},
+                   "# V0 = 10, K0 = 50, K'0 = 4 (implied), K''0 = -0.07777777671813965 (implied)"},
+        HeaderCase{"BirchMurnaghanOrder4",
+                   {"--order", "4", "--kp0", "4.5", "--kpp0", "-0.05"},
+                   "# V0 = 10, K0 = 100, K'0 = 4.5, K''0 = -0.05"},
+        HeaderCase{
+            "VinetOrder2",
+            {"--eos", "vinet", "--order", "2"},
+            "# V0 = 10, K0 = 100, K'0 = 1 (implied), K''0 = -0.002222222089767456 (implied)"},
+        HeaderCase{"NaturalStrainOrder3",
+                   {"--eos", "natural-strain"},
+                   "# V0 = 10, K0 = 100, K'0 = 4, K''0 = -0.07 (implied)"},
+        HeaderCase{"Murnaghan",
+                   {"--eos", "m", "--kp0", "4.5", "--v0", "12"},
+                   "# V0 = 12, K0 = 100, K'0 = 4.5, K''0 = 0 (implied)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableCommand, HeaderNamesTheModelAndTheTemperature) {
+    const Invocation plain = runTable({"--eos", "v", "--order", "2", "--pressure", "1"});
+    const auto plainLines = linesOf(plain.out);
+    ASSERT_GE(plainLines.size(), 3u);
+    EXPECT_EQ(plainLines[0], "# Vinet EoS, 2nd order, T = 298 (the reference temperature)");
+    EXPECT_EQ(plainLines[2],
+              "# f is the length ratio (V/V0)^(1/3), F the logarithm of the normalised pressure");
+
+    const Invocation hot =
+        runTable({"--temperature", "348", "--dkdt", "-0.02", "--alpha0", "3", "--pressure", "1"});
+    const auto hotLines = linesOf(hot.out);
+    ASSERT_GE(hotLines.size(), 3u);
+    EXPECT_EQ(hotLines[0], "# Birch-Murnaghan EoS, 3rd order, T = 348");
+    EosModel given;
+    given.parameters = defaultEosParameters;
+    given.parameters.alpha0 = 3.0;
+    given.parameters.dKdT = -0.02;
+    const double K0T = zeroPressureBulkModulusAt(given, 348.0);
+    EXPECT_EQ(hotLines[1],
+              "# V0 = " + shortest(zeroPressureVolumeAt(given, 348.0)) + ", K0 = " + shortest(K0T) +
+                  ", K'0 = 4, K''0 = " + shortest(-3.8888888359069824 / K0T) + " (implied)");
+    EXPECT_EQ(hotLines[2], "# V0 and K0 at T from V0 = 10, K0 = 100 at Tref = 298, alpha0 = 3, "
+                           "alpha1 = 0, dK/dT = -0.02");
+}
+
+// At T every column is that of the solid at T: the rows equal those of a model given V0(T) and
+// K0(T) directly at a reference temperature T.
+TEST(TableCommand, TemperatureGivesTheIsothermalModelAtT) {
+    EosModel given;
+    given.parameters = defaultEosParameters;
+    given.parameters.alpha0 = 3.0;
+    given.parameters.alpha1 = 1.0;
+    given.parameters.dKdT = -0.02;
+    const double T = 350.0;
+    const double V0T = zeroPressureVolumeAt(given, T);
+    const double K0T = zeroPressureBulkModulusAt(given, T);
+    EXPECT_NEAR(V0T, 10.0172997, 1e-7);
+
+    for (const char* eos : {"m", "bm", "v", "ns"}) {
+        SCOPED_TRACE(eos);
+        const auto hot =
+            csvRows(runTable({"--eos", eos, "--temperature", "350", "--alpha0", "3", "--alpha1",
+                              "1", "--dkdt", "-0.02", "--pressure", "0:50:10", "--format", "csv"}));
+        const std::string v0Text = shortest(V0T);
+        const std::string k0Text = shortest(K0T);
+        const auto isothermal =
+            csvRows(runTable({"--eos", eos, "--v0", v0Text, "--k0", k0Text, "--tref", "350",
+                              "--pressure", "0:50:10", "--format", "csv"}));
+        ASSERT_EQ(hot.size(), 6u);
+        ASSERT_EQ(isothermal.size(), hot.size());
+        for (std::size_t i = 0; i < hot.size(); ++i) {
+            expectSameNumbers(hot[i], isothermal[i]);
+        }
+    }
+
+    const auto atZero = csvRows(runTable({"--temperature", "350", "--alpha0", "3", "--alpha1", "1",
+                                          "--dkdt", "-0.02", "--ratio", "1", "--format", "csv"}));
+    ASSERT_EQ(atZero.size(), 1u);
+    EXPECT_EQ(atZero[0][0], 0.0);
+    EXPECT_EQ(atZero[0][1], V0T);
+    EXPECT_EQ(atZero[0][5], K0T);
+}
+
+TEST(TableCommand, ThermalTermsChangeNothingAtTheReferenceTemperature) {
+    const Invocation plain = runTable({"--pressure", "0:100:25", "--format", "csv"});
+    const Invocation thermal = runTable({"--alpha0", "3", "--alpha1", "1", "--dkdt", "-0.02",
+                                         "--pressure", "0:100:25", "--format", "csv"});
+    const Invocation atTref = runTable({"--temperature", "298", "--alpha0", "3", "--dkdt", "-0.02",
+                                        "--pressure", "0:100:25", "--format", "csv"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(thermal.out, plain.out);
+    EXPECT_EQ(atTref.out, plain.out);
+}
+
+// Bad input: exit status 2, nothing on standard output, one line on standard error naming the
+// option and the problem.
+struct BadCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    const char* message;
+};
+
+class BadInput : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, IsRefusedInOneLine) {
+    const Invocation run = runTable(GetParam().arguments, GetParam().input);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("isoberg-table: ") + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableCommand, BadInput,
+    testing::Values(
+        BadCase{"UnknownOption",
+                {"--pressure", "1", "--foo"},
+                "",
+                "The following argument was not expected: --foo"},
+        BadCase{"StrayArgument",
+                {"10", "--pressure", "1"},
+                "",
+                "The following argument was not expected: 10"},
+        BadCase{"UnknownEos",
+                {"--eos", "birch", "--pressure", "1"},
+                "",
+                "--eos: unknown EoS \"birch\" (use murnaghan, birch-murnaghan, vinet, "
+                "natural-strain or m, bm, v, ns)"},
+        BadCase{"OrderNotANumber",
+                {"--order", "third", "--pressure", "1"},
+                "",
+                "--order: \"third\" is not 2, 3 or 4"},
+        BadCase{"OrderFive",
+                {"--order", "5", "--pressure", "1"},
+                "",
+                "--order: \"5\" is not 2, 3 or 4"},
+        BadCase{"MurnaghanOrder2",
+                {"--eos", "m", "--order", "2", "--pressure", "1"},
+                "",
+                "--order: murnaghan has no order 2 (3rd order only)"},
+        BadCase{"MurnaghanOrder4",
+                {"--eos", "murnaghan", "--order", "4", "--pressure", "1"},
+                "",
+                "--order: murnaghan has no order 4 (3rd order only)"},
+        BadCase{"VinetOrder4",
+                {"--eos", "v", "--order", "4", "--pressure", "1"},
+                "",
+                "--order: vinet has no order 4 (2nd or 3rd order only)"},
+        BadCase{"ImpliedKp0Given",
+                {"--order", "2", "--kp0", "5", "--pressure", "1"},
+                "",
+                "--kp0: K'0 is implied at order 2 of birch-murnaghan; leave --kp0 out"},
+        BadCase{"ImpliedKpp0Given",
+                {"--eos", "v", "--kpp0", "1", "--pressure", "1"},
+                "",
+                "--kpp0: K''0 is implied at order 3 of vinet; leave --kpp0 out"},
+        BadCase{"Kpp0MissingAtOrder4",
+                {"--eos", "ns", "--order", "4", "--pressure", "1"},
+                "",
+                "--kpp0: K''0 is required at order 4 of natural-strain"},
+        BadCase{"ParameterNotANumber",
+                {"--v0", "ten", "--pressure", "1"},
+                "",
+                "--v0: \"ten\" is not a number"},
+        BadCase{"ParameterNotFinite",
+                {"--k0", "nan", "--pressure", "1"},
+                "",
+                "--k0: \"nan\" is not a finite number"},
+        BadCase{"ThermalTermNotANumber",
+                {"--alpha0", "3,5", "--pressure", "1"},
+                "",
+                "--alpha0: \"3,5\" is not a number"},
+        BadCase{"V0Zero", {"--v0", "0", "--pressure", "1"}, "", "--v0: V0 must be above 0, not 0"},
+        BadCase{"K0Negative",
+                {"--k0", "-100", "--pressure", "1"},
+                "",
+                "--k0: K0 must be above 0, not -100"},
+        BadCase{"Kp0Zero", {"--kp0", "0", "--pressure", "1"}, "", "--kp0: K'0 must not be 0"},
+        BadCase{"K0BelowZeroAtT",
+                {"--dkdt", "-1", "--temperature", "400", "--pressure", "1"},
+                "",
+                "--temperature: K0 at T = 400 is -2, not above 0"},
+        BadCase{"V0OverflowsAtT",
+                {"--alpha0", "100000", "--temperature", "1e9", "--pressure", "1"},
+                "",
+                "--temperature: V0 at T = 1e+09 is inf, not a volume above 0"},
+        BadCase{"TemperatureNotANumber",
+                {"--temperature", "hot", "--pressure", "1"},
+                "",
+                "--temperature: \"hot\" is not a number"},
+        BadCase{"NoInput",
+                {"--eos", "bm"},
+                "",
+                "no input: give one of --pressure, --volume, --ratio, --strain or "
+                "--normalised-pressure"},
+        BadCase{"TwoInputs",
+                {"--pressure", "1", "--volume", "9"},
+                "",
+                "--volume: only one input option may be given, and --pressure is given too"},
+        BadCase{"InputTwice",
+                {"--pressure", "1", "--pressure", "2"},
+                "",
+                "--pressure: At Most 1 required but received 2"},
+        BadCase{"InputWithoutValue", {"--pressure"}, "", "--pressure: 1 required VALUES missing"},
+        BadCase{
+            "ValueNotANumber", {"--pressure", "abc"}, "", "--pressure: \"abc\" is not a number"},
+        BadCase{"ListItemNotANumber", {"--volume", "9,x"}, "", "--volume: \"x\" is not a number"},
+        BadCase{"ValueNotFinite",
+                {"--pressure", "inf"},
+                "",
+                "--pressure: \"inf\" is not a finite number"},
+        BadCase{"ValueOverflows",
+                {"--strain", "1e999"},
+                "",
+                "--strain: \"1e999\" is out of the range of 64-bit numbers"},
+        BadCase{"RangeZeroStep", {"--pressure", "0:10:0"}, "", "--pressure: the range step is 0"},
+        BadCase{"RangeWrongSign",
+                {"--pressure", "0:10:-1"},
+                "",
+                "--pressure: the range step has the wrong sign to go from start to stop"},
+        BadCase{"RangeTooLong",
+                {"--pressure", "0:1e8:1"},
+                "",
+                "--pressure: the range has more than 10000000 rows"},
+        BadCase{"RangeMalformed",
+                {"--ratio", "0.5:1"},
+                "",
+                "--ratio: \"0.5:1\" is not a range start:stop:step"},
+        BadCase{"VolumeZero", {"--volume", "10,0"}, "", "--volume: values must be above 0, not 0"},
+        BadCase{"RatioNegative",
+                {"--ratio", "-1:1:0.5"},
+                "",
+                "--ratio: values must be above 0, not -1"},
+        BadCase{"MurnaghanStrain",
+                {"--eos", "m", "--strain", "0.1"},
+                "",
+                "--strain: murnaghan has no strain form"},
+        BadCase{"MurnaghanNormalisedPressure",
+                {"--eos", "m", "--normalised-pressure", "100"},
+                "",
+                "--normalised-pressure: murnaghan has no strain form"},
+        BadCase{"BadStandardInputLine",
+                {"--pressure", "-"},
+                "1\n2\nthree\n4\n",
+                "--pressure: line 3 of standard input: \"three\" is not a number"},
+        BadCase{"EmptyStandardInput",
+                {"--volume", "-"},
+                "",
+                "--volume: standard input holds no values"},
+        BadCase{"DigitsZero",
+                {"--digits", "0", "--pressure", "1"},
+                "",
+                "--digits: \"0\" is not a whole number from 1 to 17"},
+        BadCase{"DigitsTooMany",
+                {"--digits", "18", "--pressure", "1"},
+                "",
+                "--digits: \"18\" is not a whole number from 1 to 17"},
+        BadCase{"UnknownFormat",
+                {"--format", "xml", "--pressure", "1"},
+                "",
+                "--format: unknown format \"xml\" (use table, csv or json)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableCommand, HelpDocumentsTheOptionsWithAnExample) {
+    const Invocation run = runTable({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Example:\n  isoberg-table --eos birch-murnaghan --order 3 --v0 10 "
+                           "--k0 100 --kp0 4 --pressure 0:100:10\n"),
+              std::string::npos);
+    for (const char* option :
+         {"--eos", "--order", "--v0", "--k0", "--kp0", "--kpp0", "--temperature", "--tref",
+          "--alpha0", "--alpha1", "--dkdt", "--pressure", "--volume", "--ratio", "--strain",
+          "--normalised-pressure", "--format", "--digits", "--version"}) {
+        EXPECT_NE(run.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+    }
+}
+
+TEST(TableCommand, VersionIsTheProjectVersion) {
+    const Invocation run = runTable({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("isoberg-table ") + ISOBERG_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(TableCommand, OutputThatCannotBeWrittenIsAFailure) {
+    const Invocation run = runTable({"--pressure", "0:10:1"}, "", "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "isoberg-table: cannot write standard output\n");
+}
+
+} // namespace
+} // namespace isoberg

@@ -1,0 +1,218 @@
+#include "table_input.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <sstream>
+
+namespace isoberg {
+namespace {
+
+// Cases print as their names in test listings.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+struct NumberCase {
+    const char* name;
+    const char* text;
+    double value;
+};
+
+class AcceptedNumber : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(AcceptedNumber, ReadsTheValue) {
+    std::string problem;
+    const auto value = parseNumber(GetParam().text, problem);
+    ASSERT_TRUE(value.has_value()) << problem;
+    EXPECT_EQ(*value, GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableInput, AcceptedNumber,
+    testing::Values(NumberCase{"Integer", "10", 10.0}, NumberCase{"Negative", "-1.5", -1.5},
+                    NumberCase{"PlusSign", "+2", 2.0}, NumberCase{"Exponent", "2.5e3", 2500.0},
+                    NumberCase{"NegativeExponent", "1E-2", 0.01},
+                    NumberCase{"LeadingPoint", ".5", 0.5}, NumberCase{"TrailingPoint", "5.", 5.0},
+                    NumberCase{"BlanksAround", " \t7 ", 7.0},
+                    NumberCase{"NearestDouble", "0.1", 0.1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RejectedCase {
+    const char* name;
+    const char* text;
+    const char* problem;
+};
+
+class RejectedNumber : public testing::TestWithParam<RejectedCase> {};
+
+TEST_P(RejectedNumber, NamesTheProblem) {
+    std::string problem;
+    EXPECT_FALSE(parseNumber(GetParam().text, problem).has_value());
+    EXPECT_EQ(problem, GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableInput, RejectedNumber,
+    testing::Values(RejectedCase{"Empty", "", "empty value"},
+                    RejectedCase{"Blanks", "  ", "empty value"},
+                    RejectedCase{"Word", "ten", "\"ten\" is not a number"},
+                    RejectedCase{"TrailingJunk", "1x", "\"1x\" is not a number"},
+                    RejectedCase{"TwoSigns", "+-1", "\"+-1\" is not a number"},
+                    RejectedCase{"Hexadecimal", "0x10", "\"0x10\" is not a number"},
+                    RejectedCase{"DecimalComma", "1,5", "\"1,5\" is not a number"},
+                    RejectedCase{"FortranExponent", "1d5", "\"1d5\" is not a number"},
+                    RejectedCase{"Infinity", "inf", "\"inf\" is not a finite number"},
+                    RejectedCase{"NotANumber", "nan", "\"nan\" is not a finite number"},
+                    RejectedCase{"Overflow", "1e999",
+                                 "\"1e999\" is out of the range of 64-bit numbers"},
+                    RejectedCase{"ControlCharacter", "1\x01", "\"1?\" is not a number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableInput, LongTextsAreCutInMessages) {
+    std::string problem;
+    EXPECT_FALSE(parseNumber(std::string(100, 'x'), problem).has_value());
+    EXPECT_EQ(problem, "\"" + std::string(40, 'x') + "...\" is not a number");
+}
+
+struct RangeCase {
+    const char* name;
+    double start;
+    double stop;
+    double step;
+    std::size_t rows;
+    double last;
+};
+
+class Range : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(Range, HasTheRowsWithoutDrift) {
+    const RangeCase& c = GetParam();
+    std::string problem;
+    const auto values = expandRange(c.start, c.stop, c.step, problem);
+    ASSERT_TRUE(values.has_value()) << problem;
+    ASSERT_EQ(values->size(), c.rows);
+    for (std::size_t i = 0; i + 1 < values->size(); ++i) {
+        EXPECT_EQ((*values)[i], c.start + static_cast<double>(i) * c.step) << "row " << i;
+    }
+    EXPECT_EQ(values->back(), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableInput, Range,
+    testing::Values(RangeCase{"Tens", 0.0, 100.0, 10.0, 11, 100.0},
+                    // 0.3/0.1 is 2.9999999999999996: the stop is still a row, and exactly 0.3.
+                    RangeCase{"StopJustBeyondRounding", 0.0, 0.3, 0.1, 4, 0.3},
+                    RangeCase{"TenthsToOne", 0.0, 1.0, 0.1, 11, 1.0},
+                    RangeCase{"StopNotReached", 0.0, 1.0, 0.3, 4, 0.8999999999999999},
+                    RangeCase{"Descending", 1.0, 0.0, -0.25, 5, 0.0},
+                    RangeCase{"NegativeToZero", -10.0, 0.0, 5.0, 3, 0.0},
+                    RangeCase{"SingleRow", 5.0, 5.0, 1.0, 1, 5.0},
+                    RangeCase{"SingleRowAnyStepSign", 5.0, 5.0, -1.0, 1, 5.0},
+                    RangeCase{"LongestAllowed", 0.0, 9999999.0, 1.0, 10'000'000, 9999999.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadRangeCase {
+    const char* name;
+    double start;
+    double stop;
+    double step;
+    const char* problem;
+};
+
+class BadRange : public testing::TestWithParam<BadRangeCase> {};
+
+TEST_P(BadRange, IsRefused) {
+    const BadRangeCase& c = GetParam();
+    std::string problem;
+    EXPECT_FALSE(expandRange(c.start, c.stop, c.step, problem).has_value());
+    EXPECT_EQ(problem, c.problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableInput, BadRange,
+    testing::Values(BadRangeCase{"ZeroStep", 0.0, 10.0, 0.0, "the range step is 0"},
+                    BadRangeCase{"WrongSign", 0.0, 10.0, -1.0,
+                                 "the range step has the wrong sign to go from start to stop"},
+                    BadRangeCase{"WrongSignDown", 10.0, 0.0, 1.0,
+                                 "the range step has the wrong sign to go from start to stop"},
+                    BadRangeCase{"OneRowTooMany", 0.0, 10'000'000.0, 1.0,
+                                 "the range has more than 10000000 rows"},
+                    BadRangeCase{"HugeSpan", -1e308, 1e308, 1.0,
+                                 "the range has more than 10000000 rows"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ValuesCase {
+    const char* name;
+    const char* text;
+    const char* input;
+    std::vector<double> values;
+};
+
+class InputValues : public testing::TestWithParam<ValuesCase> {};
+
+TEST_P(InputValues, AreRead) {
+    std::istringstream in(GetParam().input);
+    std::string problem;
+    const auto values = parseInputValues(GetParam().text, in, problem);
+    ASSERT_TRUE(values.has_value()) << problem;
+    EXPECT_EQ(*values, GetParam().values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableInput, InputValues,
+    testing::Values(ValuesCase{"OneValue", "10", "", {10.0}},
+                    ValuesCase{"List", "1,2.5,10", "", {1.0, 2.5, 10.0}},
+                    ValuesCase{"ListWithBlanks", "1, 2", "", {1.0, 2.0}},
+                    ValuesCase{"Range", "0:1:0.5", "", {0.0, 0.5, 1.0}},
+                    ValuesCase{"NegativeRange", "-1:-2:-0.5", "", {-1.0, -1.5, -2.0}},
+                    ValuesCase{"StandardInput", "-", "1\n2.5\n10\n", {1.0, 2.5, 10.0}},
+                    ValuesCase{"StandardInputNoLastNewline", "-", "1\n2", {1.0, 2.0}},
+                    ValuesCase{"StandardInputBlankLines", "-", "\n1\n \n\t\n2\n\n", {1.0, 2.0}},
+                    ValuesCase{"StandardInputCarriageReturns", "-", "1\r\n2\r\n", {1.0, 2.0}},
+                    ValuesCase{"ListIgnoresStandardInput", "3", "1\n", {3.0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadValuesCase {
+    const char* name;
+    const char* text;
+    const char* input;
+    const char* problem;
+};
+
+class RefusedInputValues : public testing::TestWithParam<BadValuesCase> {};
+
+TEST_P(RefusedInputValues, NameTheProblem) {
+    std::istringstream in(GetParam().input);
+    std::string problem;
+    EXPECT_FALSE(parseInputValues(GetParam().text, in, problem).has_value());
+    EXPECT_EQ(problem, GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableInput, RefusedInputValues,
+    testing::Values(
+        BadValuesCase{"EmptyText", "", "", "empty value in the list \"\""},
+        BadValuesCase{"EmptyItem", "1,,2", "", "empty value in the list \"1,,2\""},
+        BadValuesCase{"TrailingComma", "1,", "", "empty value in the list \"1,\""},
+        BadValuesCase{"BadItem", "1,x", "", "\"x\" is not a number"},
+        BadValuesCase{"TwoParts", "0:10", "", "\"0:10\" is not a range start:stop:step"},
+        BadValuesCase{"FourParts", "0:10:1:2", "", "\"0:10:1:2\" is not a range start:stop:step"},
+        BadValuesCase{"BadStep", "0:10:x", "", "range step: \"x\" is not a number"},
+        BadValuesCase{"EmptyStart", ":10:1", "", "range start: empty value"},
+        BadValuesCase{"ListAndRange", "1,0:10:1", "", "\"1,0:10:1\" mixes a list and a range"},
+        BadValuesCase{"BadLine", "-", "1\n\nabc\n",
+                      "line 3 of standard input: \"abc\" is not a number"},
+        BadValuesCase{"TwoValuesOnALine", "-", "1 2\n",
+                      "line 1 of standard input: \"1 2\" is not a number"},
+        BadValuesCase{"NoValues", "-", "\n\n", "standard input holds no values"},
+        BadValuesCase{"NothingAtAll", "-", "", "standard input holds no values"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace isoberg

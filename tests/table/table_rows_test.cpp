@@ -1,0 +1,351 @@
+#include "table_rows.h"
+
+#include "engine/bulk_modulus.h"
+#include "engine/pressure_volume.h"
+#include "engine/strain.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <cmath>
+
+namespace isoberg {
+namespace {
+
+// Cases print as their names in test listings.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr double Tref = 298.0;
+
+// The start-up parameters with the given form, order, K'0 and K''0, implied ones applied.
+EosModel modelOf(EosType type, EosOrder order, double Kp0 = 4.0, double Kpp0 = 0.0) {
+    EosModel model;
+    model.parameters = defaultEosParameters;
+    model.parameters.Kp0 = Kp0;
+    model.parameters.Kpp0 = Kpp0;
+    model.eosType = type;
+    model.eosOrder = order;
+    return isothermalModelAt(model, Tref);
+}
+
+void expectSameRow(const TableRow& a, const TableRow& b) {
+    EXPECT_EQ(a.P, b.P);
+    EXPECT_EQ(a.V, b.V);
+    EXPECT_EQ(a.ratio, b.ratio);
+    EXPECT_EQ(a.f, b.f);
+    EXPECT_EQ(a.F, b.F);
+    EXPECT_EQ(a.K, b.K);
+    EXPECT_EQ(a.Kp, b.Kp);
+}
+
+// Published reference states at V = 8 with V0 = 10 and K0 = 100, to six decimals (NaN where
+// no pressure is published).
+struct VolumeCase {
+    const char* name;
+    EosType type;
+    EosOrder order;
+    double Kp0;
+    double Kpp0;
+    double P;
+    double K;
+    double Kp;
+};
+
+class VolumeRow : public testing::TestWithParam<VolumeCase> {};
+
+TEST_P(VolumeRow, MatchesTheReferenceState) {
+    const VolumeCase& c = GetParam();
+    const EosModel model = modelOf(c.type, c.order, c.Kp0, c.Kpp0);
+    const TableRow row = computeRow(model, InputKind::Volume, 8.0);
+    EXPECT_EQ(row.V, 8.0);
+    EXPECT_EQ(row.ratio, 0.8);
+    if (!std::isnan(c.P)) {
+        EXPECT_NEAR(row.P, c.P, 1e-6);
+    }
+    EXPECT_NEAR(row.K, c.K, 1e-6);
+    EXPECT_NEAR(row.Kp, c.Kp, 1e-6);
+    EXPECT_EQ(row.f, strainFromVolume(model, 8.0));
+    EXPECT_EQ(row.F, normalisedPressureFromStrain(model, row.f));
+}
+
+TEST_P(VolumeRow, RatioInputGivesTheSameRow) {
+    const VolumeCase& c = GetParam();
+    const EosModel model = modelOf(c.type, c.order, c.Kp0, c.Kpp0);
+    expectSameRow(computeRow(model, InputKind::Ratio, 0.8),
+                  computeRow(model, InputKind::Volume, 8.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(TableRows, VolumeRow,
+                         testing::Values(VolumeCase{"Murnaghan", EosType::Murnaghan, 3, 4.0, 0.0,
+                                                    36.035156, 244.140625, 4.0},
+                                         VolumeCase{"BirchMurnaghan", EosType::BirchMurnaghan, 3,
+                                                    4.0, 0.0, 34.898336, 226.479113, 3.400758},
+                                         VolumeCase{"BirchMurnaghanKp5", EosType::BirchMurnaghan, 3,
+                                                    5.0, 0.0, 39.096533, 273.972045, 4.157937},
+                                         VolumeCase{"BirchMurnaghanOrder4", EosType::BirchMurnaghan,
+                                                    4, 5.0, -0.05, NAN, 278.801135, 4.300848},
+                                         VolumeCase{"Vinet", EosType::Vinet, 3, 4.0, 0.0, 34.453224,
+                                                    219.672481, 3.154798},
+                                         VolumeCase{"NaturalStrain", EosType::NaturalStrain, 3, 4.0,
+                                                    0.0, 34.117074, 214.902968, 3.004560}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Volumes of the start-up model (Birch-Murnaghan, 3rd order) to eight digits.
+struct PressureCase {
+    const char* name;
+    EosType type;
+    double P;
+    double V;
+};
+
+class PressureRow : public testing::TestWithParam<PressureCase> {};
+
+TEST_P(PressureRow, SolvesForTheVolumeThenCompletesFromIt) {
+    const PressureCase& c = GetParam();
+    const EosModel model = modelOf(c.type, 3);
+    const TableRow row = computeRow(model, InputKind::Pressure, c.P);
+    EXPECT_EQ(row.P, c.P);
+    EXPECT_NEAR(row.V, c.V, 5e-7 * c.V);
+    EXPECT_EQ(row.V, volumeAtPressure(model, c.P, Tref));
+    EXPECT_EQ(row.ratio, row.V / 10.0);
+    EXPECT_EQ(row.f, strainFromVolume(model, row.V));
+    EXPECT_EQ(row.F, normalisedPressureFromStrain(model, row.f));
+    EXPECT_EQ(row.K, bulkModulusAtVolume(model, row.V));
+    EXPECT_EQ(row.Kp, bulkModulusDerivativeAtVolume(model, row.V));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableRows, PressureRow,
+    testing::Values(PressureCase{"Hundred", EosType::BirchMurnaghan, 100.0, 6.5342206},
+                    PressureCase{"Ten", EosType::BirchMurnaghan, 10.0, 9.1901945},
+                    PressureCase{"One", EosType::BirchMurnaghan, 1.0, 9.9024214},
+                    PressureCase{"Tension", EosType::BirchMurnaghan, -15.0, 12.765665},
+                    PressureCase{"Vinet", EosType::Vinet, 100.0, 6.4621720},
+                    PressureCase{"NaturalStrain", EosType::NaturalStrain, 100.0, 6.4138189},
+                    PressureCase{"Murnaghan", EosType::Murnaghan, 100.0, 6.6874030}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableRows, PressureNoVolumeHasGivesNanAfterThePressure) {
+    const TableRow row =
+        computeRow(modelOf(EosType::BirchMurnaghan, 3), InputKind::Pressure, -20.0);
+    EXPECT_EQ(row.P, -20.0);
+    EXPECT_TRUE(std::isnan(row.V));
+    EXPECT_TRUE(std::isnan(row.ratio));
+    EXPECT_TRUE(std::isnan(row.f));
+    EXPECT_TRUE(std::isnan(row.F));
+    EXPECT_TRUE(std::isnan(row.K));
+    EXPECT_TRUE(std::isnan(row.Kp));
+}
+
+TEST(TableRows, MurnaghanAtItsLowestPressureHasAnInfiniteVolume) {
+    const EosModel model = modelOf(EosType::Murnaghan, 3);
+    EXPECT_EQ(computeRow(model, InputKind::Pressure, -25.0).V, INFINITY);
+    EXPECT_TRUE(std::isnan(computeRow(model, InputKind::Pressure, -30.0).V));
+}
+
+struct StrainCase {
+    const char* name;
+    EosType type;
+    EosOrder order;
+    double Kp0;
+    double V;
+};
+
+class StrainRow : public testing::TestWithParam<StrainCase> {};
+
+// A strain, or the F it gives, taken back to a volume lands on the volume it came from.
+TEST_P(StrainRow, LeadsBackToTheVolume) {
+    const StrainCase& c = GetParam();
+    const EosModel model = modelOf(c.type, c.order, c.Kp0);
+    const TableRow fromVolume = computeRow(model, InputKind::Volume, c.V);
+
+    const TableRow fromStrain = computeRow(model, InputKind::Strain, fromVolume.f);
+    EXPECT_EQ(fromStrain.f, fromVolume.f);
+    EXPECT_EQ(fromStrain.V, volumeFromStrain(model, fromVolume.f));
+    EXPECT_NEAR(fromStrain.V, c.V, 1e-7 * c.V);
+    EXPECT_EQ(fromStrain.F, fromVolume.F);
+    EXPECT_EQ(fromStrain.P, pressureAtVolume(model, fromStrain.V, Tref));
+    EXPECT_EQ(fromStrain.ratio, fromStrain.V / 10.0);
+    EXPECT_EQ(fromStrain.K, bulkModulusAtVolume(model, fromStrain.V));
+    EXPECT_EQ(fromStrain.Kp, bulkModulusDerivativeAtVolume(model, fromStrain.V));
+
+    const TableRow fromF = computeRow(model, InputKind::NormalisedPressure, fromVolume.F);
+    EXPECT_EQ(fromF.F, fromVolume.F);
+    EXPECT_EQ(fromF.f, strainFromNormalisedPressure(model, fromVolume.F));
+    EXPECT_EQ(fromF.V, volumeFromStrain(model, fromF.f));
+    EXPECT_NEAR(fromF.V, c.V, 1e-6 * c.V);
+    EXPECT_EQ(fromF.P, pressureAtVolume(model, fromF.V, Tref));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableRows, StrainRow,
+    testing::Values(StrainCase{"BirchMurnaghan", EosType::BirchMurnaghan, 3, 4.5, 9.0},
+                    StrainCase{"BirchMurnaghanTension", EosType::BirchMurnaghan, 3, 5.0, 11.0},
+                    StrainCase{"Vinet", EosType::Vinet, 3, 4.5, 8.0},
+                    StrainCase{"NaturalStrain", EosType::NaturalStrain, 3, 4.5, 7.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableRows, NormalisedPressureOfTheOtherQuadraticRoot) {
+    EosModel model;
+    model.parameters = defaultEosParameters;
+    model.parameters.K0 = 160.0;
+    model.parameters.Kp0 = 3.2;
+    model.parameters.Kpp0 = -0.02;
+    model.eosType = EosType::BirchMurnaghan;
+    model.eosOrder = 4;
+    const EosModel atTref = isothermalModelAt(model, Tref);
+    const TableRow fromVolume = computeRow(atTref, InputKind::Volume, 9.5);
+    EXPECT_NEAR(fromVolume.f, 0.0173935, 1e-7);
+    EXPECT_NEAR(fromVolume.F, 156.698857, 1e-6);
+    const TableRow fromF = computeRow(atTref, InputKind::NormalisedPressure, 156.698857);
+    EXPECT_EQ(fromF.F, 156.698857);
+    EXPECT_NEAR(fromF.f, 1.49521, 1e-5);
+    EXPECT_NEAR(fromF.V, 1.25450, 1e-5);
+}
+
+TEST(TableRows, AtTheReferenceTemperatureTheModelIsTheOneGiven) {
+    EosModel given;
+    given.parameters = defaultEosParameters;
+    given.parameters.alpha0 = 3.0;
+    given.parameters.alpha1 = 1.0;
+    given.parameters.dKdT = -0.02;
+    given.eosType = EosType::BirchMurnaghan;
+    given.eosOrder = 2;
+    const EosModel atT = isothermalModelAt(given, Tref);
+    applyImpliedParameters(given);
+    EXPECT_EQ(atT.parameters.V0, given.parameters.V0);
+    EXPECT_EQ(atT.parameters.K0, given.parameters.K0);
+    EXPECT_EQ(atT.parameters.Kp0, given.parameters.Kp0);
+    EXPECT_EQ(atT.parameters.Kpp0, given.parameters.Kpp0);
+    EXPECT_EQ(atT.parameters.Tref, Tref);
+}
+
+class IsothermalModel : public testing::TestWithParam<EosType> {};
+
+// The model at T gives, with its own Tref, exactly what the engine gives for the model as given
+// at T: the table at T is the engine's state at T.
+TEST_P(IsothermalModel, AgreesWithTheEngineAtThatTemperature) {
+    EosModel given;
+    given.parameters = defaultEosParameters;
+    given.parameters.Kp0 = 4.5;
+    given.parameters.alpha0 = 3.0;
+    given.parameters.alpha1 = 1.0;
+    given.parameters.dKdT = -0.02;
+    given.eosType = GetParam();
+    given.eosOrder = 3;
+    applyImpliedParameters(given);
+    const double T = 350.0;
+    const EosModel atT = isothermalModelAt(given, T);
+
+    EXPECT_NEAR(atT.parameters.V0, 10.0172997, 1e-7);
+    EXPECT_EQ(atT.parameters.V0, zeroPressureVolumeAt(given, T));
+    EXPECT_EQ(atT.parameters.K0, zeroPressureBulkModulusAt(given, T));
+    EXPECT_EQ(atT.parameters.Tref, T);
+    EXPECT_EQ(atT.parameters.alpha0, 0.0);
+    EXPECT_EQ(atT.parameters.alpha1, 0.0);
+    EXPECT_EQ(atT.parameters.dKdT, 0.0);
+    for (const double V : {7.0, 9.0, 10.0, 11.0}) {
+        EXPECT_EQ(pressureAtVolume(atT, V, T), pressureAtVolume(given, V, T)) << "V = " << V;
+    }
+    for (const double P : {1.0, 10.0, 100.0}) {
+        EXPECT_EQ(volumeAtPressure(atT, P, T), volumeAtPressure(given, P, T)) << "P = " << P;
+    }
+    EXPECT_EQ(computeRow(atT, InputKind::Ratio, 1.0).P, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TableRows, IsothermalModel,
+                         testing::Values(EosType::Murnaghan, EosType::BirchMurnaghan,
+                                         EosType::Vinet, EosType::NaturalStrain));
+
+TEST(TableRows, ImpliedSecondDerivativeUsesTheBulkModulusAtT) {
+    EosModel given;
+    given.parameters = defaultEosParameters;
+    given.parameters.dKdT = -0.5;
+    given.eosType = EosType::BirchMurnaghan;
+    given.eosOrder = 3;
+    const EosModel atT = isothermalModelAt(given, 398.0);
+    EXPECT_EQ(atT.parameters.K0, 50.0);
+    EXPECT_EQ(atT.parameters.Kpp0, -3.8888888359069824 / 50.0);
+}
+
+struct NameCase {
+    const char* text;
+    std::optional<EosType> type;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
+class EosName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(EosName, IsRecognisedExactly) {
+    EXPECT_EQ(eosTypeFromName(GetParam().text), GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableRows, EosName,
+    testing::Values(NameCase{"murnaghan", EosType::Murnaghan}, NameCase{"m", EosType::Murnaghan},
+                    NameCase{"birch-murnaghan", EosType::BirchMurnaghan},
+                    NameCase{"bm", EosType::BirchMurnaghan}, NameCase{"vinet", EosType::Vinet},
+                    NameCase{"v", EosType::Vinet},
+                    NameCase{"natural-strain", EosType::NaturalStrain},
+                    NameCase{"ns", EosType::NaturalStrain}, NameCase{"birch", std::nullopt},
+                    NameCase{"BM", std::nullopt}, NameCase{"vinet ", std::nullopt},
+                    NameCase{"", std::nullopt}));
+
+TEST(TableRows, NamesReadBack) {
+    for (const EosType type :
+         {EosType::Murnaghan, EosType::BirchMurnaghan, EosType::Vinet, EosType::NaturalStrain}) {
+        EXPECT_EQ(eosTypeFromName(eosTypeName(type)), type);
+    }
+}
+
+TEST(TableRows, OrdersAreThoseTheCalculatorOffers) {
+    struct Offer {
+        EosType type;
+        bool orders[6];
+    };
+    const Offer offers[] = {
+        {EosType::Murnaghan, {false, false, false, true, false, false}},
+        {EosType::BirchMurnaghan, {false, false, true, true, true, false}},
+        {EosType::Vinet, {false, false, true, true, false, false}},
+        {EosType::NaturalStrain, {false, false, true, true, true, false}},
+    };
+    for (const Offer& offer : offers) {
+        for (EosOrder order = 0; order < 6; ++order) {
+            EXPECT_EQ(eosHasOrder(offer.type, order), offer.orders[order])
+                << eosTypeName(offer.type) << " order " << order;
+        }
+    }
+}
+
+// The flags that mark implied parameters say exactly which ones applyImpliedParameters writes.
+TEST(TableRows, ImpliedFlagsMatchWhatTheEngineReplaces) {
+    for (const EosType type :
+         {EosType::Murnaghan, EosType::BirchMurnaghan, EosType::Vinet, EosType::NaturalStrain}) {
+        for (EosOrder order = 2; order <= 4; ++order) {
+            EosModel model;
+            model.parameters = defaultEosParameters;
+            model.parameters.Kp0 = 7.5;
+            model.parameters.Kpp0 = 123.0;
+            model.eosType = type;
+            model.eosOrder = order;
+            applyImpliedParameters(model);
+            EXPECT_EQ(impliesKp0(type, order), model.parameters.Kp0 != 7.5)
+                << eosTypeName(type) << " order " << order;
+            EXPECT_EQ(impliesKpp0(type, order), model.parameters.Kpp0 != 123.0)
+                << eosTypeName(type) << " order " << order;
+        }
+    }
+}
+
+} // namespace
+} // namespace isoberg
