@@ -277,6 +277,9 @@ std::string formatValue(double value, int width) {
         const std::string_view text = value > 0.0 ? "Inf" : "-Inf";
         return static_cast<int>(text.size()) <= width ? leftInField(text, width) : asterisks;
     }
+    if (value == 0.0) {
+        value = 0.0; // negative zero is shown, and counted, as zero
+    }
     // Sign, digits, point and decimals fill the width exactly.
     int decimals = width - integerDigits(value) - 1;
     if (value < 0.0) {

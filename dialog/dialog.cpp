@@ -401,7 +401,9 @@ void releaseDialog(DialogRecord& dialog) {
 
 void userEditedText(DialogRecord& dialog, int controlId, std::string_view text, int caret) {
     ControlRecord* control = findControl(dialog, controlId);
-    if (dialog.updating || control == nullptr || control->kind != ControlKind::Edit) {
+    // A grayed box takes no input.
+    if (dialog.updating || control == nullptr || control->kind != ControlKind::Edit ||
+        !control->enabled) {
         return;
     }
     control->text.assign(text);
