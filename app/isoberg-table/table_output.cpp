@@ -17,6 +17,36 @@ constexpr std::size_t columnCount = std::size(columnNames);
 // Text is handed to the stream in blocks of about this size.
 constexpr std::size_t flushSize = 1 << 16;
 
+// Writes the text of formatNumber at first, which has room for numberRoom characters, and
+// returns the end of the text.
+constexpr std::size_t numberRoom = 32;
+
+char* writeNumber(char* first, double x, int digits) {
+    char* const last = first + numberRoom;
+    if (std::isnan(x)) {
+        return std::copy_n("nan", 3, first);
+    }
+    if (digits == 0) {
+        return std::to_chars(first, last, x).ptr;
+    }
+    // The exponent of x after rounding to the digits decides between the two notations.
+    char* end = std::to_chars(first, last, x, std::chars_format::scientific, digits - 1).ptr;
+    char* const e = std::find(first, end, 'e');
+    if (e != end) {
+        int exponent = 0;
+        const char* exponentFirst = e + 1;
+        if (*exponentFirst == '+') {
+            ++exponentFirst;
+        }
+        std::from_chars(exponentFirst, end, exponent);
+        if (exponent >= -4 && exponent < digits) {
+            end =
+                std::to_chars(first, last, x, std::chars_format::fixed, digits - 1 - exponent).ptr;
+        }
+    }
+    return end;
+}
+
 std::array<double, columnCount> columnsOf(const TableRow& row) {
     return {row.P, row.V, row.ratio, row.f, row.F, row.K, row.Kp};
 }
@@ -159,15 +189,17 @@ void writeCsv(const TableRun& run, OutputBuffer& buffer) {
         buffer.text += columnNames[c];
     }
     buffer.text += '\n';
+    // Each line is put together in place and appended at once: this loop runs a million times
+    // for a large table, and its cost is what the command adds to the engine's.
+    std::array<char, columnCount*(numberRoom + 1)> line;
     for (const double value : run.values) {
         const auto columns = columnsOf(computeRow(run.isothermalModel, run.kind, value));
+        char* end = line.data();
         for (std::size_t c = 0; c < columnCount; ++c) {
-            if (c != 0) {
-                buffer.text += ',';
-            }
-            appendNumber(buffer.text, columns[c], run.digits);
+            end = writeNumber(end, columns[c], run.digits);
+            *end++ = c + 1 < columnCount ? ',' : '\n';
         }
-        buffer.text += '\n';
+        buffer.text.append(line.data(), end);
         flushIfFull(buffer);
     }
 }
@@ -207,33 +239,8 @@ void writeJson(const TableRun& run, OutputBuffer& buffer) {
 
 NumberText formatNumber(double x, int digits) {
     NumberText result{};
-    char* const first = result.chars.data();
-    char* const last = first + result.chars.size();
-    if (std::isnan(x)) {
-        result.size = 3;
-        std::copy_n("nan", 3, first);
-        return result;
-    }
-    if (digits == 0) {
-        result.size = static_cast<std::size_t>(std::to_chars(first, last, x).ptr - first);
-        return result;
-    }
-    // The exponent of x after rounding to the digits decides between the two notations.
-    const char* end = std::to_chars(first, last, x, std::chars_format::scientific, digits - 1).ptr;
-    const char* const e = std::find(static_cast<const char*>(first), end, 'e');
-    if (e != end) {
-        int exponent = 0;
-        const char* exponentFirst = e + 1;
-        if (*exponentFirst == '+') {
-            ++exponentFirst;
-        }
-        std::from_chars(exponentFirst, end, exponent);
-        if (exponent >= -4 && exponent < digits) {
-            end =
-                std::to_chars(first, last, x, std::chars_format::fixed, digits - 1 - exponent).ptr;
-        }
-    }
-    result.size = static_cast<std::size_t>(end - first);
+    result.size =
+        static_cast<std::size_t>(writeNumber(result.chars.data(), x, digits) - result.chars.data());
     return result;
 }
 
