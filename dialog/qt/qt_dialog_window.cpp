@@ -150,10 +150,13 @@ class LayerRadioButton final : public QRadioButton {
     void nextCheckState() override {}
 };
 
-// Digits only, as the keyboard may give them to an ES_NUMBER box; control characters
-// (backspace, the paste shortcut) pass, so a pasted text still gets in.
-bool refusedByNumberBox(const QString& typed) {
-    for (const QChar c : typed) {
+// Digits only, as the keyboard may type them into an ES_NUMBER box. Shortcuts (select all,
+// paste) and control characters (backspace) pass, so a pasted text still gets in.
+bool refusedByNumberBox(const QKeyEvent& key) {
+    if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0) {
+        return false;
+    }
+    for (const QChar c : key.text()) {
         if (c.isPrint() && (c < u'0' || c > u'9')) {
             return true;
         }
@@ -225,7 +228,7 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
     default:
         break;
     }
-    if (edit && (control.source->style & ES_NUMBER) != 0 && refusedByNumberBox(key->text())) {
+    if (edit && (control.source->style & ES_NUMBER) != 0 && refusedByNumberBox(*key)) {
         QApplication::beep();
         return true;
     }
