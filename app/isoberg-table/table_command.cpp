@@ -38,8 +38,8 @@ for the solid at T. Without it T is Tref and the thermal terms change nothing.
 
 Columns: P, V, V/V0, f, F, K (bulk modulus) and K' (its pressure derivative). A pressure that
 no volume has gives nan in its row (null in JSON), and the other rows are still written.
-Numbers are the shortest text that reads back to the same 64-bit value, or --digits N
-significant digits.
+Numbers are the shortest text that reads back to the same 64-bit value, or in the columns
+--digits N significant digits (the parameters in the header stay exact).
 
 Exit status: 0 done; 2 bad input, told in one line on standard error with nothing written on
 standard output (a bad line on standard input refuses the whole run); 1 standard output could

@@ -67,8 +67,8 @@ void flushIfFull(OutputBuffer& buffer) {
     }
 }
 
-void appendNumber(std::string& text, double x, int digits) {
-    text += formatNumber(x, digits).view();
+void appendNumber(std::string& text, double x) {
+    text += formatNumber(x, 0).view();
 }
 
 std::string_view displayName(EosType type) {
@@ -95,7 +95,8 @@ std::string_view orderName(EosOrder order) {
     }
 }
 
-// The model in use, as lines beginning with "#" so that plotting tools skip them.
+// The model in use, as lines beginning with "#" so that plotting tools skip them. Its numbers
+// are always the shortest exact texts, so that the table can be reproduced from its header.
 void appendModelHeader(std::string& text, const TableRun& run) {
     const EosModel& model = run.isothermalModel;
     const EosParameters& p = model.parameters;
@@ -104,21 +105,21 @@ void appendModelHeader(std::string& text, const TableRun& run) {
     text += " EoS, ";
     text += orderName(model.eosOrder);
     text += " order, T = ";
-    appendNumber(text, p.Tref, run.digits);
+    appendNumber(text, p.Tref);
     if (!run.temperatureGiven) {
         text += " (the reference temperature)";
     }
     text += "\n# V0 = ";
-    appendNumber(text, p.V0, run.digits);
+    appendNumber(text, p.V0);
     text += ", K0 = ";
-    appendNumber(text, p.K0, run.digits);
+    appendNumber(text, p.K0);
     text += ", K'0 = ";
-    appendNumber(text, p.Kp0, run.digits);
+    appendNumber(text, p.Kp0);
     if (impliesKp0(model.eosType, model.eosOrder)) {
         text += " (implied)";
     }
     text += ", K''0 = ";
-    appendNumber(text, p.Kpp0, run.digits);
+    appendNumber(text, p.Kpp0);
     if (impliesKpp0(model.eosType, model.eosOrder)) {
         text += " (implied)";
     }
@@ -126,17 +127,17 @@ void appendModelHeader(std::string& text, const TableRun& run) {
     if (run.temperatureGiven) {
         const EosParameters& given = run.model.parameters;
         text += "# V0 and K0 at T from V0 = ";
-        appendNumber(text, given.V0, run.digits);
+        appendNumber(text, given.V0);
         text += ", K0 = ";
-        appendNumber(text, given.K0, run.digits);
+        appendNumber(text, given.K0);
         text += " at Tref = ";
-        appendNumber(text, given.Tref, run.digits);
+        appendNumber(text, given.Tref);
         text += ", alpha0 = ";
-        appendNumber(text, given.alpha0, run.digits);
+        appendNumber(text, given.alpha0);
         text += ", alpha1 = ";
-        appendNumber(text, given.alpha1, run.digits);
+        appendNumber(text, given.alpha1);
         text += ", dK/dT = ";
-        appendNumber(text, given.dKdT, run.digits);
+        appendNumber(text, given.dKdT);
         text += '\n';
     }
     if (model.eosType == EosType::Vinet) {

@@ -23,7 +23,7 @@ struct NumberText {
     std::string_view view() const { return {chars.data(), size}; }
 };
 
-// With digits 0 the shortest text that reads back to the same double ("9.190194483566284",
+// With digits 0 the shortest text that reads back to the same double ("9.190194525163582",
 // "1e-05"); otherwise x rounded to that many significant digits, trailing zeros kept, in fixed
 // notation unless the exponent is below -4 or not below digits ("100.000", "1.00e+05").
 // NaN is "nan" whatever its sign bit, infinities "inf" and "-inf".
@@ -42,8 +42,9 @@ struct TableRun {
 };
 
 // Computes and writes every row of the run. The table format starts with the model in use
-// (implied parameters marked), CSV with one row of column names, JSON is an array of objects
-// with null for values that are not finite. Returns false when out could not take the text.
+// (implied parameters marked, numbers always exact whatever the digits), CSV with one row of column
+// names, JSON is an array of objects with null for values that are not finite. Returns false when
+// out could not take the text.
 bool writeTable(const TableRun& run, std::ostream& out);
 
 } // namespace isoberg
