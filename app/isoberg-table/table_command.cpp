@@ -110,14 +110,14 @@ std::optional<EosModel> readModel(const OptionTexts& texts, const GivenOptions& 
     EosModel model;
     const auto type = eosTypeFromName(texts.eos);
     if (!type) {
-        error = optionProblem("--eos", "unknown EoS \"" + texts.eos +
-                                           "\" (use murnaghan, birch-murnaghan, vinet, "
+        error = optionProblem("--eos", "unknown EoS " + quotedText(texts.eos) +
+                                           " (use murnaghan, birch-murnaghan, vinet, "
                                            "natural-strain or m, bm, v, ns)");
         return std::nullopt;
     }
     model.eosType = *type;
     if (texts.order != "2" && texts.order != "3" && texts.order != "4") {
-        error = optionProblem("--order", "\"" + texts.order + "\" is not 2, 3 or 4");
+        error = optionProblem("--order", quotedText(texts.order) + " is not 2, 3 or 4");
         return std::nullopt;
     }
     model.eosOrder = texts.order[0] - '0';
@@ -201,9 +201,9 @@ std::optional<int> readDigits(const OptionTexts& texts, const GivenOptions& give
     const char* const end = texts.digits.data() + texts.digits.size();
     const auto [stop, problem] = std::from_chars(texts.digits.data(), end, digits);
     if (problem != std::errc{} || stop != end || digits < minDigits || digits > maxDigits) {
-        error = optionProblem("--digits", "\"" + texts.digits + "\" is not a whole number from " +
-                                              std::to_string(minDigits) + " to " +
-                                              std::to_string(maxDigits));
+        error = optionProblem("--digits",
+                              quotedText(texts.digits) + " is not a whole number from " +
+                                  std::to_string(minDigits) + " to " + std::to_string(maxDigits));
         return std::nullopt;
     }
     return digits;
@@ -219,7 +219,8 @@ std::optional<TableFormat> readFormat(const std::string& text, std::string& erro
     if (text == "json") {
         return TableFormat::Json;
     }
-    error = optionProblem("--format", "unknown format \"" + text + "\" (use table, csv or json)");
+    error = optionProblem("--format",
+                          "unknown format " + quotedText(text) + " (use table, csv or json)");
     return std::nullopt;
 }
 

@@ -14,20 +14,6 @@ namespace {
 // has four rows although (0.3 - 0)/0.1 is 2.9999999999999996 in doubles.
 constexpr double stepTolerance = 1e-9;
 
-// Texts are echoed in messages on one line: control characters are masked and long texts cut.
-std::string quoted(std::string_view text) {
-    constexpr std::size_t longest = 40;
-    std::string result = "\"";
-    for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        result += (c < 0x20 || c == 0x7f) ? '?' : text[i];
-    }
-    if (text.size() > longest) {
-        result += "...";
-    }
-    return result + "\"";
-}
-
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) {
@@ -44,7 +30,7 @@ std::optional<std::vector<double>> parseList(std::string_view text, std::string&
         const std::size_t comma = text.find(',', begin);
         const std::string_view item = text.substr(begin, comma - begin);
         if (trimmed(item).empty()) {
-            problem = "empty value in the list " + quoted(text);
+            problem = "empty value in the list " + quotedText(text);
             return std::nullopt;
         }
         const auto value = parseNumber(item, problem);
@@ -67,7 +53,7 @@ std::optional<std::vector<double>> parseRange(std::string_view text, std::string
     const std::size_t first = text.find(':');
     const std::size_t second = text.find(':', first + 1);
     if (second == std::string_view::npos || text.find(':', second + 1) != std::string_view::npos) {
-        problem = quoted(text) + " is not a range start:stop:step";
+        problem = quotedText(text) + " is not a range start:stop:step";
         return std::nullopt;
     }
     const std::string_view parts[] = {
@@ -128,6 +114,19 @@ std::optional<std::vector<double>> readLines(std::istream& in, std::string& prob
 
 } // namespace
 
+std::string quotedText(std::string_view text) {
+    constexpr std::size_t longest = 40;
+    std::string result = "\"";
+    for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        result += (c < 0x20 || c == 0x7f) ? '?' : text[i];
+    }
+    if (text.size() > longest) {
+        result += "...";
+    }
+    return result + "\"";
+}
+
 std::optional<double> parseNumber(std::string_view text, std::string& problem) {
     std::string_view digits = trimmed(text);
     if (digits.empty()) {
@@ -142,15 +141,15 @@ std::optional<double> parseNumber(std::string_view text, std::string& problem) {
     const char* const end = digits.data() + digits.size();
     const auto [stop, error] = std::from_chars(digits.data(), end, value);
     if (error == std::errc::result_out_of_range && stop == end) {
-        problem = quoted(trimmed(text)) + " is out of the range of 64-bit numbers";
+        problem = quotedText(trimmed(text)) + " is out of the range of 64-bit numbers";
         return std::nullopt;
     }
     if (error != std::errc{} || stop != end) {
-        problem = quoted(trimmed(text)) + " is not a number";
+        problem = quotedText(trimmed(text)) + " is not a number";
         return std::nullopt;
     }
     if (!std::isfinite(value)) {
-        problem = quoted(trimmed(text)) + " is not a finite number";
+        problem = quotedText(trimmed(text)) + " is not a finite number";
         return std::nullopt;
     }
     return value;
@@ -196,7 +195,7 @@ std::optional<std::vector<double>> parseInputValues(std::string_view text, std::
     }
     if (text.find(':') != std::string_view::npos) {
         if (text.find(',') != std::string_view::npos) {
-            problem = quoted(text) + " mixes a list and a range";
+            problem = quotedText(text) + " mixes a list and a range";
             return std::nullopt;
         }
         return parseRange(text, problem);

@@ -13,6 +13,9 @@ namespace isoberg {
 // before anything is computed.
 inline constexpr std::size_t maxTableRows = 10'000'000;
 
+// The text in double quotes for a one-line message: control characters masked, long texts cut.
+std::string quotedText(std::string_view text);
+
 // Reads one finite number in the C locale's notation ("-1.5", "+2", "3e-4"), blanks around it
 // allowed. On failure returns nothing and sets problem to a short phrase naming the text.
 std::optional<double> parseNumber(std::string_view text, std::string& problem);

@@ -454,6 +454,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "--eos: unknown EoS \"birch\" (use murnaghan, birch-murnaghan, vinet, "
                 "natural-strain or m, bm, v, ns)"},
+        BadCase{"EosWithNewline",
+                {"--eos", "bm\nx", "--pressure", "1"},
+                "",
+                "--eos: unknown EoS \"bm?x\" (use murnaghan, birch-murnaghan, vinet, "
+                "natural-strain or m, bm, v, ns)"},
         BadCase{"OrderNotANumber",
                 {"--order", "third", "--pressure", "1"},
                 "",
