@@ -17,9 +17,12 @@ constexpr std::size_t columnCount = std::size(columnNames);
 // Text is handed to the stream in blocks of about this size.
 constexpr std::size_t flushSize = 1 << 16;
 
+// The longest number text, "-1.2345678901234567e-308", has 24 characters.
+constexpr std::size_t numberRoom = std::tuple_size_v<decltype(NumberText::chars)>;
+static_assert(numberRoom >= 24);
+
 // Writes the text of formatNumber at first, which has room for numberRoom characters, and
 // returns the end of the text.
-constexpr std::size_t numberRoom = 32;
 
 char* writeNumber(char* first, double x, int digits) {
     char* const last = first + numberRoom;
