@@ -32,5 +32,12 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	./scripts/run-benchmarks build/release
 
+# About a minute of libFuzzer on the number text, with clang and the sanitizers.
+fuzz: deps
+	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/fuzz -j $(JOBS)
+	mkdir -p build/fuzz/corpus
+	./build/fuzz/value_text_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/corpus fuzz/seeds
+
 clean:
 	rm -rf build
