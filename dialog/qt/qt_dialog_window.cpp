@@ -1,10 +1,13 @@
 #include "dialog/qt/qt_dialog_window.h"
 
+#include "dialog/qt/icon_file.h"
+
 #include "resources/resource_ids.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -85,7 +89,11 @@ int positionAfterCharacters(const QString& text, int characters) {
 
 // Icons are kept as resources named by their number, as the template's icon static names them.
 QIcon iconResource(std::string_view number) {
-    return QIcon(QStringLiteral(":/icons/") + fromText(number) + QStringLiteral(".ico"));
+    QFile file(QStringLiteral(":/icons/") + fromText(number) + QStringLiteral(".ico"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QIcon(QPixmap::fromImage(readIconFile(file.readAll())));
 }
 
 // Only the dialog layer ends the run: the close box and Escape leave the frame open.

@@ -1,0 +1,19 @@
+#include "calculator/calculator_state.h"
+#include "dialog/qt/qt_dialog_window.h"
+#include "first_paint_probe.h"
+
+#include <QApplication>
+
+// The isoberg program as it starts, with a probe that ends it at the first painted window.
+int main(int, char** argv) {
+    int qtArgumentCount = 1;
+    char* qtArguments[] = {argv[0], nullptr};
+    QApplication application(qtArgumentCount, qtArguments);
+    FirstPaintProbe probe;
+    application.installEventFilter(&probe);
+    QApplication::setApplicationName(QStringLiteral("isoberg"));
+    QApplication::setDesktopFileName(QStringLiteral("isoberg"));
+    isoberg::setDialogWindowFactory(isoberg::qtDialogWindowFactory());
+    isoberg::runCalculator();
+    return 0;
+}
