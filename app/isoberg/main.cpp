@@ -6,6 +6,9 @@
 // The desktop calculator. It takes no arguments: Qt is given only the program's name, so
 // nothing on the command line changes what it does.
 int main(int, char** argv) {
+    // Nothing is logged: Qt's own diagnostics (a missing session directory, a font fallback)
+    // are dropped, so the failure line is the only text the program can write.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     int qtArgumentCount = 1;
     char* qtArguments[] = {argv[0], nullptr};
     QApplication application(qtArgumentCount, qtArguments);

@@ -6,6 +6,8 @@
 
 // The isoberg program as it starts, with a probe that ends it at the first painted window.
 int main(int, char** argv) {
+    // As in isoberg: Qt's own diagnostics are dropped.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     int qtArgumentCount = 1;
     char* qtArguments[] = {argv[0], nullptr};
     QApplication application(qtArgumentCount, qtArguments);

@@ -3,15 +3,47 @@
 #include "resources/resource_ids.h"
 
 #include <QApplication>
-#include <QDialog>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 
 #include <cstdio>
 
 // Renders the calculator window at its first display into a PNG file, for the README:
 //   isoberg-screenshot <file.png>
-// Run it on any Qt platform; the offscreen one needs no display.
+// The offscreen platform needs no display but draws no window frame, so the picture gets a
+// title bar drawn by the widget style, as it draws one for a window inside a window.
+namespace {
+
+QImage framed(QWidget& window) {
+    const QImage client = window.grab().toImage();
+    QStyleOptionTitleBar bar;
+    bar.initFrom(&window);
+    bar.text = window.windowTitle();
+    bar.icon = window.windowIcon();
+    bar.titleBarFlags = window.windowFlags();
+    bar.titleBarState = Qt::WindowActive;
+    bar.state |= QStyle::State_Active;
+    bar.subControls = QStyle::SC_All;
+    QStyle* style = window.style();
+    const int border = 1;
+    const int barHeight = style->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &window);
+    bar.rect = QRect(border, border, client.width(), barHeight);
+
+    QImage image(client.width() + 2 * border, barHeight + client.height() + 2 * border,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(window.palette().color(QPalette::Dark));
+    QPainter painter(&image);
+    style->drawComplexControl(QStyle::CC_TitleBar, &bar, &painter, &window);
+    painter.drawImage(border, border + barHeight, client);
+    return image;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: isoberg-screenshot <file.png>\n", stderr);
@@ -34,7 +66,7 @@ int main(int argc, char** argv) {
         if (window == nullptr) {
             return;
         }
-        saved = window->grab().save(path, "PNG");
+        saved = framed(*window).save(path, "PNG");
         const auto exitName = QString::fromStdString(isoberg::controlObjectName(isoberg::ID_EXIT));
         window->findChild<QPushButton*>(exitName)->click();
     });
