@@ -39,5 +39,11 @@ fuzz: deps
 	mkdir -p build/fuzz/corpus
 	./build/fuzz/value_text_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/corpus fuzz/seeds
 
+# The README's picture of the window, rendered on Qt's offscreen platform.
+screenshot: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS) --target isoberg-screenshot
+	QT_QPA_PLATFORM=offscreen ./build/dev/tests/gui/isoberg-screenshot docs/isoberg.png
+
 clean:
 	rm -rf build
