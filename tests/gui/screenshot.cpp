@@ -31,14 +31,18 @@ QImage framed(QWidget& window) {
     QStyle* style = window.style();
     const int border = 1;
     const int barHeight = style->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &window);
-    bar.rect = QRect(border, border, client.width(), barHeight);
+    bar.rect = QRect(border, border, window.width(), barHeight);
 
-    QImage image(client.width() + 2 * border, barHeight + client.height() + 2 * border,
-                 QImage::Format_ARGB32_Premultiplied);
+    // Drawn in the window's own coordinates at the screen's pixel ratio, so a high-DPI
+    // rendering (QT_SCALE_FACTOR=2) gives a sharp picture of twice the size.
+    const qreal ratio = client.devicePixelRatio();
+    const QSize size(window.width() + 2 * border, barHeight + window.height() + 2 * border);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(window.palette().color(QPalette::Dark));
     QPainter painter(&image);
     style->drawComplexControl(QStyle::CC_TitleBar, &bar, &painter, &window);
-    painter.drawImage(border, border + barHeight, client);
+    painter.drawImage(QPoint(border, border + barHeight), client);
     return image;
 }
 
