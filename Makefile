@@ -13,7 +13,7 @@ deps:
 run: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target isoberg
-	./build/release/app/isoberg
+	./build/release/app/isoberg/isoberg
 
 test: deps test-dev test-asan
 
