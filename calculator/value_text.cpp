@@ -1,9 +1,12 @@
 #include "calculator/value_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -13,14 +16,32 @@ namespace {
 
 // Digits before the point, counted as the display has always counted them: by dividing by
 // ten until the quotient drops below one. Infinities never get here.
+int divisionCount(double magnitude) {
+    int count = 0;
+    for (double quotient = magnitude; quotient >= 1.0; quotient /= 10.0) {
+        ++count;
+    }
+    return count;
+}
+
+// Below 10^22 the count equals the digits before the point: the powers of ten are exact
+// there and no quotient rounds across one (the division is monotone, so checking the powers
+// and their neighbours settles it). Larger values are counted by dividing.
+constexpr std::array<double, 23> powersOfTenUpTo22 = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
 int integerDigits(double value) {
-    double quotient = std::fabs(value);
-    if (std::isnan(value) || quotient < 1.0) {
+    const double magnitude = std::fabs(value);
+    if (std::isnan(value) || magnitude < 1.0) {
         return 1;
     }
-    int digits = 0;
-    while (quotient >= 1.0) {
-        quotient /= 10.0;
+    if (magnitude >= powersOfTenUpTo22.back()) {
+        return divisionCount(magnitude);
+    }
+    int digits = 1;
+    while (magnitude >= powersOfTenUpTo22[static_cast<std::size_t>(digits)]) {
         ++digits;
     }
     return digits;
@@ -31,6 +52,115 @@ std::string leftInField(std::string_view text, int width) {
     std::string field(text);
     field.resize(static_cast<std::size_t>(width), ' ');
     return field;
+}
+
+// Fixed-point text of values the display meets all the time is made exactly with integers:
+// a double below 2^53 is m / 2^s with m below 2^53, so value * 10^d for d <= 17 is a quotient
+// of integers below 2^110, rounded here to nearest with ties to even like the exact value.
+__extension__ typedef unsigned __int128 WideInteger;
+
+constexpr int maxExactDecimals = 17;
+constexpr double exactLimit = 9007199254740992.0; // 2^53
+
+constexpr std::array<std::uint64_t, maxExactDecimals + 1> powersOfTen = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+};
+
+// magnitude * 10^decimals rounded to an integer, for 0 <= magnitude < 2^53.
+WideInteger scaledAndRounded(double magnitude, int decimals) {
+    // magnitude = mantissa / 2^shift, read from the bits: below 2^53 the shift is never negative.
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const auto biasedExponent = static_cast<int>(bits >> 52);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t mantissa =
+        biasedExponent == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    const int shift = biasedExponent == 0 ? 1074 : 1075 - biasedExponent;
+    const WideInteger scaled = WideInteger{mantissa} * powersOfTen[decimals];
+    if (shift == 0) {
+        return scaled;
+    }
+    if (shift >= 128) {
+        return 0; // magnitude * 10^17 is below 2^-18, far below one half
+    }
+    const WideInteger quotient = scaled >> shift;
+    const WideInteger remainder = scaled - (quotient << shift);
+    const WideInteger half = WideInteger{1} << (shift - 1);
+    if (remainder > half || (remainder == half && (quotient & 1) != 0)) {
+        return quotient + 1;
+    }
+    return quotient;
+}
+
+// The decimal digits of n (below 10^34) into digits; returns their count.
+int decimalDigits(WideInteger n, char* digits) {
+    constexpr std::uint64_t tenToSixteen = 10000000000000000ull;
+    char* last = digits;
+    if (n >> 64 != 0) {
+        const auto high = static_cast<std::uint64_t>(n / tenToSixteen);
+        const auto low = static_cast<std::uint64_t>(n % tenToSixteen);
+        last = std::to_chars(digits, digits + 20, high).ptr;
+        char lowDigits[16];
+        char* lowLast = std::to_chars(lowDigits, lowDigits + 16, low).ptr;
+        const auto lowCount = lowLast - lowDigits;
+        last = std::fill_n(last, 16 - lowCount, '0');
+        last = std::copy(lowDigits, lowLast, last);
+    } else {
+        last = std::to_chars(digits, digits + 20, static_cast<std::uint64_t>(n)).ptr;
+    }
+    return static_cast<int>(last - digits);
+}
+
+// value in fixed point with exactly `decimals` digits after the point, which is always
+// written ("123."); returns the end of the text, or nullptr when it does not fit.
+char* writeFixed(char* begin, char* end, double value, int decimals) {
+    const double magnitude = std::fabs(value);
+    if (magnitude >= exactLimit || decimals > maxExactDecimals) {
+        const auto result = std::to_chars(begin, end, value, std::chars_format::fixed, decimals);
+        if (result.ec != std::errc{} || (decimals == 0 && result.ptr == end)) {
+            return nullptr;
+        }
+        char* last = result.ptr;
+        if (decimals == 0) {
+            *last++ = '.';
+        }
+        return last;
+    }
+    // The digits, with leading zeros up to decimals + 1 of them: "0.05", not ".05".
+    constexpr int room = maxExactDecimals + 1;
+    char digits[room + 40];
+    const int count = decimalDigits(scaledAndRounded(magnitude, decimals), digits + room);
+    const int padding = std::max(decimals + 1 - count, 0);
+    const char* first = std::fill_n(digits + room - padding, padding, '0') - padding;
+    const char* last = digits + room + count;
+    const char* point = last - decimals;
+    const std::ptrdiff_t length = (value < 0.0 ? 1 : 0) + (last - first) + 1;
+    if (length > end - begin) {
+        return nullptr;
+    }
+    char* out = begin;
+    if (value < 0.0) {
+        *out++ = '-';
+    }
+    out = std::copy(first, point, out);
+    *out++ = '.';
+    return std::copy(point, last, out);
 }
 
 bool isBlank(char c) {
@@ -74,7 +204,6 @@ enum class NumberKind {
 template <typename Real> NumberKind parseNumberToken(std::string_view token, Real& value) {
     std::size_t i = 0;
     std::string canonical;
-    canonical.reserve(token.size() + 16);
     bool negative = false;
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
         negative = token[i] == '-';
@@ -269,13 +398,13 @@ std::string formatValue(double value, int width) {
     if (width < 1) {
         return {};
     }
-    const std::string asterisks(static_cast<std::size_t>(width), '*');
+    const auto asterisks = [width] { return std::string(static_cast<std::size_t>(width), '*'); };
     if (std::isnan(value)) {
-        return width >= 3 ? leftInField("NaN", width) : asterisks;
+        return width >= 3 ? leftInField("NaN", width) : asterisks();
     }
     if (std::isinf(value)) {
         const std::string_view text = value > 0.0 ? "Inf" : "-Inf";
-        return static_cast<int>(text.size()) <= width ? leftInField(text, width) : asterisks;
+        return static_cast<int>(text.size()) <= width ? leftInField(text, width) : asterisks();
     }
     if (value == 0.0) {
         value = 0.0; // negative zero is shown, and counted, as zero
@@ -286,22 +415,14 @@ std::string formatValue(double value, int width) {
         --decimals;
     }
     if (decimals < 0) {
-        return asterisks;
+        return asterisks();
     }
     std::string field(static_cast<std::size_t>(width), ' ');
     char* const begin = field.data();
     char* const end = begin + field.size();
-    const auto result = std::to_chars(begin, end, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc{}) {
-        return asterisks;
-    }
-    char* last = result.ptr;
-    if (decimals == 0) {
-        // The point is always shown, also without decimals ("123.").
-        if (last == end) {
-            return asterisks;
-        }
-        *last++ = '.';
+    char* last = writeFixed(begin, end, value, decimals);
+    if (last == nullptr) {
+        return asterisks();
     }
     // A negative value that rounds to zero is shown without its sign.
     if (*begin == '-' &&

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace isoberg {
 namespace {
@@ -77,6 +82,87 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{1e15, 20, "1000000000000000.000"},
                       FormatCase{0.1, 22, "0.10000000000000000555"},
                       FormatCase{-2.0, 8, "-2.00000"}));
+
+// The display rule step by step, with the standard library's exact fixed-point conversion.
+std::string referenceFormat(double x, int n) {
+    if (n < 1) {
+        return "";
+    }
+    const std::string asterisks(static_cast<std::size_t>(n), '*');
+    std::string text;
+    if (std::isnan(x)) {
+        text = n >= 3 ? "NaN" : asterisks;
+    } else if (std::isinf(x)) {
+        text = x > 0 ? "Inf" : "-Inf";
+        if (static_cast<int>(text.size()) > n) {
+            text = asterisks;
+        }
+    } else {
+        int k = 1;
+        if (std::fabs(x) >= 1.0) {
+            k = 0;
+            for (double q = std::fabs(x); q >= 1.0; q /= 10.0) {
+                ++k;
+            }
+        }
+        const int d = n - k - 1 - (x < 0.0 ? 1 : 0);
+        if (d < 0) {
+            return asterisks;
+        }
+        std::vector<char> buffer(400 + static_cast<std::size_t>(d));
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
+                                          std::chars_format::fixed, d);
+        text.assign(buffer.data(), result.ptr);
+        if (d == 0) {
+            text += '.';
+        }
+        if (static_cast<int>(text.size()) > n) {
+            return asterisks;
+        }
+        if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) {
+            text.erase(0, 1);
+        }
+    }
+    text.resize(static_cast<std::size_t>(n), ' ');
+    return text;
+}
+
+TEST(FormatValue, AgreesWithTheExactConversionEverywhere) {
+    std::mt19937_64 rng(11);
+    std::vector<double> values;
+    for (int i = 0; i < 4000; ++i) {
+        const std::uint64_t bits = rng();
+        double raw = 0.0;
+        std::memcpy(&raw, &bits, sizeof raw);
+        values.push_back(raw);
+        const double unit = std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
+        values.push_back(std::ldexp(unit, static_cast<int>(rng() % 200) - 100));
+        // Decimal fractions and exact binary ties at every scale.
+        const auto j = static_cast<int>(rng() % 12);
+        values.push_back(static_cast<double>(rng() % 2000000) / std::pow(10.0, j));
+        values.push_back(std::ldexp(static_cast<double>(2 * (rng() % 100000) + 1),
+                                    -static_cast<int>(rng() % 30)));
+    }
+    // Around every power of ten the digit count changes, an ulp or two off by the divisions.
+    for (double power = 1.0; power < 1e30; power *= 10.0) {
+        double below = power;
+        double above = power;
+        for (int step = 0; step < 4; ++step) {
+            values.push_back(below);
+            values.push_back(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, HUGE_VAL);
+        }
+    }
+    for (double value : values) {
+        for (int width = 1; width <= 30; ++width) {
+            ASSERT_EQ(formatValue(value, width), referenceFormat(value, width))
+                << value << " at " << width;
+            ASSERT_EQ(formatValue(-value, width), referenceFormat(-value, width))
+                << -value << " at " << width;
+        }
+    }
+}
 
 TEST(ShowValue, WritesTheTextWithoutTrailingBlanks) {
     DialogRecord dialog;
