@@ -108,6 +108,8 @@ ControlRecord* upDownServing(DialogRecord& dialog, const ControlRecord& edit) {
     return buddyOf(dialog, dialog.controls[next]) == &edit ? &dialog.controls[next] : nullptr;
 }
 
+// One write puts every attribute of the control on screen; the back end sets an up-down's
+// range before its position, so the position is never held to an old range.
 void writeToWindow(DialogRecord& dialog, ControlRecord& control) {
     control.dirty = false;
     if (!dialog.window) {
