@@ -86,6 +86,11 @@ std::string_view firstCharacters(std::string_view text, std::size_t count) {
     return text;
 }
 
+// The caret stays where it was, limited to the text; a caret at the start needs no count.
+void keepCaretInText(ControlRecord& control) {
+    control.caret = control.caret > 0 ? std::min(control.caret, characterCount(control.text)) : 0;
+}
+
 std::size_t indexOf(const DialogRecord& dialog, const ControlRecord& control) {
     return static_cast<std::size_t>(&control - dialog.controls.data());
 }
@@ -174,8 +179,12 @@ void storeText(DialogRecord& dialog, ControlRecord& control, std::string_view te
     while (!text.empty() && text.back() == ' ') {
         text.remove_suffix(1);
     }
-    control.text.assign(text);
-    control.caret = std::clamp(control.caret, 0, characterCount(control.text));
+    // A box is often written with the text it already shows (a keystroke that does not change
+    // a rounded value): then there is nothing to copy.
+    if (control.text != text) {
+        control.text.assign(text);
+    }
+    keepCaretInText(control);
     changed(dialog, control);
 }
 
@@ -278,12 +287,14 @@ void setDialogWindowFactory(DialogWindowFactory factory) {
 }
 
 ControlRecord* findControl(DialogRecord& dialog, int controlId) {
-    for (ControlRecord& control : dialog.controls) {
-        if (control.id == controlId) {
-            return &control;
-        }
+    const auto& index = dialog.controlIndex;
+    const auto entry =
+        std::lower_bound(index.begin(), index.end(), controlId,
+                         [](const ControlIndexEntry& e, int id) { return e.id < id; });
+    if (entry == index.end() || entry->id != controlId) {
+        return nullptr;
     }
-    return nullptr;
+    return &dialog.controls[entry->index];
 }
 
 bool loadDialog(int templateId, DialogRecord& dialog) {
@@ -294,6 +305,7 @@ bool loadDialog(int templateId, DialogRecord& dialog) {
     dialog = DialogRecord{};
     dialog.dialogTemplate = found;
     dialog.controls.reserve(found->controls.size());
+    dialog.controlIndex.reserve(found->controls.size());
     for (const ControlTemplate& source : found->controls) {
         ControlRecord control;
         control.source = &source;
@@ -301,7 +313,19 @@ bool loadDialog(int templateId, DialogRecord& dialog) {
         control.kind = source.kind;
         control.text.assign(source.text);
         dialog.controls.push_back(std::move(control));
+        dialog.controlIndex.push_back({source.id, dialog.controls.size() - 1});
     }
+    // A stable sort keeps the controls that share an identifier in template order, and unique
+    // keeps the first of them, the one a lookup finds.
+    auto& index = dialog.controlIndex;
+    std::stable_sort(
+        index.begin(), index.end(),
+        [](const ControlIndexEntry& a, const ControlIndexEntry& b) { return a.id < b.id; });
+    index.erase(std::unique(index.begin(), index.end(),
+                            [](const ControlIndexEntry& a, const ControlIndexEntry& b) {
+                                return a.id == b.id;
+                            }),
+                index.end());
     return true;
 }
 
@@ -409,7 +433,8 @@ void userEditedText(DialogRecord& dialog, int controlId, std::string_view text, 
         return;
     }
     control->text.assign(text);
-    control->caret = std::clamp(caret, 0, characterCount(control->text));
+    control->caret = caret;
+    keepCaretInText(*control);
     asHandlerCall(dialog, [&] { runHandler(dialog, *control, ControlEvent::CHANGED); });
 }
 

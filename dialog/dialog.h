@@ -2,6 +2,7 @@
 
 #include "resources/dialog_template.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,9 +83,18 @@ using DialogWindowFactory = std::function<std::unique_ptr<DialogWindow>(DialogRe
 // Chooses the windowing system for runDialogModal in this process.
 void setDialogWindowFactory(DialogWindowFactory factory);
 
+// Where the controls with one identifier start in the record's template order.
+struct ControlIndexEntry {
+    int id = 0;
+    std::size_t index = 0;
+};
+
 struct DialogRecord {
     const DialogTemplate* dialogTemplate = nullptr;
     std::vector<ControlRecord> controls; // template order
+    // The controls' identifiers in ascending order, each with its first control, so that a
+    // lookup (which every get and set makes) is a binary search; filled by loadDialog.
+    std::vector<ControlIndexEntry> controlIndex;
     std::unique_ptr<DialogWindow> window;
     int result = 0;
     bool ended = false;
