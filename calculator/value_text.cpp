@@ -47,22 +47,16 @@ int integerDigits(double value) {
     return digits;
 }
 
-// A text that starts in the first character of a field of `width`: the blanks go at the end.
-std::string leftInField(std::string_view text, int width) {
-    std::string field(text);
-    field.resize(static_cast<std::size_t>(width), ' ');
-    return field;
-}
-
 // Fixed-point text of values the display meets all the time is made exactly with integers:
-// a double below 2^53 is m / 2^s with m below 2^53, so value * 10^d for d <= 17 is a quotient
-// of integers below 2^110, rounded here to nearest with ties to even like the exact value.
+// a double below 2^53 is m / 2^s with m below 2^53, so value * 10^d is a quotient of integers,
+// rounded here to nearest with ties to even like the exact value. With at most 19 digits in
+// all the rounded value fits one machine word.
 __extension__ typedef unsigned __int128 WideInteger;
 
-constexpr int maxExactDecimals = 17;
+constexpr int maxExactDigits = 19;
 constexpr double exactLimit = 9007199254740992.0; // 2^53
 
-constexpr std::array<std::uint64_t, maxExactDecimals + 1> powersOfTen = {
+constexpr std::array<std::uint64_t, maxExactDigits + 1> powersOfTen = {
     1ull,
     10ull,
     100ull,
@@ -81,10 +75,13 @@ constexpr std::array<std::uint64_t, maxExactDecimals + 1> powersOfTen = {
     1000000000000000ull,
     10000000000000000ull,
     100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
 };
 
-// magnitude * 10^decimals rounded to an integer, for 0 <= magnitude < 2^53.
-WideInteger scaledAndRounded(double magnitude, int decimals) {
+// magnitude * 10^decimals rounded to an integer, for 0 <= magnitude < 2^53 and a result of at
+// most 10^19.
+std::uint64_t scaledAndRounded(double magnitude, int decimals) {
     // magnitude = mantissa / 2^shift, read from the bits: below 2^53 the shift is never negative.
     const auto bits = std::bit_cast<std::uint64_t>(magnitude);
     const auto biasedExponent = static_cast<int>(bits >> 52);
@@ -94,73 +91,102 @@ WideInteger scaledAndRounded(double magnitude, int decimals) {
     const int shift = biasedExponent == 0 ? 1074 : 1075 - biasedExponent;
     const WideInteger scaled = WideInteger{mantissa} * powersOfTen[decimals];
     if (shift == 0) {
-        return scaled;
+        return static_cast<std::uint64_t>(scaled);
     }
     if (shift >= 128) {
-        return 0; // magnitude * 10^17 is below 2^-18, far below one half
+        return 0; // scaled is below 2^113, so magnitude * 10^decimals is below 2^-15
     }
     const WideInteger quotient = scaled >> shift;
     const WideInteger remainder = scaled - (quotient << shift);
     const WideInteger half = WideInteger{1} << (shift - 1);
     if (remainder > half || (remainder == half && (quotient & 1) != 0)) {
-        return quotient + 1;
+        return static_cast<std::uint64_t>(quotient + 1);
     }
-    return quotient;
+    return static_cast<std::uint64_t>(quotient);
 }
 
-// The decimal digits of n (below 10^34) into digits; returns their count.
-int decimalDigits(WideInteger n, char* digits) {
-    constexpr std::uint64_t tenToSixteen = 10000000000000000ull;
-    char* last = digits;
-    if (n >> 64 != 0) {
-        const auto high = static_cast<std::uint64_t>(n / tenToSixteen);
-        const auto low = static_cast<std::uint64_t>(n % tenToSixteen);
-        last = std::to_chars(digits, digits + 20, high).ptr;
-        char lowDigits[16];
-        char* lowLast = std::to_chars(lowDigits, lowDigits + 16, low).ptr;
-        const auto lowCount = lowLast - lowDigits;
-        last = std::fill_n(last, 16 - lowCount, '0');
-        last = std::copy(lowDigits, lowLast, last);
-    } else {
-        last = std::to_chars(digits, digits + 20, static_cast<std::uint64_t>(n)).ptr;
+// Writes value, which has `digits` digits before the point, with `decimals` after it (sign,
+// digits, point and decimals fill the field exactly). Returns the end of the text, or nullptr
+// when rounding carries into one more digit and the text no longer fits.
+char* writeExactFixed(char* field, double value, int digits, int decimals) {
+    std::uint64_t rounded = scaledAndRounded(std::fabs(value), decimals);
+    if (rounded >= powersOfTen[digits + decimals]) {
+        return nullptr;
     }
-    return static_cast<int>(last - digits);
+    // A negative value that rounds to zero is shown without its sign: its place stays blank
+    // at the end of the field.
+    char* first = field;
+    if (value < 0.0 && rounded != 0) {
+        *first++ = '-';
+    }
+    // The digits from the last one back; below one the integer part is the one "0".
+    char* const last = first + digits + 1 + decimals;
+    char* out = last;
+    for (int i = 0; i < decimals; ++i) {
+        *--out = static_cast<char>('0' + rounded % 10);
+        rounded /= 10;
+    }
+    *--out = '.';
+    while (out != first) {
+        *--out = static_cast<char>('0' + rounded % 10);
+        rounded /= 10;
+    }
+    return last;
 }
 
 // value in fixed point with exactly `decimals` digits after the point, which is always
-// written ("123."); returns the end of the text, or nullptr when it does not fit.
-char* writeFixed(char* begin, char* end, double value, int decimals) {
-    const double magnitude = std::fabs(value);
-    if (magnitude >= exactLimit || decimals > maxExactDecimals) {
-        const auto result = std::to_chars(begin, end, value, std::chars_format::fixed, decimals);
-        if (result.ec != std::errc{} || (decimals == 0 && result.ptr == end)) {
-            return nullptr;
-        }
-        char* last = result.ptr;
-        if (decimals == 0) {
-            *last++ = '.';
-        }
-        return last;
-    }
-    // The digits, with leading zeros up to decimals + 1 of them: "0.05", not ".05".
-    constexpr int room = maxExactDecimals + 1;
-    char digits[room + 40];
-    const int count = decimalDigits(scaledAndRounded(magnitude, decimals), digits + room);
-    const int padding = std::max(decimals + 1 - count, 0);
-    const char* first = std::fill_n(digits + room - padding, padding, '0') - padding;
-    const char* last = digits + room + count;
-    const char* point = last - decimals;
-    const std::ptrdiff_t length = (value < 0.0 ? 1 : 0) + (last - first) + 1;
-    if (length > end - begin) {
+// written ("123."), by the library's exact conversion; returns the end of the text, or
+// nullptr when it does not fit.
+char* writeLibraryFixed(char* begin, char* end, double value, int decimals) {
+    const auto result = std::to_chars(begin, end, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc{} || (decimals == 0 && result.ptr == end)) {
         return nullptr;
     }
-    char* out = begin;
-    if (value < 0.0) {
-        *out++ = '-';
+    char* last = result.ptr;
+    if (decimals == 0) {
+        *last++ = '.';
     }
-    out = std::copy(first, point, out);
-    *out++ = '.';
-    return std::copy(point, last, out);
+    // A negative value that rounds to zero is shown without its sign.
+    if (*begin == '-' &&
+        std::all_of(begin + 1, last, [](char c) { return c == '0' || c == '.'; })) {
+        std::copy(begin + 1, last, begin);
+        --last;
+    }
+    return last;
+}
+
+char* writeText(char* field, int width, std::string_view text) {
+    if (static_cast<int>(text.size()) > width) {
+        return std::fill_n(field, width, '*');
+    }
+    return std::copy(text.begin(), text.end(), field);
+}
+
+// Fills the `width` characters at field with the value's text and returns them.
+std::string_view writeValueText(double value, int width, char* field) {
+    char* const end = field + width;
+    char* last = nullptr;
+    if (std::isnan(value)) {
+        last = writeText(field, width, "NaN");
+    } else if (std::isinf(value)) {
+        last = writeText(field, width, value > 0.0 ? "Inf" : "-Inf");
+    } else {
+        if (value == 0.0) {
+            value = 0.0; // negative zero is shown, and counted, as zero
+        }
+        const int digits = integerDigits(value);
+        const int decimals = width - digits - 1 - (value < 0.0 ? 1 : 0);
+        if (decimals >= 0) {
+            last = std::fabs(value) < exactLimit && digits + decimals <= maxExactDigits
+                       ? writeExactFixed(field, value, digits, decimals)
+                       : writeLibraryFixed(field, end, value, decimals);
+        }
+        if (last == nullptr) {
+            last = std::fill_n(field, width, '*');
+        }
+    }
+    std::fill(last, end, ' ');
+    return {field, static_cast<std::size_t>(width)};
 }
 
 bool isBlank(char c) {
@@ -398,43 +424,19 @@ std::string formatValue(double value, int width) {
     if (width < 1) {
         return {};
     }
-    const auto asterisks = [width] { return std::string(static_cast<std::size_t>(width), '*'); };
-    if (std::isnan(value)) {
-        return width >= 3 ? leftInField("NaN", width) : asterisks();
-    }
-    if (std::isinf(value)) {
-        const std::string_view text = value > 0.0 ? "Inf" : "-Inf";
-        return static_cast<int>(text.size()) <= width ? leftInField(text, width) : asterisks();
-    }
-    if (value == 0.0) {
-        value = 0.0; // negative zero is shown, and counted, as zero
-    }
-    // Sign, digits, point and decimals fill the width exactly.
-    int decimals = width - integerDigits(value) - 1;
-    if (value < 0.0) {
-        --decimals;
-    }
-    if (decimals < 0) {
-        return asterisks();
-    }
     std::string field(static_cast<std::size_t>(width), ' ');
-    char* const begin = field.data();
-    char* const end = begin + field.size();
-    char* last = writeFixed(begin, end, value, decimals);
-    if (last == nullptr) {
-        return asterisks();
-    }
-    // A negative value that rounds to zero is shown without its sign.
-    if (*begin == '-' &&
-        std::all_of(begin + 1, last, [](char c) { return c == '0' || c == '.'; })) {
-        std::copy(begin + 1, last, begin);
-        *--last = ' ';
-    }
+    writeValueText(value, width, field.data());
     return field;
 }
 
 void showValue(double value, int width, DialogRecord& dialog, int controlId) {
-    setControlText(dialog, controlId, formatValue(value, width));
+    // Every width the calculator uses fits a small buffer; only wider fields need a string.
+    std::array<char, 32> buffer;
+    if (width >= 1 && width <= static_cast<int>(buffer.size())) {
+        setControlText(dialog, controlId, writeValueText(value, width, buffer.data()));
+    } else {
+        setControlText(dialog, controlId, formatValue(value, width));
+    }
 }
 
 bool readNumber(std::string_view text, double& variable) {
