@@ -179,11 +179,7 @@ void storeText(DialogRecord& dialog, ControlRecord& control, std::string_view te
     while (!text.empty() && text.back() == ' ') {
         text.remove_suffix(1);
     }
-    // A box is often written with the text it already shows (a keystroke that does not change
-    // a rounded value): then there is nothing to copy.
-    if (control.text != text) {
-        control.text.assign(text);
-    }
+    control.text.assign(text);
     keepCaretInText(control);
     changed(dialog, control);
 }
@@ -280,6 +276,23 @@ int currentPosition(DialogRecord& dialog, ControlRecord& upDown, int low, int hi
     return std::clamp(position, low, high);
 }
 
+// Fills the identifier table that findControl uses. Where controls share an identifier the
+// first one in template order is entered.
+void indexControls(DialogRecord& dialog) {
+    if (dialog.controls.empty()) {
+        return;
+    }
+    const auto [lowest, highest] = std::minmax_element(
+        dialog.controls.begin(), dialog.controls.end(),
+        [](const ControlRecord& a, const ControlRecord& b) { return a.id < b.id; });
+    dialog.lowestControlId = lowest->id;
+    dialog.controlIndexById.assign(static_cast<std::size_t>(highest->id - lowest->id) + 1, -1);
+    for (std::size_t i = dialog.controls.size(); i-- > 0;) {
+        const auto offset = static_cast<std::size_t>(dialog.controls[i].id - lowest->id);
+        dialog.controlIndexById[offset] = static_cast<int>(i);
+    }
+}
+
 } // namespace
 
 void setDialogWindowFactory(DialogWindowFactory factory) {
@@ -287,14 +300,13 @@ void setDialogWindowFactory(DialogWindowFactory factory) {
 }
 
 ControlRecord* findControl(DialogRecord& dialog, int controlId) {
-    const auto& index = dialog.controlIndex;
-    const auto entry =
-        std::lower_bound(index.begin(), index.end(), controlId,
-                         [](const ControlIndexEntry& e, int id) { return e.id < id; });
-    if (entry == index.end() || entry->id != controlId) {
+    // In unsigned arithmetic an identifier below the lowest one is out of range as well.
+    const std::size_t offset =
+        static_cast<unsigned>(controlId) - static_cast<unsigned>(dialog.lowestControlId);
+    if (offset >= dialog.controlIndexById.size() || dialog.controlIndexById[offset] < 0) {
         return nullptr;
     }
-    return &dialog.controls[entry->index];
+    return &dialog.controls[static_cast<std::size_t>(dialog.controlIndexById[offset])];
 }
 
 bool loadDialog(int templateId, DialogRecord& dialog) {
@@ -305,7 +317,6 @@ bool loadDialog(int templateId, DialogRecord& dialog) {
     dialog = DialogRecord{};
     dialog.dialogTemplate = found;
     dialog.controls.reserve(found->controls.size());
-    dialog.controlIndex.reserve(found->controls.size());
     for (const ControlTemplate& source : found->controls) {
         ControlRecord control;
         control.source = &source;
@@ -313,19 +324,8 @@ bool loadDialog(int templateId, DialogRecord& dialog) {
         control.kind = source.kind;
         control.text.assign(source.text);
         dialog.controls.push_back(std::move(control));
-        dialog.controlIndex.push_back({source.id, dialog.controls.size() - 1});
     }
-    // A stable sort keeps the controls that share an identifier in template order, and unique
-    // keeps the first of them, the one a lookup finds.
-    auto& index = dialog.controlIndex;
-    std::stable_sort(
-        index.begin(), index.end(),
-        [](const ControlIndexEntry& a, const ControlIndexEntry& b) { return a.id < b.id; });
-    index.erase(std::unique(index.begin(), index.end(),
-                            [](const ControlIndexEntry& a, const ControlIndexEntry& b) {
-                                return a.id == b.id;
-                            }),
-                index.end());
+    indexControls(dialog);
     return true;
 }
 

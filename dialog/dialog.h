@@ -2,7 +2,6 @@
 
 #include "resources/dialog_template.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,18 +82,14 @@ using DialogWindowFactory = std::function<std::unique_ptr<DialogWindow>(DialogRe
 // Chooses the windowing system for runDialogModal in this process.
 void setDialogWindowFactory(DialogWindowFactory factory);
 
-// Where the controls with one identifier start in the record's template order.
-struct ControlIndexEntry {
-    int id = 0;
-    std::size_t index = 0;
-};
-
 struct DialogRecord {
     const DialogTemplate* dialogTemplate = nullptr;
     std::vector<ControlRecord> controls; // template order
-    // The controls' identifiers in ascending order, each with its first control, so that a
-    // lookup (which every get and set makes) is a binary search; filled by loadDialog.
-    std::vector<ControlIndexEntry> controlIndex;
+    // Where the first control with each identifier sits in `controls`, at identifier minus
+    // lowestControlId (-1: no control), so that the lookup every get and set makes is one
+    // step. Filled by loadDialog; template identifiers are 16-bit, which bounds its size.
+    int lowestControlId = 0;
+    std::vector<int> controlIndexById;
     std::unique_ptr<DialogWindow> window;
     int result = 0;
     bool ended = false;
