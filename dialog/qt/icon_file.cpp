@@ -17,11 +17,6 @@ template <typename Field> bool readField(const QByteArray& file, qsizetype at, F
     return true;
 }
 
-bool bitSet(const QByteArray& file, qsizetype rowStart, int x) {
-    const auto byte = static_cast<unsigned char>(file[rowStart + x / 8]);
-    return ((byte >> (7 - x % 8)) & 1u) != 0;
-}
-
 } // namespace
 
 QImage readIconFile(const QByteArray& file) {
@@ -63,19 +58,24 @@ QImage readIconFile(const QByteArray& file) {
     if (maskAt + maskStride * height > file.size()) {
         return {};
     }
+    // Written a row at a time into the image's own memory: the per-pixel setters would check
+    // the format and ownership of the image again for every pixel.
     QImage image(width, height, QImage::Format_ARGB32);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.constData());
     for (int y = 0; y < height; ++y) {
         const qsizetype stored = height - 1 - y;
+        const unsigned char* colours = bytes + coloursAt + stored * colourStride;
+        const unsigned char* mask = bytes + maskAt + stored * maskStride;
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const auto index =
-                static_cast<unsigned char>(file[coloursAt + stored * colourStride + x]);
-            if (bitSet(file, maskAt + stored * maskStride, x) || index >= paletteSize) {
-                image.setPixel(x, y, qRgba(0, 0, 0, 0));
+            const bool masked = ((mask[x / 8] >> (7 - x % 8)) & 1u) != 0;
+            const unsigned char index = colours[x];
+            if (masked || index >= paletteSize) {
+                row[x] = qRgba(0, 0, 0, 0);
                 continue;
             }
-            const qsizetype entry = paletteAt + 4 * static_cast<qsizetype>(index);
-            const auto channel = [&](int k) { return static_cast<unsigned char>(file[entry + k]); };
-            image.setPixel(x, y, qRgb(channel(2), channel(1), channel(0)));
+            const unsigned char* entry = bytes + paletteAt + 4 * static_cast<qsizetype>(index);
+            row[x] = qRgb(entry[2], entry[1], entry[0]);
         }
     }
     return image;

@@ -299,7 +299,9 @@ QtDialogWindow::QtDialogWindow(DialogRecord& dialog)
                      palette.color(QPalette::Active, QPalette::Window));
     frame_->setPalette(palette);
 
-    // Created in template order, which makes it the tab order.
+    // Created in template order, which makes it the tab order. The controls take the dialog
+    // font from the frame, as children do; setting it again on each one would only resolve
+    // and propagate the same font once more per control.
     views_.resize(dialog.controls.size());
     for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
         const ControlRecord& control = dialog.controls[i];
@@ -308,7 +310,6 @@ QtDialogWindow::QtDialogWindow(DialogRecord& dialog)
         widget->setGeometry(pixelRect(units_, place.x, place.y, place.width, place.height));
         widget->setObjectName(QString::fromStdString(controlObjectName(control.id)));
         widget->setProperty(templateIndexProperty, QVariant::fromValue(i));
-        widget->setFont(font);
         widget->installEventFilter(&keyFilter_);
         views_[i].widget = widget;
     }
