@@ -105,12 +105,39 @@ std::uint64_t scaledAndRounded(double magnitude, int decimals) {
     return static_cast<std::uint64_t>(quotient);
 }
 
+// "00" to "99": digits are written two at a time, which halves the divisions.
+constexpr auto digitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the last `count` decimal digits of n (with leading zeros) so that they end at `end`
+// and drops them from n; returns where they begin.
+char* writeLastDigits(std::uint64_t& n, int count, char* end) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        const char* pair = &digitPairs[static_cast<std::size_t>(2 * (n % 100))];
+        end[0] = pair[0];
+        end[1] = pair[1];
+        n /= 100;
+    }
+    if (count == 1) {
+        *--end = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    return end;
+}
+
 // Writes value, which has `digits` digits before the point, with `decimals` after it (sign,
 // digits, point and decimals fill the field exactly). Returns the end of the text, or nullptr
 // when rounding carries into one more digit and the text no longer fits.
 char* writeExactFixed(char* field, double value, int digits, int decimals) {
     std::uint64_t rounded = scaledAndRounded(std::fabs(value), decimals);
-    if (rounded >= powersOfTen[digits + decimals]) {
+    if (rounded >= powersOfTen[static_cast<std::size_t>(digits + decimals)]) {
         return nullptr;
     }
     // A negative value that rounds to zero is shown without its sign: its place stays blank
@@ -119,18 +146,11 @@ char* writeExactFixed(char* field, double value, int digits, int decimals) {
     if (value < 0.0 && rounded != 0) {
         *first++ = '-';
     }
-    // The digits from the last one back; below one the integer part is the one "0".
+    // Below one the integer part is the one digit "0".
     char* const last = first + digits + 1 + decimals;
-    char* out = last;
-    for (int i = 0; i < decimals; ++i) {
-        *--out = static_cast<char>('0' + rounded % 10);
-        rounded /= 10;
-    }
-    *--out = '.';
-    while (out != first) {
-        *--out = static_cast<char>('0' + rounded % 10);
-        rounded /= 10;
-    }
+    char* const point = writeLastDigits(rounded, decimals, last) - 1;
+    *point = '.';
+    writeLastDigits(rounded, digits, point);
     return last;
 }
 
@@ -229,15 +249,12 @@ enum class NumberKind {
 // it to the nearest value of Real.
 template <typename Real> NumberKind parseNumberToken(std::string_view token, Real& value) {
     std::size_t i = 0;
-    std::string canonical;
     bool negative = false;
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
         negative = token[i] == '-';
         ++i;
     }
-    if (negative) {
-        canonical.push_back('-');
-    }
+    const std::size_t mantissaStart = i;
     // The power of ten of the leading non-zero digit, which tells an overflow from an
     // underflow when the value is out of range.
     long long significantIntegerDigits = 0;
@@ -260,10 +277,8 @@ template <typename Real> NumberKind parseNumberToken(std::string_view token, Rea
                     nonZeroInFraction = true;
                 }
             }
-            canonical.push_back(c);
         } else if (c == '.' && !seenPoint) {
             seenPoint = true;
-            canonical.push_back(c);
         } else {
             break;
         }
@@ -273,8 +288,10 @@ template <typename Real> NumberKind parseNumberToken(std::string_view token, Rea
     }
     const long long leadingPower =
         significantIntegerDigits > 0 ? significantIntegerDigits - 1 : -(fractionLeadingZeros + 1);
+    const std::string_view mantissa = token.substr(mantissaStart, i - mantissaStart);
+    const bool hasExponent = i < token.size();
     long long exponent = 0;
-    if (i < token.size()) {
+    if (hasExponent) {
         const bool letter = isExponentLetter(token[i]);
         if (letter) {
             ++i;
@@ -302,14 +319,21 @@ template <typename Real> NumberKind parseNumberToken(std::string_view token, Rea
             exponent = -exponent;
         }
     }
-    canonical.push_back('e');
-    char buffer[24];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, exponent);
-    canonical.append(buffer, written.ptr);
+    // A token without exponent or plus sign is already in the library's form, as typed
+    // numbers mostly are; the others are rewritten as [-]mantissa"e"exponent.
+    std::string_view libraryForm = token;
+    std::string canonical;
+    if (hasExponent || token.front() == '+') {
+        char buffer[24];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, exponent);
+        canonical.append(negative ? "-" : "").append(mantissa).append("e");
+        canonical.append(buffer, written.ptr);
+        libraryForm = canonical;
+    }
 
     Real parsed{};
     const auto result =
-        std::from_chars(canonical.data(), canonical.data() + canonical.size(), parsed);
+        std::from_chars(libraryForm.data(), libraryForm.data() + libraryForm.size(), parsed);
     if (result.ec == std::errc::result_out_of_range) {
         if (leadingPower + exponent > 0) {
             value = negative ? -std::numeric_limits<Real>::infinity()
