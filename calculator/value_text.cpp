@@ -96,13 +96,13 @@ std::uint64_t scaledAndRounded(double magnitude, int decimals) {
     if (shift >= 128) {
         return 0; // scaled is below 2^113, so magnitude * 10^decimals is below 2^-15
     }
-    const WideInteger quotient = scaled >> shift;
-    const WideInteger remainder = scaled - (quotient << shift);
-    const WideInteger half = WideInteger{1} << (shift - 1);
-    if (remainder > half || (remainder == half && (quotient & 1) != 0)) {
-        return static_cast<std::uint64_t>(quotient + 1);
-    }
-    return static_cast<std::uint64_t>(quotient);
+    // The value counted in halves: its last bit is set when a half is left over, and the bits
+    // shifted out below it tell a tie (none set) from more than a half.
+    const WideInteger halves = scaled >> (shift - 1);
+    const auto quotient = static_cast<std::uint64_t>(halves >> 1);
+    const bool half = (halves & 1) != 0;
+    const bool moreThanHalf = half && (halves << (shift - 1)) != scaled;
+    return moreThanHalf || (half && (quotient & 1) != 0) ? quotient + 1 : quotient;
 }
 
 // "00" to "99": digits are written two at a time, which halves the divisions.
