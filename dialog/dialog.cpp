@@ -74,6 +74,10 @@ int characterCount(std::string_view text) {
 }
 
 std::string_view firstCharacters(std::string_view text, std::size_t count) {
+    // A text of no more bytes than that has no more characters either.
+    if (text.size() <= count) {
+        return text;
+    }
     std::size_t seen = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u) {
