@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,23 @@ TEST(DialogLoad, FindsOnlyTheCalculatorTemplate) {
     releaseDialog(dialog);
     EXPECT_TRUE(dialog.controls.empty());
     EXPECT_EQ(dialog.dialogTemplate, nullptr);
+}
+
+TEST(DialogLoad, FindControlKnowsEveryIdentifierAndNothingElse) {
+    DialogRecord dialog;
+    EXPECT_EQ(findControl(dialog, ID_EXIT), nullptr) << "nothing loaded yet";
+    ASSERT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
+    for (const ControlRecord& control : dialog.controls) {
+        const ControlRecord* found = findControl(dialog, control.id);
+        ASSERT_NE(found, nullptr) << control.id;
+        EXPECT_EQ(found->id, control.id);
+    }
+    // The three items nobody addresses share -1; the first of them is the "V/Vo" label.
+    EXPECT_EQ(findControl(dialog, IDC_STATIC)->text, "V/Vo");
+    for (int id :
+         {-2, 0, 7, 1050, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        EXPECT_EQ(findControl(dialog, id), nullptr) << id;
+    }
 }
 
 TEST(DialogRun, WithoutWindowSystemGivesMinusOne) {
