@@ -1,6 +1,7 @@
 #include "engine/bulk_modulus.h"
 
 #include "engine/pressure_volume.h"
+#include "engine/single_precision.h"
 
 #include <cmath>
 
@@ -8,9 +9,9 @@ namespace isoberg {
 
 namespace {
 
-// Single-precision values of 2/3 and 1e-4, widened to double.
-constexpr double strainExponent = 0.6666666865348816;
-constexpr double relativeStep = 9.999999747378752e-05;
+// The Eulerian strain's exponent and the numerical derivatives' relative step.
+constexpr double strainExponent = single_precision::twoThirds;
+constexpr double relativeStep = single_precision::oneInTenThousand;
 
 // The Birch-Murnaghan closed forms share the strain f and the series S = K / (K0 (1+2f)^(5/2)).
 struct BirchMurnaghanTerms {

@@ -1,41 +1,34 @@
 #include "engine/eos_model.h"
 
+#include "engine/eos_catalogue.h"
+#include "engine/single_precision.h"
+
 #include <cmath>
 
 namespace isoberg {
 
-namespace {
-// Single-precision values of 35/9 and 19/36, widened to double.
-constexpr double thirtyFiveNinths = 3.8888888359069824;
-constexpr double nineteenThirtySixths = 0.5277777910232544;
-} // namespace
-
 void applyImpliedParameters(EosModel& model) {
     EosParameters& p = model.parameters;
-    switch (model.eosType) {
+    const EosForm& form = eosFormOf(model.eosType);
+    const EosOrderRule rule = eosOrderRule(model.eosType, model.eosOrder);
+    if (rule.impliesKp0) {
+        p.Kp0 = form.impliedKp0;
+    }
+    if (!rule.impliesKpp0) {
+        return;
+    }
+    // The K''0 at which the next term of each expansion vanishes.
+    switch (form.type) {
     case EosType::BirchMurnaghan:
-        if (model.eosOrder == 2) {
-            p.Kp0 = 4.0;
-        }
-        if (model.eosOrder != 4) {
-            p.Kpp0 = -((p.Kp0 - 4.0) * (p.Kp0 - 3.0) + thirtyFiveNinths) / p.K0;
-        }
+        p.Kpp0 = -((p.Kp0 - 4.0) * (p.Kp0 - 3.0) + single_precision::thirtyFiveNinths) / p.K0;
         break;
     case EosType::Vinet: {
-        if (model.eosOrder == 2) {
-            p.Kp0 = 1.0;
-        }
         const double h = 0.5 * p.Kp0;
-        p.Kpp0 = -((h * h + h) - nineteenThirtySixths) / p.K0;
+        p.Kpp0 = -((h * h + h) - single_precision::nineteenThirtySixths) / p.K0;
         break;
     }
     case EosType::NaturalStrain:
-        if (model.eosOrder == 2) {
-            p.Kp0 = 2.0;
-        }
-        if (model.eosOrder != 4) {
-            p.Kpp0 = -((p.Kp0 - 2.0) + 1.0 + (p.Kp0 - 2.0) * (p.Kp0 - 2.0)) / p.K0;
-        }
+        p.Kpp0 = -((p.Kp0 - 2.0) + 1.0 + (p.Kp0 - 2.0) * (p.Kp0 - 2.0)) / p.K0;
         break;
     default:
         p.Kpp0 = 0.0;

@@ -1,5 +1,8 @@
 #include "engine/pressure_volume.h"
 
+#include "engine/single_precision.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,19 +10,13 @@ namespace isoberg {
 
 namespace {
 
-// Single-precision values of the fractions, widened to double. Published tables were made
-// with these, so exact fractions would move the results in the seventh digit.
-constexpr double sevenThirds = 2.3333332538604736;
-constexpr double fiveThirds = 1.6666666269302368;
-constexpr double twoThirds = 0.6666666865348816;
-constexpr double minusOneThird = -0.3333333432674408;
-constexpr double thirtyFiveNinths = 3.8888888359069824;
+using namespace single_precision;
 
-// Search factors, single-precision values of 0.95, 0.01 and 1e-5.
-constexpr double startFactor = 0.949999988079071;
-constexpr double stepFactor = 0.009999999776482582;
-constexpr double toleranceFactor = 9.999999747378752e-06;
+// The noise of P(V) near V0 is a few 1e-16 of K0; a tolerance below it can never be met, so
+// the search never asks for less than this fraction of K0.
+constexpr double noiseFloorFactor = 1e-12;
 constexpr int maxSteps = 10000;
+constexpr double noVolume = std::numeric_limits<double>::quiet_NaN();
 
 double birchMurnaghanPressure(const EosModel& model, double x, double KT) {
     const EosParameters& p = model.parameters;
@@ -33,7 +30,7 @@ double birchMurnaghanPressure(const EosModel& model, double x, double KT) {
 }
 
 double vinetPressure(const EosModel& model, double x, double KT) {
-    const double y = std::pow(x, minusOneThird);
+    const double y = std::pow(x, -oneThird);
     const double w = 1.0 - y;
     return (((KT * 3.0) * w) / y) / y * std::exp((model.parameters.Kp0 - 1.0) * 1.5 * w);
 }
@@ -70,6 +67,27 @@ double pressureAtRatio(const EosModel& model, double x, double KT) {
 
 } // namespace
 
+NoVolumeReason unreachableReason(double P) {
+    if (std::isnan(P)) {
+        return NoVolumeReason::NotANumber;
+    }
+    return P < 0.0 ? NoVolumeReason::TensionBeyondReach : NoVolumeReason::AboveHighestPressure;
+}
+
+std::string_view noVolumeReasonText(NoVolumeReason reason) {
+    switch (reason) {
+    case NoVolumeReason::TensionBeyondReach:
+        return "no volume: the tension is beyond the lowest pressure the form reaches";
+    case NoVolumeReason::AboveHighestPressure:
+        return "no volume: the pressure is above the highest the form reaches";
+    case NoVolumeReason::NotANumber:
+        return "no volume: the pressure is not a number";
+    case NoVolumeReason::None:
+        break;
+    }
+    return "";
+}
+
 double pressureAtVolume(const EosModel& model, double V, double T) {
     const double V0T = zeroPressureVolumeAt(model, T);
     const double KT = zeroPressureBulkModulusAt(model, T);
@@ -83,17 +101,17 @@ VolumeSolution solveVolumeAtPressure(const EosModel& model, double P, double T) 
 
     if (model.eosType != EosType::BirchMurnaghan && model.eosType != EosType::Vinet &&
         model.eosType != EosType::NaturalStrain) {
-        return {V0T * std::pow((Kp0 * P) / KT + 1.0, -(1.0 / Kp0)), 0};
+        const double V = V0T * std::pow((Kp0 * P) / KT + 1.0, -(1.0 / Kp0));
+        return {V, 0, std::isnan(V) ? unreachableReason(P) : NoVolumeReason::None};
     }
 
     // Walk in steps of 1% of V0 until the difference changes sign, then close in with
     // secant-like steps. The start volume itself is never returned. V0(T) and K0(T) are the
     // same at every trial volume, so they are computed once.
-    double Vt = V0T * startFactor;
-    double s = V0T * stepFactor;
+    double Vt = V0T * searchStartFactor;
+    double s = V0T * searchStepFactor;
     double dPrev = P - pressureAtRatio(model, V0T / Vt, KT);
-    const double tolerance = std::abs(P) * toleranceFactor;
-    constexpr double noVolume = std::numeric_limits<double>::quiet_NaN();
+    const double tolerance = std::max(std::abs(P) * oneInHundredThousand, noiseFloorFactor * KT);
     for (int n = 0; n <= maxSteps; ++n) {
         // Stay among physical volumes: a step to zero or beyond halves the way to zero.
         if (Vt + s <= 0.0) {
@@ -102,7 +120,7 @@ VolumeSolution solveVolumeAtPressure(const EosModel& model, double P, double T) 
         Vt = Vt + s;
         const double d = P - pressureAtRatio(model, V0T / Vt, KT);
         if (std::isnan(d)) {
-            return {noVolume, n + 1};
+            return {noVolume, n + 1, NoVolumeReason::NotANumber};
         }
         if (dPrev * d < 0.0) {
             s = -(dPrev / std::abs(dPrev - d) + 1.0) * s;
@@ -111,11 +129,11 @@ VolumeSolution solveVolumeAtPressure(const EosModel& model, double P, double T) 
         }
         dPrev = d;
         if (!(std::abs(d) > tolerance)) {
-            return {Vt, n + 1};
+            return {Vt, n + 1, NoVolumeReason::None};
         }
     }
     // Every step taken without meeting the tolerance: no volume has this pressure.
-    return {noVolume, maxSteps + 1};
+    return {noVolume, maxSteps + 1, unreachableReason(P)};
 }
 
 double volumeAtPressure(const EosModel& model, double P, double T) {

@@ -2,6 +2,8 @@
 
 #include "engine/eos_model.h"
 
+#include <string_view>
+
 namespace isoberg {
 
 // Pressure of the selected equation of state at volume V and temperature T.
@@ -10,10 +12,26 @@ double pressureAtVolume(const EosModel& model, double V, double T);
 // Volume at which pressureAtVolume gives P. NaN when no volume gives that pressure.
 double volumeAtPressure(const EosModel& model, double P, double T);
 
-// The same solve, with the number of search steps it took (0 for the Murnaghan closed form).
+// Why a solve has no volume.
+enum class NoVolumeReason {
+    None,
+    TensionBeyondReach,   // never bracketed below: a tension beyond the form's lowest pressure
+    AboveHighestPressure, // never bracketed above: beyond the peak pressure of a soft form
+    NotANumber,           // the pressure, or the form's pressure on the way, is not a number
+};
+
+/// The reason a pressure P has no volume when no root was found: by its sign.
+NoVolumeReason unreachableReason(double P);
+
+/// One line for the user, "no volume: ..."; empty for None.
+std::string_view noVolumeReasonText(NoVolumeReason reason);
+
+// The same solve, with the number of search steps it took (0 for the Murnaghan closed form)
+// and, when the volume is NaN, why.
 struct VolumeSolution {
     double volume;
     int steps;
+    NoVolumeReason reason;
 };
 VolumeSolution solveVolumeAtPressure(const EosModel& model, double P, double T);
 

@@ -1,17 +1,14 @@
 #include "engine/strain.h"
 
+#include "engine/single_precision.h"
+
 #include <cmath>
 
 namespace isoberg {
 
 namespace {
 
-// Single-precision values of -2/3, 1/3, 35/9, 1e-4 and 1e-5, widened to double.
-constexpr double minusTwoThirds = -0.6666666865348816;
-constexpr double oneThird = 0.3333333432674408;
-constexpr double thirtyFiveNinths = 3.8888888359069824;
-constexpr double linearThreshold = 9.999999747378752e-05;
-constexpr double quadraticThreshold = 9.999999747378752e-06;
+using namespace single_precision;
 
 // Linear and quadratic coefficients of F in the strain; zero where the order truncates them.
 struct Coefficients {
@@ -50,7 +47,7 @@ double strainFromVolume(const EosModel& model, double V) {
     const double x = V / model.parameters.V0;
     switch (model.eosType) {
     case EosType::BirchMurnaghan:
-        return (std::pow(x, minusTwoThirds) - 1.0) * 0.5;
+        return (std::pow(x, -twoThirds) - 1.0) * 0.5;
     case EosType::Vinet:
         return std::pow(x, oneThird);
     case EosType::NaturalStrain:
@@ -102,10 +99,10 @@ double strainFromNormalisedPressure(const EosModel& model, double F) {
             return 0.0;
         }
         // A (nearly) flat F gives no strain back.
-        if (std::abs(c.a) < linearThreshold) {
+        if (std::abs(c.a) < oneInTenThousand) {
             return 0.0;
         }
-        if (model.eosOrder == 3 || std::abs(c.b) < quadraticThreshold) {
+        if (model.eosOrder == 3 || std::abs(c.b) < oneInHundredThousand) {
             return (F / p.K0 - 1.0) / c.a;
         }
         // F is a parabola in the strain; take the root with +sqrt(D).

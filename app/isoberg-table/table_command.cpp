@@ -121,7 +121,7 @@ std::optional<EosModel> readModel(const OptionTexts& texts, const GivenOptions& 
         return std::nullopt;
     }
     model.eosOrder = texts.order[0] - '0';
-    const std::string eosName(eosTypeName(model.eosType));
+    const std::string eosName(eosFormOf(model.eosType).name);
     if (!eosHasOrder(model.eosType, model.eosOrder)) {
         error = optionProblem(
             "--order",

@@ -50,7 +50,7 @@ char* writeNumber(char* first, double x, int digits) {
     return end;
 }
 
-std::array<double, columnCount> columnsOf(const TableRow& row) {
+std::array<double, columnCount> columnsOf(const EosState& row) {
     return {row.P, row.V, row.ratio, row.f, row.F, row.K, row.Kp};
 }
 
@@ -74,19 +74,6 @@ void appendNumber(std::string& text, double x) {
     text += formatNumber(x, 0).view();
 }
 
-std::string_view displayName(EosType type) {
-    switch (type) {
-    case EosType::BirchMurnaghan:
-        return "Birch-Murnaghan";
-    case EosType::Vinet:
-        return "Vinet";
-    case EosType::NaturalStrain:
-        return "Natural strain";
-    default:
-        return "Murnaghan";
-    }
-}
-
 std::string_view orderName(EosOrder order) {
     switch (order) {
     case 2:
@@ -104,7 +91,7 @@ void appendModelHeader(std::string& text, const TableRun& run) {
     const EosModel& model = run.isothermalModel;
     const EosParameters& p = model.parameters;
     text += "# ";
-    text += displayName(model.eosType);
+    text += eosFormOf(model.eosType).displayName;
     text += " EoS, ";
     text += orderName(model.eosOrder);
     text += " order, T = ";
@@ -157,14 +144,14 @@ void appendPadded(std::string& text, std::string_view cell, std::size_t width) {
 }
 
 void writeAlignedTable(const TableRun& run, OutputBuffer& buffer) {
-    std::vector<TableRow> rows;
+    std::vector<EosState> rows;
     rows.reserve(run.values.size());
     std::array<std::size_t, columnCount> widths{};
     for (std::size_t c = 0; c < columnCount; ++c) {
         widths[c] = columnNames[c].size();
     }
     for (const double value : run.values) {
-        rows.push_back(computeRow(run.isothermalModel, run.kind, value));
+        rows.push_back(stateOfSolid(run.isothermalModel, run.kind, value));
         const auto columns = columnsOf(rows.back());
         for (std::size_t c = 0; c < columnCount; ++c) {
             widths[c] = std::max(widths[c], formatNumber(columns[c], run.digits).size);
@@ -176,7 +163,7 @@ void writeAlignedTable(const TableRun& run, OutputBuffer& buffer) {
         appendPadded(buffer.text, columnNames[c], widths[c]);
     }
     buffer.text += '\n';
-    for (const TableRow& row : rows) {
+    for (const EosState& row : rows) {
         const auto columns = columnsOf(row);
         for (std::size_t c = 0; c < columnCount; ++c) {
             buffer.text += c == 0 ? "" : "  ";
@@ -197,7 +184,7 @@ void writeCsv(const TableRun& run, OutputBuffer& buffer) {
     // for a large table, and its cost is what the command adds to the engine's.
     std::array<char, columnCount*(numberRoom + 1)> line;
     for (const double value : run.values) {
-        const auto columns = columnsOf(computeRow(run.isothermalModel, run.kind, value));
+        const auto columns = columnsOf(stateOfSolid(run.isothermalModel, run.kind, value));
         char* end = line.data();
         for (std::size_t c = 0; c < columnCount; ++c) {
             end = writeNumber(end, columns[c], run.digits);
@@ -226,7 +213,7 @@ nlohmann::ordered_json jsonNumber(double x, int digits) {
 void writeJson(const TableRun& run, OutputBuffer& buffer) {
     buffer.text += "[\n";
     for (std::size_t i = 0; i < run.values.size(); ++i) {
-        const auto columns = columnsOf(computeRow(run.isothermalModel, run.kind, run.values[i]));
+        const auto columns = columnsOf(stateOfSolid(run.isothermalModel, run.kind, run.values[i]));
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
         for (std::size_t c = 0; c < columnCount; ++c) {
             object[std::string(columnNames[c])] = jsonNumber(columns[c], run.digits);

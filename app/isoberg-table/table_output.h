@@ -1,6 +1,7 @@
 #pragma once
 
-#include "table_rows.h"
+#include "engine/eos_catalogue.h"
+#include "engine/eos_state.h"
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // of the whole run against the engine's, and 1 - floor/table the share of time spent outside it.
 #include "table_command.h"
 #include "table_input.h"
-#include "table_rows.h"
+#include "engine/eos_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +52,7 @@ void Floor_TableCsvMillionPressures(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (const double P : *pressures) {
-            const TableRow row = computeRow(atTref, InputKind::Pressure, P);
+            const EosState row = stateOfSolid(atTref, InputKind::Pressure, P);
             benchmark::DoNotOptimize(row);
         }
     }

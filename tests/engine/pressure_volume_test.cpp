@@ -1,8 +1,11 @@
 #include "engine/pressure_volume.h"
+
+#include "engine/eos_catalogue.h"
 #include "engine_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -168,6 +171,11 @@ TEST(VolumeAtPressure, PressureThatIsNotANumberGivesNaN) {
 }
 
 // Every volume the search returns is NaN, or positive and within the stopping tolerance.
+// The search's stopping test: relative to P, but never below the rounding noise of P(V) near V0.
+double searchTolerance(double P, double K0) {
+    return std::max(std::abs(P) * 9.999999747378752e-06, 1e-12 * K0);
+}
+
 TEST(VolumeAtPressure, SweepNeverReturnsAWrongVolume) {
     const std::vector<double> pressures{-200.0, -50.0, -20.0, -15.0, -1.0,  -1e-3, 1e-6, 0.5,
                                         1.0,    10.0,  55.0,  100.0, 300.0, 1e3,   5e3,  2e4};
@@ -191,7 +199,7 @@ TEST(VolumeAtPressure, SweepNeverReturnsAWrongVolume) {
                             ASSERT_GT(V, 0.0) << "type " << static_cast<int>(type) << " order "
                                               << order << " K'0 " << kp << " P " << P;
                             ASSERT_LE(std::abs(P - pressureAtVolume(model, V, Tref)),
-                                      std::abs(P) * 9.999999747378752e-06)
+                                      searchTolerance(P, k0))
                                 << "type " << static_cast<int>(type) << " order " << order
                                 << " K'0 " << kp << " P " << P;
                         }
@@ -202,6 +210,84 @@ TEST(VolumeAtPressure, SweepNeverReturnsAWrongVolume) {
     }
     EXPECT_GT(solved, 1000);
 }
+
+// Near V0 a relative tolerance asks for less than the noise of P(V); the floor lets it stop.
+TEST(VolumeAtPressure, TinyPressuresOfEitherSignHaveTheirVolume) {
+    EosModel model = modelOf(EosType::BirchMurnaghan, 3, 3.8);
+    model.parameters.V0 = 11.24;
+    model.parameters.K0 = 161.0;
+    applyImpliedParameters(model);
+    const VolumeSolution compression = solveVolumeAtPressure(model, 1e-9, Tref);
+    EXPECT_EQ(compression.volume, 11.239999999930186);
+    EXPECT_EQ(compression.steps, 13);
+    const VolumeSolution tension = solveVolumeAtPressure(model, -1e-9, Tref);
+    EXPECT_EQ(tension.volume, 11.240000000069815);
+    EXPECT_EQ(tension.steps, 13);
+    EXPECT_EQ(tension.reason, NoVolumeReason::None);
+}
+
+// Every form and order, V0 and K0 over three decades, K'0 from 4 to 6: every pressure from
+// 1e-12 K0 to 10 K0 has a volume within the search's tolerance.
+TEST(VolumeAtPressure, EveryPressureFromNoiseToTenK0IsSolved) {
+    for (const EosForm& form : eosCatalogue) {
+        for (const EosOrder order : offeredOrders(form.type).view()) {
+            for (const double scale : {1.0, 10.0, 100.0, 1000.0}) {
+                for (const double kp : {4.0, 5.0, 6.0}) {
+                    EosModel model = modelOf(form.type, order, kp, -kp / (scale * 100.0));
+                    model.parameters.V0 = scale;
+                    model.parameters.K0 = scale;
+                    applyImpliedParameters(model);
+                    for (double P = 1e-12 * scale; P <= 10.0 * scale; P *= 3.7) {
+                        const double V = volumeAtPressure(model, P, Tref);
+                        ASSERT_GT(V, 0.0) << form.name << " order " << order << " V0=K0 " << scale
+                                          << " K'0 " << kp << " P " << P;
+                        ASSERT_LE(std::abs(P - pressureAtVolume(model, V, Tref)),
+                                  searchTolerance(P, scale))
+                            << form.name << " order " << order << " P " << P;
+                    }
+                }
+            }
+        }
+    }
+}
+
+struct ReasonCase {
+    const char* name;
+    EosType type;
+    EosOrder order;
+    double Kp0;
+    double P;
+    NoVolumeReason reason;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoVolume : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(NoVolume, SaysWhy) {
+    const ReasonCase& c = GetParam();
+    const VolumeSolution solution =
+        solveVolumeAtPressure(modelOf(c.type, c.order, c.Kp0), c.P, Tref);
+    EXPECT_EQ(solution.reason, c.reason);
+    EXPECT_EQ(std::isnan(solution.volume), c.reason != NoVolumeReason::None);
+    EXPECT_EQ(noVolumeReasonText(c.reason).empty(), c.reason == NoVolumeReason::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VolumeAtPressure, NoVolume,
+    testing::Values(
+        ReasonCase{"Solved", EosType::BirchMurnaghan, 3, 4.0, 100.0, NoVolumeReason::None},
+        ReasonCase{"TensionBeyondTheLowestPressure", EosType::BirchMurnaghan, 3, 4.0, -20.0,
+                   NoVolumeReason::TensionBeyondReach},
+        ReasonCase{"AboveTheSoftFormsPeak", EosType::BirchMurnaghan, 3, 2.0, 60.0,
+                   NoVolumeReason::AboveHighestPressure},
+        ReasonCase{"PressureNotANumber", EosType::Vinet, 3, 4.0, NAN, NoVolumeReason::NotANumber},
+        ReasonCase{"MurnaghanBelowItsAsymptote", EosType::Murnaghan, 3, 4.0, -30.0,
+                   NoVolumeReason::TensionBeyondReach},
+        ReasonCase{"MurnaghanPressureNotANumber", EosType::Murnaghan, 3, 4.0, NAN,
+                   NoVolumeReason::NotANumber}));
 
 } // namespace
 } // namespace isoberg

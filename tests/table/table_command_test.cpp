@@ -1,5 +1,5 @@
 #include "run_table.h"
-#include "table_rows.h"
+#include "engine/eos_state.h"
 
 #include "engine/eos_model.h"
 
@@ -80,7 +80,7 @@ std::vector<std::vector<double>> csvRows(const Invocation& run) {
     return rows;
 }
 
-std::vector<double> columnsOf(const TableRow& row) {
+std::vector<double> columnsOf(const EosState& row) {
     return {row.P, row.V, row.ratio, row.f, row.F, row.K, row.Kp};
 }
 
@@ -125,7 +125,7 @@ TEST_P(InputKinds, GiveOneExactRowPerValue) {
     const EosModel model = startUpModel();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
-        expectSameNumbers(rows[i], columnsOf(computeRow(model, c.kind, c.values[i])));
+        expectSameNumbers(rows[i], columnsOf(stateOfSolid(model, c.kind, c.values[i])));
     }
 }
 

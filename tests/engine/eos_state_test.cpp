@@ -1,4 +1,4 @@
-#include "table_rows.h"
+#include "engine/eos_state.h"
 
 #include "engine/bulk_modulus.h"
 #include "engine/pressure_volume.h"
@@ -35,7 +35,7 @@ EosModel modelOf(EosType type, EosOrder order, double Kp0 = 4.0, double Kpp0 = 0
     return isothermalModelAt(model, Tref);
 }
 
-void expectSameRow(const TableRow& a, const TableRow& b) {
+void expectSameRow(const EosState& a, const EosState& b) {
     EXPECT_EQ(a.P, b.P);
     EXPECT_EQ(a.V, b.V);
     EXPECT_EQ(a.ratio, b.ratio);
@@ -63,7 +63,7 @@ class VolumeRow : public testing::TestWithParam<VolumeCase> {};
 TEST_P(VolumeRow, MatchesTheReferenceState) {
     const VolumeCase& c = GetParam();
     const EosModel model = modelOf(c.type, c.order, c.Kp0, c.Kpp0);
-    const TableRow row = computeRow(model, InputKind::Volume, 8.0);
+    const EosState row = stateOfSolid(model, InputKind::Volume, 8.0);
     EXPECT_EQ(row.V, 8.0);
     EXPECT_EQ(row.ratio, 0.8);
     if (!std::isnan(c.P)) {
@@ -78,11 +78,11 @@ TEST_P(VolumeRow, MatchesTheReferenceState) {
 TEST_P(VolumeRow, RatioInputGivesTheSameRow) {
     const VolumeCase& c = GetParam();
     const EosModel model = modelOf(c.type, c.order, c.Kp0, c.Kpp0);
-    expectSameRow(computeRow(model, InputKind::Ratio, 0.8),
-                  computeRow(model, InputKind::Volume, 8.0));
+    expectSameRow(stateOfSolid(model, InputKind::Ratio, 0.8),
+                  stateOfSolid(model, InputKind::Volume, 8.0));
 }
 
-INSTANTIATE_TEST_SUITE_P(TableRows, VolumeRow,
+INSTANTIATE_TEST_SUITE_P(EosState, VolumeRow,
                          testing::Values(VolumeCase{"Murnaghan", EosType::Murnaghan, 3, 4.0, 0.0,
                                                     36.035156, 244.140625, 4.0},
                                          VolumeCase{"BirchMurnaghan", EosType::BirchMurnaghan, 3,
@@ -110,7 +110,7 @@ class PressureRow : public testing::TestWithParam<PressureCase> {};
 TEST_P(PressureRow, SolvesForTheVolumeThenCompletesFromIt) {
     const PressureCase& c = GetParam();
     const EosModel model = modelOf(c.type, 3);
-    const TableRow row = computeRow(model, InputKind::Pressure, c.P);
+    const EosState row = stateOfSolid(model, InputKind::Pressure, c.P);
     EXPECT_EQ(row.P, c.P);
     EXPECT_NEAR(row.V, c.V, 5e-7 * c.V);
     EXPECT_EQ(row.V, volumeAtPressure(model, c.P, Tref));
@@ -122,7 +122,7 @@ TEST_P(PressureRow, SolvesForTheVolumeThenCompletesFromIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TableRows, PressureRow,
+    EosState, PressureRow,
     testing::Values(PressureCase{"Hundred", EosType::BirchMurnaghan, 100.0, 6.5342206},
                     PressureCase{"Ten", EosType::BirchMurnaghan, 10.0, 9.1901945},
                     PressureCase{"One", EosType::BirchMurnaghan, 1.0, 9.9024214},
@@ -132,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PressureCase{"Murnaghan", EosType::Murnaghan, 100.0, 6.6874030}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TableRows, PressureNoVolumeHasGivesNanAfterThePressure) {
-    const TableRow row =
-        computeRow(modelOf(EosType::BirchMurnaghan, 3), InputKind::Pressure, -20.0);
+TEST(EosState, PressureNoVolumeHasGivesNanAfterThePressure) {
+    const EosState row =
+        stateOfSolid(modelOf(EosType::BirchMurnaghan, 3), InputKind::Pressure, -20.0);
     EXPECT_EQ(row.P, -20.0);
     EXPECT_TRUE(std::isnan(row.V));
     EXPECT_TRUE(std::isnan(row.ratio));
@@ -144,10 +144,10 @@ TEST(TableRows, PressureNoVolumeHasGivesNanAfterThePressure) {
     EXPECT_TRUE(std::isnan(row.Kp));
 }
 
-TEST(TableRows, MurnaghanAtItsLowestPressureHasAnInfiniteVolume) {
+TEST(EosState, MurnaghanAtItsLowestPressureHasAnInfiniteVolume) {
     const EosModel model = modelOf(EosType::Murnaghan, 3);
-    EXPECT_EQ(computeRow(model, InputKind::Pressure, -25.0).V, INFINITY);
-    EXPECT_TRUE(std::isnan(computeRow(model, InputKind::Pressure, -30.0).V));
+    EXPECT_EQ(stateOfSolid(model, InputKind::Pressure, -25.0).V, INFINITY);
+    EXPECT_TRUE(std::isnan(stateOfSolid(model, InputKind::Pressure, -30.0).V));
 }
 
 struct StrainCase {
@@ -164,9 +164,9 @@ class StrainRow : public testing::TestWithParam<StrainCase> {};
 TEST_P(StrainRow, LeadsBackToTheVolume) {
     const StrainCase& c = GetParam();
     const EosModel model = modelOf(c.type, c.order, c.Kp0);
-    const TableRow fromVolume = computeRow(model, InputKind::Volume, c.V);
+    const EosState fromVolume = stateOfSolid(model, InputKind::Volume, c.V);
 
-    const TableRow fromStrain = computeRow(model, InputKind::Strain, fromVolume.f);
+    const EosState fromStrain = stateOfSolid(model, InputKind::Strain, fromVolume.f);
     EXPECT_EQ(fromStrain.f, fromVolume.f);
     EXPECT_EQ(fromStrain.V, volumeFromStrain(model, fromVolume.f));
     EXPECT_NEAR(fromStrain.V, c.V, 1e-7 * c.V);
@@ -176,7 +176,7 @@ TEST_P(StrainRow, LeadsBackToTheVolume) {
     EXPECT_EQ(fromStrain.K, bulkModulusAtVolume(model, fromStrain.V));
     EXPECT_EQ(fromStrain.Kp, bulkModulusDerivativeAtVolume(model, fromStrain.V));
 
-    const TableRow fromF = computeRow(model, InputKind::NormalisedPressure, fromVolume.F);
+    const EosState fromF = stateOfSolid(model, InputKind::NormalisedPressure, fromVolume.F);
     EXPECT_EQ(fromF.F, fromVolume.F);
     EXPECT_EQ(fromF.f, strainFromNormalisedPressure(model, fromVolume.F));
     EXPECT_EQ(fromF.V, volumeFromStrain(model, fromF.f));
@@ -185,14 +185,14 @@ TEST_P(StrainRow, LeadsBackToTheVolume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TableRows, StrainRow,
+    EosState, StrainRow,
     testing::Values(StrainCase{"BirchMurnaghan", EosType::BirchMurnaghan, 3, 4.5, 9.0},
                     StrainCase{"BirchMurnaghanTension", EosType::BirchMurnaghan, 3, 5.0, 11.0},
                     StrainCase{"Vinet", EosType::Vinet, 3, 4.5, 8.0},
                     StrainCase{"NaturalStrain", EosType::NaturalStrain, 3, 4.5, 7.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TableRows, NormalisedPressureOfTheOtherQuadraticRoot) {
+TEST(EosState, NormalisedPressureOfTheOtherQuadraticRoot) {
     EosModel model;
     model.parameters = defaultEosParameters;
     model.parameters.K0 = 160.0;
@@ -201,16 +201,16 @@ TEST(TableRows, NormalisedPressureOfTheOtherQuadraticRoot) {
     model.eosType = EosType::BirchMurnaghan;
     model.eosOrder = 4;
     const EosModel atTref = isothermalModelAt(model, Tref);
-    const TableRow fromVolume = computeRow(atTref, InputKind::Volume, 9.5);
+    const EosState fromVolume = stateOfSolid(atTref, InputKind::Volume, 9.5);
     EXPECT_NEAR(fromVolume.f, 0.0173935, 1e-7);
     EXPECT_NEAR(fromVolume.F, 156.698857, 1e-6);
-    const TableRow fromF = computeRow(atTref, InputKind::NormalisedPressure, 156.698857);
+    const EosState fromF = stateOfSolid(atTref, InputKind::NormalisedPressure, 156.698857);
     EXPECT_EQ(fromF.F, 156.698857);
     EXPECT_NEAR(fromF.f, 1.49521, 1e-5);
     EXPECT_NEAR(fromF.V, 1.25450, 1e-5);
 }
 
-TEST(TableRows, AtTheReferenceTemperatureTheModelIsTheOneGiven) {
+TEST(EosState, AtTheReferenceTemperatureTheModelIsTheOneGiven) {
     EosModel given;
     given.parameters = defaultEosParameters;
     given.parameters.alpha0 = 3.0;
@@ -257,14 +257,14 @@ TEST_P(IsothermalModel, AgreesWithTheEngineAtThatTemperature) {
     for (const double P : {1.0, 10.0, 100.0}) {
         EXPECT_EQ(volumeAtPressure(atT, P, T), volumeAtPressure(given, P, T)) << "P = " << P;
     }
-    EXPECT_EQ(computeRow(atT, InputKind::Ratio, 1.0).P, 0.0);
+    EXPECT_EQ(stateOfSolid(atT, InputKind::Ratio, 1.0).P, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(TableRows, IsothermalModel,
+INSTANTIATE_TEST_SUITE_P(EosState, IsothermalModel,
                          testing::Values(EosType::Murnaghan, EosType::BirchMurnaghan,
                                          EosType::Vinet, EosType::NaturalStrain));
 
-TEST(TableRows, ImpliedSecondDerivativeUsesTheBulkModulusAtT) {
+TEST(EosState, ImpliedSecondDerivativeUsesTheBulkModulusAtT) {
     EosModel given;
     given.parameters = defaultEosParameters;
     given.parameters.dKdT = -0.5;
@@ -273,78 +273,6 @@ TEST(TableRows, ImpliedSecondDerivativeUsesTheBulkModulusAtT) {
     const EosModel atT = isothermalModelAt(given, 398.0);
     EXPECT_EQ(atT.parameters.K0, 50.0);
     EXPECT_EQ(atT.parameters.Kpp0, -3.8888888359069824 / 50.0);
-}
-
-struct NameCase {
-    const char* text;
-    std::optional<EosType> type;
-};
-
-void PrintTo(const NameCase& c, std::ostream* os) {
-    *os << '"' << c.text << '"';
-}
-
-class EosName : public testing::TestWithParam<NameCase> {};
-
-TEST_P(EosName, IsRecognisedExactly) {
-    EXPECT_EQ(eosTypeFromName(GetParam().text), GetParam().type);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    TableRows, EosName,
-    testing::Values(NameCase{"murnaghan", EosType::Murnaghan}, NameCase{"m", EosType::Murnaghan},
-                    NameCase{"birch-murnaghan", EosType::BirchMurnaghan},
-                    NameCase{"bm", EosType::BirchMurnaghan}, NameCase{"vinet", EosType::Vinet},
-                    NameCase{"v", EosType::Vinet},
-                    NameCase{"natural-strain", EosType::NaturalStrain},
-                    NameCase{"ns", EosType::NaturalStrain}, NameCase{"birch", std::nullopt},
-                    NameCase{"BM", std::nullopt}, NameCase{"vinet ", std::nullopt},
-                    NameCase{"", std::nullopt}));
-
-TEST(TableRows, NamesReadBack) {
-    for (const EosType type :
-         {EosType::Murnaghan, EosType::BirchMurnaghan, EosType::Vinet, EosType::NaturalStrain}) {
-        EXPECT_EQ(eosTypeFromName(eosTypeName(type)), type);
-    }
-}
-
-TEST(TableRows, OrdersAreThoseTheCalculatorOffers) {
-    struct Offer {
-        EosType type;
-        bool orders[6];
-    };
-    const Offer offers[] = {
-        {EosType::Murnaghan, {false, false, false, true, false, false}},
-        {EosType::BirchMurnaghan, {false, false, true, true, true, false}},
-        {EosType::Vinet, {false, false, true, true, false, false}},
-        {EosType::NaturalStrain, {false, false, true, true, true, false}},
-    };
-    for (const Offer& offer : offers) {
-        for (EosOrder order = 0; order < 6; ++order) {
-            EXPECT_EQ(eosHasOrder(offer.type, order), offer.orders[order])
-                << eosTypeName(offer.type) << " order " << order;
-        }
-    }
-}
-
-// The flags that mark implied parameters say exactly which ones applyImpliedParameters writes.
-TEST(TableRows, ImpliedFlagsMatchWhatTheEngineReplaces) {
-    for (const EosType type :
-         {EosType::Murnaghan, EosType::BirchMurnaghan, EosType::Vinet, EosType::NaturalStrain}) {
-        for (EosOrder order = 2; order <= 4; ++order) {
-            EosModel model;
-            model.parameters = defaultEosParameters;
-            model.parameters.Kp0 = 7.5;
-            model.parameters.Kpp0 = 123.0;
-            model.eosType = type;
-            model.eosOrder = order;
-            applyImpliedParameters(model);
-            EXPECT_EQ(impliesKp0(type, order), model.parameters.Kp0 != 7.5)
-                << eosTypeName(type) << " order " << order;
-            EXPECT_EQ(impliesKpp0(type, order), model.parameters.Kpp0 != 123.0)
-                << eosTypeName(type) << " order " << order;
-        }
-    }
 }
 
 } // namespace

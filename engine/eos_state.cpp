@@ -1,0 +1,71 @@
+#include "engine/eos_state.h"
+
+#include "engine/bulk_modulus.h"
+#include "engine/strain.h"
+
+namespace isoberg {
+
+namespace {
+
+// V/V0 and the moduli once the volume is known.
+void completeFromVolume(const EosModel& model, EosState& state) {
+    state.ratio = state.V / model.parameters.V0;
+    state.K = bulkModulusAtVolume(model, state.V);
+    state.Kp = bulkModulusDerivativeAtVolume(model, state.V);
+}
+
+} // namespace
+
+EosModel isothermalModelAt(const EosModel& model, double T) {
+    EosModel atT = model;
+    atT.parameters.V0 = zeroPressureVolumeAt(model, T);
+    atT.parameters.K0 = zeroPressureBulkModulusAt(model, T);
+    atT.parameters.Tref = T;
+    atT.parameters.alpha0 = 0.0;
+    atT.parameters.alpha1 = 0.0;
+    atT.parameters.dKdT = 0.0;
+    applyImpliedParameters(atT);
+    return atT;
+}
+
+EosState stateOfSolid(const EosModel& model, InputKind kind, double value) {
+    const double T = model.parameters.Tref;
+    EosState state;
+    switch (kind) {
+    case InputKind::Pressure: {
+        state.P = value;
+        const VolumeSolution solution = solveVolumeAtPressure(model, value, T);
+        state.V = solution.volume;
+        state.reason = solution.reason;
+        break;
+    }
+    case InputKind::Volume:
+        state.V = value;
+        state.P = pressureAtVolume(model, state.V, T);
+        break;
+    case InputKind::Ratio:
+        state.V = value * model.parameters.V0;
+        state.P = pressureAtVolume(model, state.V, T);
+        break;
+    case InputKind::Strain:
+        state.f = value;
+        state.V = volumeFromStrain(model, state.f);
+        state.F = normalisedPressureFromStrain(model, state.f);
+        state.P = pressureAtVolume(model, state.V, T);
+        completeFromVolume(model, state);
+        return state;
+    case InputKind::NormalisedPressure:
+        state.F = value;
+        state.f = strainFromNormalisedPressure(model, state.F);
+        state.V = volumeFromStrain(model, state.f);
+        state.P = pressureAtVolume(model, state.V, T);
+        completeFromVolume(model, state);
+        return state;
+    }
+    state.f = strainFromVolume(model, state.V);
+    state.F = normalisedPressureFromStrain(model, state.f);
+    completeFromVolume(model, state);
+    return state;
+}
+
+} // namespace isoberg

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/eos_model.h"
+#include "engine/pressure_volume.h"
+
+// The whole state of the solid from any one quantity that fixes it: the one function every
+// front end calls, so that the window, the table and the scripts show the same numbers.
+namespace isoberg {
+
+// The quantity that is given.
+enum class InputKind { Pressure, Volume, Ratio, Strain, NormalisedPressure };
+
+// One state of the solid: pressure, volume, V/V0, strain f, normalised pressure F, bulk modulus
+// K and its pressure derivative K'. For Vinet f is the length ratio X = (V/V0)^(1/3) and F the
+// logarithm of the normalised pressure; for Murnaghan both are 0. When a pressure has no
+// volume, V and everything after it are NaN and `reason` says why.
+struct EosState {
+    double P = 0.0;
+    double V = 0.0;
+    double ratio = 0.0;
+    double f = 0.0;
+    double F = 0.0;
+    double K = 0.0;
+    double Kp = 0.0;
+    NoVolumeReason reason = NoVolumeReason::None;
+};
+
+/// The isothermal model at temperature T: V0 and K0 carried to T by the temperature rules, Tref
+/// moved to T and the thermal terms dropped, then the implied parameters applied for K0 at T.
+/// Every engine call with the model's own Tref then describes the solid at T.
+EosModel isothermalModelAt(const EosModel& model, double T);
+
+/// The state for one given value, at the model's Tref. A given F stays as given, and f is the
+/// strain that F gives; a given ratio is shown as computed back from the volume.
+EosState stateOfSolid(const EosModel& model, InputKind kind, double value);
+
+} // namespace isoberg
