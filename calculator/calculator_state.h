@@ -1,12 +1,19 @@
 #pragma once
 
-#include "dialog/dialog.h"
 #include "engine/eos_model.h"
 
 #include <cstdint>
-#include <iosfwd>
+#include <string>
 
 namespace isoberg {
+
+// A K'0 or K''0 that the user may type, kept while an order implies the parameter: the value
+// and the box's text come back when an order frees the parameter again.
+struct FreeParameter {
+    bool held = false; // an implying order has put this aside
+    double value = 0.0;
+    std::string text;
+};
 
 // The calculator's whole state for one run. Every field is zero until initialiseCalculator
 // stores the defaults. The entry variables hold the number last read from their box and keep
@@ -22,18 +29,8 @@ struct CalculatorState {
     double lastStrainVolume = 0.0; // the volume the strain handler last computed
     double enteredParameter = 0.0; // shared by the four parameter boxes
     float enteredPrecision = 0.0f;
+    FreeParameter freeKp0;
+    FreeParameter freeKpp0;
 };
-
-// The program's entry: loads the calculator dialog, runs it until Exit and releases it.
-void runCalculator();
-// The same with the template to load and the stream that takes the failure line, for tests.
-void runCalculator(int templateId, std::ostream& out);
-
-// Attaches the handlers to a loaded calculator dialog (reaching `state`, which must outlive
-// the record's handlers), gives the precision up-down its range and stores the first display.
-void prepareCalculator(DialogRecord& dialog, CalculatorState& state);
-
-// Stores the defaults and the first display in the dialog record.
-void initialiseCalculator(DialogRecord& dialog, CalculatorState& state);
 
 } // namespace isoberg

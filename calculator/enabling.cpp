@@ -1,6 +1,8 @@
 #include "calculator/enabling.h"
 
+#include "calculator/controls.h"
 #include "calculator/value_text.h"
+#include "engine/eos_catalogue.h"
 #include "resources/resource_ids.h"
 
 namespace isoberg {
@@ -17,59 +19,34 @@ void setEnabled(DialogRecord& dialog, int controlId, bool enabled) {
 } // namespace
 
 void refreshTypeDependentControls(CalculatorState& state, DialogRecord& dialog) {
+    const EosType type = state.model.eosType;
     EosOrder& order = state.model.eosOrder;
-    switch (state.model.eosType) {
-    case EosType::Murnaghan:
-        // Murnaghan's form has exactly one order.
-        order = 3;
-        setEnabled(dialog, IDC_ORDER2, false);
-        setEnabled(dialog, IDC_ORDER3, true);
-        setControlLogical(dialog, IDC_ORDER3, true);
-        setEnabled(dialog, IDC_ORDER4, false);
-        break;
-    case EosType::Vinet:
-        // Vinet's form has no fourth-order term.
-        if (order > 3) {
-            order = 3;
-            setControlLogical(dialog, IDC_ORDER3, true);
-        }
-        setEnabled(dialog, IDC_ORDER2, true);
-        setEnabled(dialog, IDC_ORDER3, true);
-        setEnabled(dialog, IDC_ORDER4, false);
-        break;
-    default:
-        setEnabled(dialog, IDC_ORDER2, true);
-        setEnabled(dialog, IDC_ORDER3, true);
-        setEnabled(dialog, IDC_ORDER4, true);
-        break;
+    // An order the form does not have (Murnaghan has only its own, Vinet no fourth) gives way
+    // to the form's default order.
+    if (!eosHasOrder(type, order)) {
+        order = eosFormOf(type).defaultOrder;
     }
-    switch (order) {
-    case 2:
-        setControlLogical(dialog, IDC_ORDER2, true);
-        break;
-    case 3:
-        setControlLogical(dialog, IDC_ORDER3, true);
-        break;
-    case 4:
-        setControlLogical(dialog, IDC_ORDER4, true);
-        break;
-    default:
-        break;
+    for (EosOrder o = lowestOrder; o <= highestOrder; ++o) {
+        setEnabled(dialog, orderButtonOf(o), eosHasOrder(type, o));
     }
+    setControlLogical(dialog, orderButtonOf(order), true);
 }
 
 void refreshOrderDependentControls(CalculatorState& state, DialogRecord& dialog) {
+    const EosType type = state.model.eosType;
     const EosOrder order = state.model.eosOrder;
-    const bool hasStrainForm = state.model.eosType != EosType::Murnaghan;
-    setEnabled(dialog, IDC_KP0, order != 2);
-    setEnabled(dialog, IDC_KPP0, order != 2 && order != 3);
+    const bool kp0Implied = impliesKp0(type, order);
+    const bool kpp0Implied = impliesKpp0(type, order);
+    const bool hasStrainForm = eosFormOf(type).hasStrainForm;
+    setEnabled(dialog, IDC_KP0, !kp0Implied);
+    setEnabled(dialog, IDC_KPP0, !kpp0Implied);
     setEnabled(dialog, IDC_STRAIN, hasStrainForm);
     setEnabled(dialog, IDC_NORM_PRESSURE, hasStrainForm);
     // A grayed box shows the value the order implies, so it always reads what is in use.
-    if (order == 2) {
+    if (kp0Implied) {
         showValue(state.model.parameters.Kp0, impliedValueWidth, dialog, IDC_KP0);
     }
-    if (order < 4) {
+    if (kpp0Implied) {
         showValue(state.model.parameters.Kpp0, impliedValueWidth, dialog, IDC_KPP0);
     }
 }

@@ -5,12 +5,13 @@
 
 namespace isoberg {
 
-// Makes the order fit the type (Murnaghan only 3rd, Vinet at most 3rd), enables the order
-// radio buttons the type allows and checks the one of the order.
+/// Makes the order fit the form (an order the catalogue does not offer for it gives way to the
+/// form's default order), enables the order radio buttons the form offers and checks the one
+/// of the order.
 void refreshTypeDependentControls(CalculatorState& state, DialogRecord& dialog);
 
-// Grays the parameter boxes that the order implies and shows their implied values, and grays
-// the strain boxes for Murnaghan, which has no strain form.
+/// Grays the parameter boxes that the order implies and shows their implied values, and grays
+/// the strain boxes of a form without a strain form (Murnaghan).
 void refreshOrderDependentControls(CalculatorState& state, DialogRecord& dialog);
 
 } // namespace isoberg

@@ -1,48 +1,45 @@
 #include "calculator/handlers.h"
 
+#include "calculator/controls.h"
 #include "calculator/enabling.h"
 #include "calculator/value_text.h"
-#include "engine/bulk_modulus.h"
-#include "engine/pressure_volume.h"
-#include "engine/strain.h"
+#include "engine/eos_catalogue.h"
+#include "engine/eos_state.h"
+#include "engine/single_precision.h"
 #include "resources/resource_ids.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace isoberg {
 
 namespace {
 
-// The parameter floor: the single-precision value of 0.001 widened to double. The engine
-// divides by V0, K0 and K'0, so they are kept at least this far from zero.
-constexpr double parameterFloor = 0.0010000000474974513;
+using single_precision::parameterFloor;
 
 bool readBox(DialogRecord& dialog, int controlId, double& variable) {
     return readNumber(getControlText(dialog, controlId), variable);
 }
 
-// The temperature of every engine call: the reference one, so the calculator is isothermal.
-double referenceTemperature(const CalculatorState& state) {
-    return state.model.parameters.Tref;
+// Pressure, volume and V/V0 of a state; the box the user is typing in is left as typed.
+void showPressureVolumeRatio(const CalculatorState& state, DialogRecord& dialog,
+                             const EosState& solid, int typedBox) {
+    const int n = state.precision;
+    if (typedBox != IDC_PRESSURE) {
+        showValue(solid.P, n, dialog, IDC_PRESSURE);
+    }
+    if (typedBox != IDC_VOLUME) {
+        showValue(solid.V, n, dialog, IDC_VOLUME);
+    }
+    if (typedBox != IDC_VRATIO) {
+        showValue(solid.ratio, n, dialog, IDC_VRATIO);
+    }
 }
 
-void showStrainAndModuli(CalculatorState& state, DialogRecord& dialog, double V) {
-    const int n = state.precision;
-    const double f = strainFromVolume(state.model, V);
-    const double F = normalisedPressureFromStrain(state.model, f);
-    showValue(f, n, dialog, IDC_STRAIN);
-    showValue(F, n, dialog, IDC_NORM_PRESSURE);
-    showValue(bulkModulusAtVolume(state.model, V), n, dialog, IDC_BULK_MODULUS);
-    showValue(bulkModulusDerivativeAtVolume(state.model, V), n, dialog, IDC_BULK_MODULUS_DERIV);
-}
-
-void showPressureVolumeRatio(CalculatorState& state, DialogRecord& dialog, double V) {
-    const int n = state.precision;
-    const double P = pressureAtVolume(state.model, V, referenceTemperature(state));
-    showValue(P, n, dialog, IDC_PRESSURE);
-    showValue(V, n, dialog, IDC_VOLUME);
-    showValue(V / state.model.parameters.V0, n, dialog, IDC_VRATIO);
+void showModuli(const CalculatorState& state, DialogRecord& dialog, const EosState& solid) {
+    showValue(solid.K, state.precision, dialog, IDC_BULK_MODULUS);
+    showValue(solid.Kp, state.precision, dialog, IDC_BULK_MODULUS_DERIV);
 }
 
 void recomputeFromPressure(CalculatorState& state, DialogRecord& dialog) {
@@ -57,67 +54,96 @@ void bringUpToDate(CalculatorState& state, DialogRecord& dialog) {
     recomputeFromPressure(state, dialog);
 }
 
+// A free K'0 or K''0 is put aside, with its box's text, when an order comes to imply it, and
+// comes back to the model and the box when an order frees it again.
+void keepFreeParameter(DialogRecord& dialog, int controlId, FreeParameter& kept, double& value,
+                       bool wasImplied, bool isImplied) {
+    if (!wasImplied && isImplied) {
+        kept.held = true;
+        kept.value = value;
+        kept.text = getControlText(dialog, controlId);
+    } else if (wasImplied && !isImplied && kept.held) {
+        kept.held = false;
+        value = kept.value;
+        setControlText(dialog, controlId, kept.text);
+    }
+}
+
+// Called once the form or order has changed from `before`, before the implied parameters are
+// applied for the new one.
+void keepFreeParameters(CalculatorState& state, DialogRecord& dialog, const EosModel& before) {
+    const EosModel& now = state.model;
+    EosParameters& p = state.model.parameters;
+    keepFreeParameter(dialog, IDC_KP0, state.freeKp0, p.Kp0,
+                      impliesKp0(before.eosType, before.eosOrder),
+                      impliesKp0(now.eosType, now.eosOrder));
+    keepFreeParameter(dialog, IDC_KPP0, state.freeKpp0, p.Kpp0,
+                      impliesKpp0(before.eosType, before.eosOrder),
+                      impliesKpp0(now.eosType, now.eosOrder));
+}
+
 } // namespace
 
 void onPressureVolumeEdited(CalculatorState& state, DialogRecord& dialog, int controlId,
                             ControlEvent) {
-    const int n = state.precision;
-    const double V0 = state.model.parameters.V0;
+    EosState solid;
     switch (controlId) {
     case IDC_PRESSURE:
         // Any pressure is accepted; one that no volume has gives NaN, shown as such.
         if (!readBox(dialog, IDC_PRESSURE, state.enteredPressure)) {
             return;
         }
-        state.currentVolume =
-            volumeAtPressure(state.model, state.enteredPressure, referenceTemperature(state));
-        showValue(state.currentVolume, n, dialog, IDC_VOLUME);
-        state.enteredVolumeRatio = state.currentVolume / V0;
-        showValue(state.enteredVolumeRatio, n, dialog, IDC_VRATIO);
+        solid = stateOfSolid(state.model, InputKind::Pressure, state.enteredPressure);
+        state.currentVolume = solid.V;
+        state.enteredVolumeRatio = solid.ratio;
         break;
     case IDC_VOLUME:
         if (!readBox(dialog, IDC_VOLUME, state.currentVolume) || !(state.currentVolume > 0.0)) {
             return;
         }
-        showPressureVolumeRatio(state, dialog, state.currentVolume);
+        solid = stateOfSolid(state.model, InputKind::Volume, state.currentVolume);
         break;
     case IDC_VRATIO:
         if (!readBox(dialog, IDC_VRATIO, state.enteredVolumeRatio) ||
             !(state.enteredVolumeRatio > 0.0)) {
             return;
         }
-        // The ratio shown is computed back from the volume; the entry keeps what was typed.
-        state.currentVolume = state.enteredVolumeRatio * V0;
-        showPressureVolumeRatio(state, dialog, state.currentVolume);
+        // The entry keeps the ratio typed; the volume follows from it.
+        solid = stateOfSolid(state.model, InputKind::Ratio, state.enteredVolumeRatio);
+        state.currentVolume = solid.V;
         break;
     default:
         return;
     }
-    showStrainAndModuli(state, dialog, state.currentVolume);
+    // The box being typed in keeps its characters: rewriting it while the user types would
+    // turn "60.5" into "60.5.0000" and compute the state of another number.
+    showPressureVolumeRatio(state, dialog, solid, controlId);
+    showValue(solid.f, state.precision, dialog, IDC_STRAIN);
+    showValue(solid.F, state.precision, dialog, IDC_NORM_PRESSURE);
+    showModuli(state, dialog, solid);
 }
 
 void onStrainEdited(CalculatorState& state, DialogRecord& dialog, int controlId, ControlEvent) {
     const int n = state.precision;
-    if (controlId == IDC_STRAIN) {
-        if (readBox(dialog, IDC_STRAIN, state.enteredStrain)) {
-            const double f = state.enteredStrain;
-            state.lastStrainVolume = volumeFromStrain(state.model, f);
-            state.enteredNormalisedPressure = normalisedPressureFromStrain(state.model, f);
-            showValue(state.enteredNormalisedPressure, n, dialog, IDC_NORM_PRESSURE);
-        }
-    } else if (controlId == IDC_NORM_PRESSURE) {
-        if (readBox(dialog, IDC_NORM_PRESSURE, state.enteredNormalisedPressure)) {
-            const double f =
-                strainFromNormalisedPressure(state.model, state.enteredNormalisedPressure);
-            state.lastStrainVolume = volumeFromStrain(state.model, f);
-            showValue(f, n, dialog, IDC_STRAIN);
-        }
+    EosState solid;
+    if (controlId == IDC_STRAIN && readBox(dialog, IDC_STRAIN, state.enteredStrain)) {
+        solid = stateOfSolid(state.model, InputKind::Strain, state.enteredStrain);
+        state.lastStrainVolume = solid.V;
+        state.enteredNormalisedPressure = solid.F;
+        showValue(solid.F, n, dialog, IDC_NORM_PRESSURE);
+    } else if (controlId == IDC_NORM_PRESSURE &&
+               readBox(dialog, IDC_NORM_PRESSURE, state.enteredNormalisedPressure)) {
+        // The strain that F gives is shown, not kept: the strain entry does not change.
+        solid = stateOfSolid(state.model, InputKind::NormalisedPressure,
+                             state.enteredNormalisedPressure);
+        state.lastStrainVolume = solid.V;
+        showValue(solid.f, n, dialog, IDC_STRAIN);
+    } else {
+        // Without a new reading the last volume this handler found is shown again.
+        solid = stateOfSolid(state.model, InputKind::Volume, state.lastStrainVolume);
     }
-    // Without a new reading the last volume this handler found is shown again.
-    const double V = state.lastStrainVolume;
-    showPressureVolumeRatio(state, dialog, V);
-    showValue(bulkModulusAtVolume(state.model, V), n, dialog, IDC_BULK_MODULUS);
-    showValue(bulkModulusDerivativeAtVolume(state.model, V), n, dialog, IDC_BULK_MODULUS_DERIV);
+    showPressureVolumeRatio(state, dialog, solid, controlId);
+    showModuli(state, dialog, solid);
 }
 
 void onParameterEdited(CalculatorState& state, DialogRecord& dialog, int, ControlEvent) {
@@ -138,6 +164,7 @@ void onParameterEdited(CalculatorState& state, DialogRecord& dialog, int, Contro
         p.K0 = x;
     }
     if (readBox(dialog, IDC_KP0, x)) {
+        // The engine divides by K'0, so a small one of either sign becomes the positive floor.
         if (std::fabs(x) < parameterFloor) {
             x = parameterFloor;
         }
@@ -150,21 +177,12 @@ void onParameterEdited(CalculatorState& state, DialogRecord& dialog, int, Contro
 }
 
 void onOrderSelected(CalculatorState& state, DialogRecord& dialog, int controlId, ControlEvent) {
-    if (getControlLogical(dialog, controlId)) {
-        switch (controlId) {
-        case IDC_ORDER2:
-            state.model.eosOrder = 2;
-            break;
-        case IDC_ORDER3:
-            state.model.eosOrder = 3;
-            break;
-        case IDC_ORDER4:
-            state.model.eosOrder = 4;
-            break;
-        default:
-            break;
-        }
+    const EosModel before = state.model;
+    const std::optional<EosOrder> order = orderOfButton(controlId);
+    if (order && getControlLogical(dialog, controlId)) {
+        state.model.eosOrder = *order;
     }
+    keepFreeParameters(state, dialog, before);
     bringUpToDate(state, dialog);
 }
 
@@ -172,23 +190,12 @@ void onTypeSelected(CalculatorState& state, DialogRecord& dialog, int controlId,
     if (!getControlLogical(dialog, controlId)) {
         return;
     }
-    switch (controlId) {
-    case IDC_MURNAGHAN:
-        state.model.eosType = EosType::Murnaghan;
-        break;
-    case IDC_BIRCH_MURNAGHAN:
-        state.model.eosType = EosType::BirchMurnaghan;
-        break;
-    case IDC_VINET:
-        state.model.eosType = EosType::Vinet;
-        break;
-    case IDC_NATURAL_STRAIN:
-        state.model.eosType = EosType::NaturalStrain;
-        break;
-    default:
-        break;
+    const EosModel before = state.model;
+    if (const std::optional<EosType> type = typeOfButton(controlId)) {
+        state.model.eosType = *type;
     }
     refreshTypeDependentControls(state, dialog);
+    keepFreeParameters(state, dialog, before);
     bringUpToDate(state, dialog);
 }
 

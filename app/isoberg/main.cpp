@@ -1,4 +1,4 @@
-#include "calculator/calculator_state.h"
+#include "calculator/calculator.h"
 #include "dialog/qt/qt_dialog_window.h"
 
 #include <QApplication>
@@ -22,6 +22,5 @@ int main(int, char** argv) {
     QApplication::setApplicationName(QStringLiteral("isoberg"));
     QApplication::setDesktopFileName(QStringLiteral("isoberg"));
     isoberg::setDialogWindowFactory(isoberg::qtDialogWindowFactory());
-    isoberg::runCalculator();
-    return 0;
+    return isoberg::runCalculator();
 }

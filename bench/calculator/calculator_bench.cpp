@@ -2,7 +2,7 @@
 // engine, formatting, the dirty boxes flushed to a window that discards them), beside its
 // floor: the engine's own cost for the same recomputation. BM/Floor is the share of the dialog
 // layer and the number text.
-#include "calculator/calculator_state.h"
+#include "calculator/calculator.h"
 #include "engine/bulk_modulus.h"
 #include "engine/pressure_volume.h"
 #include "engine/strain.h"

@@ -1,4 +1,4 @@
-#include "calculator/calculator_state.h"
+#include "calculator/calculator.h"
 #include "calculator/handlers.h"
 #include "calculator/value_text.h"
 #include "engine/bulk_modulus.h"
@@ -236,9 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredEntry{IDC_PRESSURE, "1e999"}, IgnoredEntry{IDC_VOLUME, "1e999"},
                       IgnoredEntry{IDC_VOLUME, "f"}, IgnoredEntry{IDC_VRATIO, "t"}));
 
-TEST_F(Calculator, TypingAVolumeRewritesItsBoxFormatted) {
+// The box being typed in keeps its characters; every other box follows the value read.
+TEST_F(Calculator, TypingAVolumeKeepsItsCharacters) {
     type(IDC_VOLUME, "9");
-    EXPECT_EQ(text(IDC_VOLUME), "9.00000");
+    EXPECT_EQ(text(IDC_VOLUME), "9");
     EXPECT_EQ(text(IDC_VRATIO), "0.90000");
     EXPECT_EQ(text(IDC_PRESSURE), shown(pressureAt(9.0)));
     EXPECT_EQ(text(IDC_STRAIN), shown(strainFromVolume(state.model, 9.0)));
@@ -249,32 +250,47 @@ TEST_F(Calculator, TypingAVolumeRewritesItsBoxFormatted) {
 TEST_F(Calculator, TypingARatioOfOneShowsV0) {
     type(IDC_VRATIO, "1");
     EXPECT_EQ(text(IDC_VOLUME), "10.0000");
-    EXPECT_EQ(text(IDC_VRATIO), "1.00000");
+    EXPECT_EQ(text(IDC_VRATIO), "1");
     EXPECT_EQ(text(IDC_PRESSURE), shown(pressureAt(10.0)));
 }
 
-TEST_F(Calculator, TheRatioShownIsComputedBackFromTheVolume) {
+TEST_F(Calculator, TheRatioTypedIsKeptAndTheVolumeFollowsIt) {
     type(IDC_VRATIO, "0.93");
     EXPECT_EQ(state.enteredVolumeRatio, 0.93);
     EXPECT_EQ(state.currentVolume, 0.93 * 10.0);
-    EXPECT_EQ(text(IDC_VRATIO), shown(0.93 * 10.0 / 10.0));
+    EXPECT_EQ(text(IDC_VRATIO), "0.93");
     EXPECT_EQ(text(IDC_VOLUME), "9.30000");
 }
 
-// In a window: the caret stays where it was in the rewritten Volume and V/Vo boxes.
+// A recomputation that starts elsewhere writes the Volume and V/Vo boxes again.
+TEST_F(Calculator, APressureOrParameterChangeRewritesVolumeAndRatio) {
+    type(IDC_VOLUME, "9.5");
+    type(IDC_VRATIO, "0.95");
+    type(IDC_PRESSURE, "10");
+    EXPECT_EQ(text(IDC_VOLUME), "9.19019");
+    EXPECT_EQ(text(IDC_VRATIO), "0.91902");
+    type(IDC_VOLUME, "9.5");
+    double P = 0.0;
+    ASSERT_TRUE(readNumber(text(IDC_PRESSURE), P));
+    type(IDC_K0, "150");
+    EXPECT_EQ(text(IDC_VOLUME), shown(volumeAtPressure(state.model, P, 298.0)));
+}
+
+// In a window: the boxes typed in keep their text and caret; a rewritten box keeps its caret.
 TEST(CalculatorWindow, RewritesKeepTheCaret) {
     FakeScreen screen;
     FakeWindowSystem windows(screen, [](DialogRecord& dialog, FakeScreen& shown) {
         typeInto(dialog, shown, IDC_VOLUME, "9", 1);
-        EXPECT_EQ(shown.at(dialog, IDC_VOLUME).text, "9.00000");
+        EXPECT_EQ(shown.at(dialog, IDC_VOLUME).text, "9");
         EXPECT_EQ(shown.at(dialog, IDC_VOLUME).caret, 1);
         typeInto(dialog, shown, IDC_VOLUME, "9.500000", 3);
-        EXPECT_EQ(shown.at(dialog, IDC_VOLUME).text, "9.50000");
+        EXPECT_EQ(shown.at(dialog, IDC_VOLUME).text, "9.500000");
         EXPECT_EQ(shown.at(dialog, IDC_VOLUME).caret, 3);
         typeInto(dialog, shown, IDC_VRATIO, "0.8", 3);
-        EXPECT_EQ(shown.at(dialog, IDC_VRATIO).text, "0.80000");
+        EXPECT_EQ(shown.at(dialog, IDC_VRATIO).text, "0.8");
         EXPECT_EQ(shown.at(dialog, IDC_VRATIO).caret, 3);
         EXPECT_EQ(shown.at(dialog, IDC_VOLUME).text, "8.00000");
+        EXPECT_EQ(shown.at(dialog, IDC_VOLUME).caret, 3);
         // A box that keeps its typed text keeps the caret too.
         typeInto(dialog, shown, IDC_PRESSURE, "10", 1);
         EXPECT_EQ(shown.at(dialog, IDC_PRESSURE).text, "10");
@@ -332,14 +348,17 @@ TEST_F(Calculator, NullEntriesGoOnWithTheLastNumber) {
     BoxTexts expected = afterPressure10;
     expected[IDC_PRESSURE] = ",";
     EXPECT_EQ(boxes(), expected);
-    // In the Volume box it recomputes from the volume of the last event and writes it there.
+    // In the Volume box it recomputes from the volume of the last event; the box keeps its text.
     type(IDC_VOLUME, "/");
-    EXPECT_EQ(text(IDC_VOLUME), "9.19019");
+    EXPECT_EQ(text(IDC_VOLUME), "/");
     EXPECT_EQ(text(IDC_PRESSURE), shown(pressureAt(state.currentVolume)));
+    EXPECT_EQ(text(IDC_VRATIO), "0.91902");
     type(IDC_VOLUME, "9");
     type(IDC_PRESSURE, "10");
     type(IDC_VOLUME, "3*");
-    EXPECT_EQ(text(IDC_VOLUME), "9.19019");
+    EXPECT_EQ(text(IDC_VOLUME), "3*");
+    EXPECT_EQ(text(IDC_PRESSURE), shown(pressureAt(state.currentVolume)));
+    EXPECT_EQ(text(IDC_VRATIO), "0.91902");
 }
 
 TEST_F(Calculator, AnOverflowingPressureLeavesAnInfinityForTheNextNullEntry) {

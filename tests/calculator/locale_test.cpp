@@ -1,4 +1,4 @@
-#include "calculator/calculator_state.h"
+#include "calculator/calculator.h"
 #include "calculator/value_text.h"
 #include "resources/resource_ids.h"
 

@@ -1,4 +1,4 @@
-#include "calculator/calculator_state.h"
+#include "calculator/calculator.h"
 #include "calculator/value_text.h"
 #include "fake_window.h"
 #include "resources/resource_ids.h"
@@ -150,6 +150,11 @@ void checkInvariants(DialogRecord& dialog, const CalculatorState& state, FakeScr
             continue;
         }
         const int id = control.id;
+        // A K'o or K''o box that an order frees again gets back the text it held before.
+        if ((id == IDC_KP0 && control.text == state.freeKp0.text) ||
+            (id == IDC_KPP0 && control.text == state.freeKpp0.text)) {
+            continue;
+        }
         const int width =
             id == IDC_KP0 || id == IDC_KPP0 ? 7 : (id == IDC_PRECISION ? 1 : state.precision);
         EXPECT_LE(control.text.size(), static_cast<std::size_t>(width))

@@ -1,4 +1,4 @@
-#include "calculator/calculator_state.h"
+#include "calculator/calculator.h"
 #include "dialog/qt/qt_dialog_window.h"
 #include "resources/resource_ids.h"
 

@@ -1,4 +1,4 @@
-#include "calculator/calculator_state.h"
+#include "calculator/calculator.h"
 #include "dialog/qt/qt_dialog_window.h"
 #include "resources/resource_ids.h"
 
@@ -404,16 +404,18 @@ struct CaretCase {
     int box;
     int rightMoves; // from the start of the text
     QString typed;
-    const char* rewritten;
+    const char* shown;
     int caret;
 };
 
-TEST(CalculatorWindow, CaretStaysWhereItWasAfterTheBoxIsRewritten) {
+// The box typed in keeps the characters typed and the caret; a box that the handler rewrites
+// keeps its caret where it was.
+TEST(CalculatorWindow, CaretStaysWhereItWasInTheBoxTypedInAndInARewrittenBox) {
     const std::vector<CaretCase> cases{
-        {"Volume, digit inside", IDC_VOLUME, 2, QStringLiteral("5"), "105.000", 3},
-        {"Volume, digit at the front", IDC_VOLUME, 0, QStringLiteral("2"), "210.000", 1},
-        {"V/Vo, digit inside", IDC_VRATIO, 1, QStringLiteral("2"), "12.0000", 2},
-        {"V/Vo, caret beyond the new end", IDC_VRATIO, 7, QStringLiteral("0"), "1.00000", 7},
+        {"Volume, digit inside", IDC_VOLUME, 2, QStringLiteral("5"), "105.0000", 3},
+        {"Volume, digit at the front", IDC_VOLUME, 0, QStringLiteral("2"), "210.0000", 1},
+        {"V/Vo, digit inside", IDC_VRATIO, 1, QStringLiteral("2"), "12.00000", 2},
+        {"V/Vo, digit at the end", IDC_VRATIO, 7, QStringLiteral("0"), "1.000000", 8},
     };
     for (const CaretCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,11 +427,21 @@ TEST(CalculatorWindow, CaretStaysWhereItWasAfterTheBoxIsRewritten) {
                 QTest::keyClick(box, Qt::Key_Right);
             }
             QTest::keyClicks(box, c.typed);
-            EXPECT_EQ(box->text().toStdString(), c.rewritten);
+            EXPECT_EQ(box->text().toStdString(), c.shown);
             EXPECT_EQ(box->cursorPosition(), c.caret);
             EXPECT_FALSE(box->hasSelectedText());
         });
     }
+    runWindow([&](QWidget& window) {
+        QLineEdit* volume = edit(window, IDC_VOLUME);
+        QTest::mouseClick(volume, Qt::LeftButton);
+        QTest::keyClick(volume, Qt::Key_Home);
+        QTest::keyClick(volume, Qt::Key_Right);
+        QTest::keyClick(volume, Qt::Key_Right);
+        typeInto(window, IDC_PRESSURE, QStringLiteral("10"));
+        EXPECT_EQ(volume->text().toStdString(), "9.19019");
+        EXPECT_EQ(volume->cursorPosition(), 2);
+    });
 }
 
 TEST(CalculatorWindow, GrayedBoxesLookGrayed) {

@@ -1,8 +1,10 @@
-#include "calculator/calculator_state.h"
+#include "calculator/calculator.h"
 
+#include "calculator/controls.h"
 #include "calculator/enabling.h"
 #include "calculator/handlers.h"
 #include "calculator/value_text.h"
+#include "engine/eos_catalogue.h"
 #include "resources/resource_ids.h"
 
 #include <iostream>
@@ -14,6 +16,9 @@ namespace {
 
 // The first display of V0, K0 and K'0 uses a fixed width, not the precision.
 constexpr int firstParameterWidth = 6;
+// The form the calculator starts with; its order is the catalogue's default for it.
+constexpr EosType startingType = EosType::BirchMurnaghan;
+constexpr int startingPrecision = 7;
 
 // A handler of the dialog layer's shape that reaches `state`.
 template <auto handler> ControlHandler bound(CalculatorState& state) {
@@ -25,22 +30,17 @@ template <auto handler> ControlHandler bound(CalculatorState& state) {
 } // namespace
 
 void initialiseCalculator(DialogRecord& dialog, CalculatorState& state) {
+    // K''0 is left to applyImpliedParameters below.
     EosParameters& p = state.model.parameters;
-    p.Tref = 298.0;
-    p.V0 = 10.0;
-    p.K0 = 100.0;
-    p.Kp0 = 4.0;
-    p.alpha0 = 0.0;
-    p.alpha1 = 0.0;
-    p.dKdT = 0.0;
+    p = defaultEosParameters;
     showValue(p.V0, firstParameterWidth, dialog, IDC_V0);
     showValue(p.K0, firstParameterWidth, dialog, IDC_K0);
     showValue(p.Kp0, firstParameterWidth, dialog, IDC_KP0);
-    state.model.eosType = EosType::BirchMurnaghan;
-    state.model.eosOrder = 3;
-    setControlLogical(dialog, IDC_BIRCH_MURNAGHAN, true);
-    state.precision = 7;
-    setControlInteger(dialog, IDC_PRECISION_SPIN, 7, ControlSelector::POSITION);
+    state.model.eosType = startingType;
+    state.model.eosOrder = eosFormOf(startingType).defaultOrder;
+    setControlLogical(dialog, typeButtonOf(startingType), true);
+    state.precision = startingPrecision;
+    setControlInteger(dialog, IDC_PRECISION_SPIN, startingPrecision, ControlSelector::POSITION);
     applyImpliedParameters(state.model);
     refreshTypeDependentControls(state, dialog);
     refreshOrderDependentControls(state, dialog);
@@ -49,11 +49,11 @@ void initialiseCalculator(DialogRecord& dialog, CalculatorState& state) {
 }
 
 void prepareCalculator(DialogRecord& dialog, CalculatorState& state) {
-    for (int id : {IDC_MURNAGHAN, IDC_BIRCH_MURNAGHAN, IDC_VINET, IDC_NATURAL_STRAIN}) {
-        setControlHandler(dialog, id, bound<onTypeSelected>(state));
+    for (const TypeButton& button : typeButtons) {
+        setControlHandler(dialog, button.controlId, bound<onTypeSelected>(state));
     }
-    for (int id : {IDC_ORDER2, IDC_ORDER3, IDC_ORDER4}) {
-        setControlHandler(dialog, id, bound<onOrderSelected>(state));
+    for (EosOrder order = lowestOrder; order <= highestOrder; ++order) {
+        setControlHandler(dialog, orderButtonOf(order), bound<onOrderSelected>(state));
     }
     for (int id : {IDC_V0, IDC_K0, IDC_KP0, IDC_KPP0}) {
         setControlHandler(dialog, id, bound<onParameterEdited>(state));
@@ -70,21 +70,22 @@ void prepareCalculator(DialogRecord& dialog, CalculatorState& state) {
     initialiseCalculator(dialog, state);
 }
 
-void runCalculator(int templateId, std::ostream& out) {
+int runCalculator(int templateId, std::ostream& out) {
     CalculatorState state;
     DialogRecord dialog;
     if (!loadDialog(templateId, dialog)) {
         out << "Error: dialog not found\n";
         out.flush();
-        return;
+        return calculatorDialogNotFound;
     }
     prepareCalculator(dialog, state);
-    runDialogModal(dialog);
+    const int result = runDialogModal(dialog);
     releaseDialog(dialog);
+    return result == -1 ? calculatorNoWindow : calculatorEnded;
 }
 
-void runCalculator() {
-    runCalculator(IDD_CALCULATOR, std::cout);
+int runCalculator() {
+    return runCalculator(IDD_CALCULATOR, std::cout);
 }
 
 } // namespace isoberg
