@@ -6,6 +6,7 @@
 #include "engine/strain.h"
 #include "fake_window.h"
 #include "resources/resource_ids.h"
+#include "support/first_display.h"
 
 #include <gtest/gtest.h>
 
@@ -68,20 +69,16 @@ class Calculator : public ::testing::Test {
     CalculatorState state;
 };
 
-const BoxTexts firstDisplay = {
-    {IDC_V0, "10.000"},
-    {IDC_K0, "100.00"},
-    {IDC_KP0, "4.0000"},
-    {IDC_KPP0, "-0.0389"},
-    {IDC_PRESSURE, "0.0"},
-    {IDC_VOLUME, "10.0000"},
-    {IDC_VRATIO, "1.00000"},
-    {IDC_STRAIN, "0.00000"},
-    {IDC_NORM_PRESSURE, "100.000"},
-    {IDC_BULK_MODULUS, "100.000"},
-    {IDC_BULK_MODULUS_DERIV, "4.00000"},
-    {IDC_PRECISION, "7"},
-};
+// The first display as a map of box texts.
+BoxTexts firstDisplayTexts() {
+    BoxTexts texts;
+    for (const test::BoxText& box : test::firstDisplay) {
+        texts[box.id] = box.text;
+    }
+    return texts;
+}
+
+const BoxTexts firstDisplay = firstDisplayTexts();
 
 TEST_F(Calculator, FirstDisplay) {
     EXPECT_EQ(boxes(), firstDisplay);

@@ -1,5 +1,6 @@
 #include "calculator/calculator.h"
 #include "calculator/value_text.h"
+#include "engine/eos_catalogue.h"
 #include "fake_window.h"
 #include "resources/resource_ids.h"
 
@@ -98,17 +99,6 @@ bool isDisplayForm(const std::string& text) {
            text.find_first_not_of('*') == std::string::npos || readNumber(text, ignored);
 }
 
-bool orderAllowed(EosType type, EosOrder order) {
-    switch (type) {
-    case EosType::Murnaghan:
-        return order == 3;
-    case EosType::Vinet:
-        return order == 2 || order == 3;
-    default:
-        return order >= 2 && order <= 4;
-    }
-}
-
 std::vector<std::string> editTexts(const DialogRecord& dialog) {
     std::vector<std::string> texts;
     for (const ControlRecord& control : dialog.controls) {
@@ -127,7 +117,7 @@ void checkInvariants(DialogRecord& dialog, const CalculatorState& state, FakeScr
     EXPECT_GE(p.V0, parameterFloor);
     EXPECT_GE(p.K0, parameterFloor);
     EXPECT_GE(std::fabs(p.Kp0), parameterFloor);
-    EXPECT_TRUE(orderAllowed(state.model.eosType, state.model.eosOrder));
+    EXPECT_TRUE(eosHasOrder(state.model.eosType, state.model.eosOrder));
     EXPECT_GE(state.precision, 1);
     EXPECT_LE(state.precision, 8);
     EXPECT_EQ(dialog.handlerDepth, 0);

@@ -1,6 +1,7 @@
 #include "engine/bulk_modulus.h"
 #include "engine/pressure_volume.h"
-#include "engine_test_support.h"
+#include "support/eos_models.h"
+#include "support/print_case.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ namespace isoberg {
 namespace {
 
 using test::modelOf;
+using test::PrintTo;
 using test::Tref;
 
 struct ModulusCase {
@@ -22,10 +24,6 @@ struct ModulusCase {
     double K;
     double Kp;
 };
-
-void PrintTo(const ModulusCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class BulkModulus : public ::testing::TestWithParam<ModulusCase> {};
 

@@ -1,5 +1,5 @@
 #include "engine/eos_model.h"
-#include "engine_test_support.h"
+#include "support/eos_models.h"
 
 #include <gtest/gtest.h>
 

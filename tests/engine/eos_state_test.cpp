@@ -3,6 +3,8 @@
 #include "engine/bulk_modulus.h"
 #include "engine/pressure_volume.h"
 #include "engine/strain.h"
+#include "support/eos_models.h"
+#include "support/print_case.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +15,9 @@
 namespace isoberg {
 namespace {
 
-// Cases print as their names in test listings.
-template <typename Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-constexpr double Tref = 298.0;
-
-// The start-up parameters with the given form, order, K'0 and K''0, implied ones applied.
-EosModel modelOf(EosType type, EosOrder order, double Kp0 = 4.0, double Kpp0 = 0.0) {
-    EosModel model;
-    model.parameters = defaultEosParameters;
-    model.parameters.Kp0 = Kp0;
-    model.parameters.Kpp0 = Kpp0;
-    model.eosType = type;
-    model.eosOrder = order;
-    return isothermalModelAt(model, Tref);
-}
+using test::modelOf;
+using test::PrintTo;
+using test::Tref;
 
 void expectSameRow(const EosState& a, const EosState& b) {
     EXPECT_EQ(a.P, b.P);

@@ -1,7 +1,8 @@
 #include "engine/pressure_volume.h"
 
 #include "engine/eos_catalogue.h"
-#include "engine_test_support.h"
+#include "support/eos_models.h"
+#include "support/print_case.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace isoberg {
 namespace {
 
 using test::modelOf;
+using test::PrintTo;
 using test::Tref;
 
 constexpr double relTen = 5e-10; // ten significant digits
@@ -26,10 +28,6 @@ struct PressureCase {
     double V;
     double P;
 };
-
-void PrintTo(const PressureCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PressureAtVolume : public ::testing::TestWithParam<PressureCase> {};
 
@@ -86,10 +84,6 @@ struct VolumeCase {
     double P;
     double V;
 };
-
-void PrintTo(const VolumeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class VolumeAtPressure : public ::testing::TestWithParam<VolumeCase> {};
 
@@ -259,10 +253,6 @@ struct ReasonCase {
     double P;
     NoVolumeReason reason;
 };
-
-void PrintTo(const ReasonCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class NoVolume : public testing::TestWithParam<ReasonCase> {};
 

@@ -1,6 +1,7 @@
 #include "calculator/calculator.h"
 #include "dialog/qt/qt_dialog_window.h"
 #include "resources/resource_ids.h"
+#include "support/first_display.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,20 +105,6 @@ struct BoxText {
 };
 
 TEST(CalculatorWindow, FirstDisplayShowsTheDefaultsWithTheFocusOnExit) {
-    const std::vector<BoxText> boxes{
-        {IDC_V0, "10.000"},
-        {IDC_K0, "100.00"},
-        {IDC_KP0, "4.0000"},
-        {IDC_KPP0, "-0.0389"},
-        {IDC_PRESSURE, "0.0"},
-        {IDC_VOLUME, "10.0000"},
-        {IDC_VRATIO, "1.00000"},
-        {IDC_STRAIN, "0.00000"},
-        {IDC_NORM_PRESSURE, "100.000"},
-        {IDC_BULK_MODULUS, "100.000"},
-        {IDC_BULK_MODULUS_DERIV, "4.00000"},
-        {IDC_PRECISION, "7"},
-    };
     const std::vector<std::pair<int, bool>> radios{
         {IDC_MURNAGHAN, false},      {IDC_BIRCH_MURNAGHAN, true}, {IDC_VINET, false},
         {IDC_NATURAL_STRAIN, false}, {IDC_ORDER2, false},         {IDC_ORDER3, true},
@@ -126,7 +113,7 @@ TEST(CalculatorWindow, FirstDisplayShowsTheDefaultsWithTheFocusOnExit) {
     runWindow([&](QWidget& window) {
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Isoberg v6.0"));
         EXPECT_EQ(focusedControl(), ID_EXIT);
-        for (const BoxText& box : boxes) {
+        for (const test::BoxText& box : test::firstDisplay) {
             EXPECT_EQ(textOf(window, box.id), box.text) << "control " << box.id;
         }
         for (const auto& [id, checked] : radios) {

@@ -1,7 +1,8 @@
-#include "run_table.h"
 #include "engine/eos_state.h"
+#include "run_table.h"
 
 #include "engine/eos_model.h"
+#include "support/print_case.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,10 @@
 namespace isoberg {
 namespace {
 
-// Cases print as their names in test listings.
-template <typename Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 using test::fieldsOf;
 using test::Invocation;
 using test::linesOf;
+using test::PrintTo;
 using test::runTable;
 
 const std::vector<std::string> columnNames = {"P", "V", "V/V0", "f", "F", "K", "K'"};

@@ -1,3 +1,4 @@
+#include "support/print_case.h"
 #include "table_input.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,7 @@
 namespace isoberg {
 namespace {
 
-// Cases print as their names in test listings.
-template <typename Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+using test::PrintTo;
 
 struct NumberCase {
     const char* name;

@@ -4,8 +4,8 @@
 
 namespace isoberg::test {
 
-// The calculator's start-up parameters with the given form and order, K'0 and K''0 as typed,
-// then the implied ones applied as the calculator does after every change.
+/// The calculator's start-up parameters with the given form and order, K'0 and K''0 as typed,
+/// then the implied ones applied as the calculator does after every change.
 inline EosModel modelOf(EosType type, EosOrder order, double Kp0 = 4.0, double Kpp0 = 0.0) {
     EosModel model;
     model.parameters = defaultEosParameters;
