@@ -148,11 +148,25 @@ void changed(DialogRecord& dialog, ControlRecord& control) {
     }
 }
 
+void writeCommandToWindow(DialogRecord& dialog) {
+    dialog.commandDirty = false;
+    if (!dialog.window) {
+        return;
+    }
+    const bool wasUpdating = dialog.updating;
+    dialog.updating = true;
+    dialog.window->writeCommand(dialog.command);
+    dialog.updating = wasUpdating;
+}
+
 void flushDirtyControls(DialogRecord& dialog) {
     for (ControlRecord& control : dialog.controls) {
         if (control.dirty) {
             writeToWindow(dialog, control);
         }
+    }
+    if (dialog.commandDirty) {
+        writeCommandToWindow(dialog);
     }
 }
 
@@ -406,6 +420,36 @@ bool getControlLogical(DialogRecord& dialog, int controlId, ControlSelector sele
     return false;
 }
 
+void setControlTooltip(DialogRecord& dialog, int controlId, std::string_view text) {
+    ControlRecord* control = findControl(dialog, controlId);
+    if (control == nullptr) {
+        return;
+    }
+    readBack(dialog, *control);
+    control->tooltip.assign(text);
+    changed(dialog, *control);
+}
+
+void setControlWarning(DialogRecord& dialog, int controlId, bool warning) {
+    ControlRecord* control = findControl(dialog, controlId);
+    if (control == nullptr) {
+        return;
+    }
+    readBack(dialog, *control);
+    control->warning = warning;
+    changed(dialog, *control);
+}
+
+void setDialogCommand(DialogRecord& dialog, std::string label, std::string shortcut,
+                      std::function<std::string(DialogRecord&)> clipboardText) {
+    dialog.command = DialogCommand{std::move(label), std::move(shortcut), std::move(clipboardText)};
+    if (dialog.handlerDepth > 0) {
+        dialog.commandDirty = true;
+    } else {
+        writeCommandToWindow(dialog);
+    }
+}
+
 int runDialogModal(DialogRecord& dialog) {
     if (!windowFactory()) {
         return -1;
@@ -420,6 +464,7 @@ int runDialogModal(DialogRecord& dialog) {
     for (ControlRecord& control : dialog.controls) {
         writeToWindow(dialog, control);
     }
+    writeCommandToWindow(dialog);
     const int windowResult = dialog.window->runModal();
     dialog.window.reset();
     return dialog.ended ? dialog.result : windowResult;
@@ -431,9 +476,9 @@ void releaseDialog(DialogRecord& dialog) {
 
 void userEditedText(DialogRecord& dialog, int controlId, std::string_view text, int caret) {
     ControlRecord* control = findControl(dialog, controlId);
-    // A grayed box takes no input.
+    // A grayed or read-only box takes no input.
     if (dialog.updating || control == nullptr || control->kind != ControlKind::Edit ||
-        !control->enabled) {
+        !control->enabled || (styleOf(*control) & ES_READONLY) != 0) {
         return;
     }
     control->text.assign(text);
@@ -530,6 +575,18 @@ void userPressedKey(DialogRecord& dialog, int focusControlId, DialogKey key) {
 
 void userClosedWindow(DialogRecord&) {
     // The close box and the system menu's Close leave the dialog open: only a push button ends it.
+}
+
+std::string userRanDialogCommand(DialogRecord& dialog) {
+    if (dialog.updating || dialog.command.label.empty() || !dialog.command.clipboardText) {
+        return {};
+    }
+    // Run as a handler, so that whatever the command sets is written when it returns. A copy,
+    // so that it may replace the command while it runs.
+    const auto clipboardText = dialog.command.clipboardText;
+    std::string text;
+    asHandlerCall(dialog, [&] { text = clipboardText(dialog); });
+    return text;
 }
 
 } // namespace isoberg

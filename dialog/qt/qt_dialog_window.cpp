@@ -4,8 +4,11 @@
 
 #include "resources/resource_ids.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
 #include <QFontMetrics>
@@ -13,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -158,6 +162,35 @@ class LayerRadioButton final : public QRadioButton {
     void nextCheckState() override {}
 };
 
+// An edit box whose context menu offers the dialog's command after Qt's own editing actions.
+class LayerLineEdit final : public QLineEdit {
+  public:
+    LayerLineEdit(QWidget* parent, QAction* command) : QLineEdit(parent), command_(command) {}
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        if (command_->isVisible()) {
+            menu->addSeparator();
+            menu->addAction(command_);
+        }
+        menu->exec(event->globalPos());
+    }
+
+  private:
+    QAction* command_; // the window's, hidden while the dialog offers no command
+};
+
+// Qt has no warning role in its palettes: a warning is the box's own base colour with a third
+// of amber mixed in, a light amber on a light theme and a dark ochre on a dark one, so the
+// text keeps its contrast either way.
+QColor warningTint(const QColor& base) {
+    const QColor amber(255, 170, 0);
+    const auto mix = [](int from, int to) { return (2 * from + to + 1) / 3; };
+    return QColor(mix(base.red(), amber.red()), mix(base.green(), amber.green()),
+                  mix(base.blue(), amber.blue()));
+}
+
 // Digits only, as the keyboard may type them into an ES_NUMBER box. Shortcuts (select all,
 // paste) and control characters (backspace) pass, so a pasted text still gets in.
 bool refusedByNumberBox(const QKeyEvent& key) {
@@ -249,6 +282,7 @@ class QtDialogWindow final : public DialogWindow {
 
     void writeControl(const ControlRecord& control) override;
     void readControl(ControlRecord& control) override;
+    void writeCommand(const DialogCommand& command) override;
     int runModal() override;
     void endModal(int result) override;
 
@@ -256,18 +290,22 @@ class QtDialogWindow final : public DialogWindow {
     struct ControlView {
         QWidget* widget = nullptr; // owned by the frame
         int position = 0;          // up-downs: the position their arrows step from
+        bool warning = false;      // drawn in the warning colour
     };
 
     QWidget* makeWidget(const ControlRecord& control);
     QWidget* makeUpDown(const ControlRecord& control);
     void attachUpDowns();
     ControlView* viewOf(const ControlRecord& control);
+    void showWarning(ControlView& view, bool warning);
+    void runCommand();
 
     DialogRecord& dialog_;
     KeyFilter keyFilter_; // outlives the frame that it watches
     std::unique_ptr<DialogFrame> frame_;
     BaseUnits units_{};
     std::vector<ControlView> views_;
+    QAction* command_ = nullptr; // owned by the frame; hidden while the dialog offers none
 };
 
 QtDialogWindow::QtDialogWindow(DialogRecord& dialog)
@@ -292,6 +330,14 @@ QtDialogWindow::QtDialogWindow(DialogRecord& dialog)
     const QRect client = pixelRect(units_, 0, 0, source.width, source.height);
     frame_->setFixedSize(client.size());
     frame_->installEventFilter(&keyFilter_);
+
+    // The dialog's command, on a shortcut of the whole window and in every box's context menu.
+    command_ = new QAction(frame_.get());
+    command_->setShortcutContext(Qt::WindowShortcut);
+    command_->setVisible(false);
+    command_->setEnabled(false);
+    QObject::connect(command_, &QAction::triggered, [this] { runCommand(); });
+    frame_->addAction(command_);
 
     // A grayed box shows the face of the dialog behind its text, as grayed boxes always have.
     QPalette palette = frame_->palette();
@@ -343,8 +389,10 @@ QWidget* QtDialogWindow::makeWidget(const ControlRecord& control) {
         return radio;
     }
     case ControlKind::Edit: {
-        auto* edit = new QLineEdit(parent);
+        auto* edit = new LayerLineEdit(parent, command_);
         edit->setFrame((style & WS_BORDER) != 0);
+        // A read-only box keeps its tab stop, its selection and Copy.
+        edit->setReadOnly((style & ES_READONLY) != 0);
         edit->setFocusPolicy((style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
         QObject::connect(edit, &QLineEdit::textEdited, [this, id, edit](const QString& text) {
             if (!dialog_.updating) {
@@ -473,6 +521,53 @@ void QtDialogWindow::writeControl(const ControlRecord& control) {
         break;
     }
     widget->setEnabled(control.enabled);
+    const QString tooltip = fromText(control.tooltip);
+    if (widget->toolTip() != tooltip) {
+        widget->setToolTip(tooltip);
+    }
+    if (view->warning != control.warning) {
+        showWarning(*view, control.warning);
+    }
+    // Assistive tools read the tooltip as the description; a warning says so first.
+    widget->setAccessibleDescription(control.warning ? QStringLiteral("Warning: ") + tooltip
+                                                     : QString());
+}
+
+// The box's background (an edit box's base, another control's face) takes the warning tint in
+// the active and inactive states; a grayed control keeps the look of a grayed one.
+void QtDialogWindow::showWarning(ControlView& view, bool warning) {
+    view.warning = warning;
+    QWidget* widget = view.widget;
+    if (!warning) {
+        widget->setPalette(QPalette());
+        widget->setAutoFillBackground(false);
+        return;
+    }
+    const QPalette::ColorRole role = widget->backgroundRole();
+    const QColor tint = warningTint(frame_->palette().color(QPalette::Active, role));
+    QPalette palette;
+    palette.setColor(QPalette::Active, role, tint);
+    palette.setColor(QPalette::Inactive, role, tint);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(qobject_cast<QLineEdit*>(widget) == nullptr);
+}
+
+void QtDialogWindow::writeCommand(const DialogCommand& command) {
+    command_->setText(fromText(command.label));
+    command_->setShortcut(QKeySequence(fromText(command.shortcut), QKeySequence::PortableText));
+    const bool offered = !command.label.empty();
+    command_->setVisible(offered);
+    command_->setEnabled(offered);
+}
+
+void QtDialogWindow::runCommand() {
+    if (dialog_.updating) {
+        return;
+    }
+    const std::string text = userRanDialogCommand(dialog_);
+    if (!text.empty()) {
+        QApplication::clipboard()->setText(fromText(text));
+    }
 }
 
 void QtDialogWindow::readControl(ControlRecord& control) {

@@ -552,5 +552,119 @@ TEST(DialogUpDown, StepsReachTheWindowAsOneWrite) {
     EXPECT_EQ(screen.writesWhileNotUpdating, 0);
 }
 
+TEST(DialogMarks, TooltipAndWarningFollowTheWriteRules) {
+    RecordingDialog d;
+    // Before the window exists they are only stored; the new window shows them.
+    setControlTooltip(d.dialog, IDC_K0, "Not a number: K0 = 160.2 is still used");
+    setControlWarning(d.dialog, IDC_K0, true);
+    FakeScreen screen;
+    setControlHandler(d.dialog, IDC_PRESSURE, [&](DialogRecord& dialog, int, ControlEvent) {
+        setControlWarning(dialog, IDC_K0, false);
+        setControlTooltip(dialog, IDC_K0, "");
+        setControlTooltip(dialog, IDC_VOLUME, "No volume");
+        // Inside a handler nothing reaches the window until it returns.
+        EXPECT_TRUE(screen.at(dialog, IDC_K0).warning);
+        EXPECT_EQ(screen.at(dialog, IDC_VOLUME).tooltip, "");
+    });
+    FakeWindowSystem windows(screen, [](DialogRecord& dialog, FakeScreen& shown) {
+        EXPECT_TRUE(shown.at(dialog, IDC_K0).warning);
+        EXPECT_EQ(shown.at(dialog, IDC_K0).tooltip, "Not a number: K0 = 160.2 is still used");
+        EXPECT_FALSE(shown.at(dialog, IDC_V0).warning);
+        shown.writeLog.clear();
+        typeInto(dialog, shown, IDC_PRESSURE, "1", 1);
+        EXPECT_FALSE(shown.at(dialog, IDC_K0).warning);
+        EXPECT_EQ(shown.at(dialog, IDC_K0).tooltip, "");
+        EXPECT_EQ(shown.at(dialog, IDC_VOLUME).tooltip, "No volume");
+        EXPECT_EQ(shown.writeLog, (std::vector<int>{IDC_VOLUME, IDC_K0}));
+        // Outside a handler a mark is written at once, and the text stays as it was.
+        setControlWarning(dialog, IDC_VRATIO, true);
+        EXPECT_TRUE(shown.at(dialog, IDC_VRATIO).warning);
+        EXPECT_EQ(shown.at(dialog, IDC_VRATIO).text, "");
+        userPressedButton(dialog, ID_EXIT);
+    });
+    EXPECT_EQ(runDialogModal(d.dialog), ID_EXIT);
+    EXPECT_EQ(screen.writesWhileNotUpdating, 0);
+}
+
+TEST(DialogMarks, ATextWriteKeepsTheMarks) {
+    DialogRecord dialog;
+    ASSERT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
+    setControlWarning(dialog, IDC_K0, true);
+    setControlTooltip(dialog, IDC_K0, "Below the smallest allowed value: K0 = 0.001 is used");
+    setControlText(dialog, IDC_K0, "0");
+    const ControlRecord& k0 = *findControl(dialog, IDC_K0);
+    EXPECT_TRUE(k0.warning);
+    EXPECT_EQ(k0.tooltip, "Below the smallest allowed value: K0 = 0.001 is used");
+    EXPECT_EQ(k0.text, "0");
+}
+
+TEST(DialogReadOnly, AReadOnlyBoxTakesNoTypingButShowsWhatIsSet) {
+    DialogRecord dialog;
+    ASSERT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
+    ControlRecord& result = *findControl(dialog, IDC_BULK_MODULUS);
+    ControlTemplate readOnly = *result.source;
+    readOnly.style |= ES_READONLY;
+    result.source = &readOnly;
+    int runs = 0;
+    setControlHandler(dialog, IDC_BULK_MODULUS, [&](DialogRecord&, int, ControlEvent) { ++runs; });
+    setControlText(dialog, IDC_BULK_MODULUS, "100.000");
+    userEditedText(dialog, IDC_BULK_MODULUS, "5", 1);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(result.text, "100.000");
+    // A box without the style still takes typing.
+    setControlHandler(dialog, IDC_BULK_MODULUS_DERIV,
+                      [&](DialogRecord&, int, ControlEvent) { ++runs; });
+    userEditedText(dialog, IDC_BULK_MODULUS_DERIV, "5", 1);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(DialogCommandTest, OfferedToTheWindowAndRunAsAHandler) {
+    RecordingDialog d;
+    int runs = 0;
+    setDialogCommand(d.dialog, "Copy all values", "Ctrl+Shift+C", [&](DialogRecord& dialog) {
+        ++runs;
+        EXPECT_GT(dialog.handlerDepth, 0);
+        setControlText(dialog, IDC_CREDIT, "Copied");
+        return "P\tV\n" + getControlText(dialog, IDC_PRESSURE) + "\t" +
+               getControlText(dialog, IDC_VOLUME);
+    });
+    setControlText(d.dialog, IDC_PRESSURE, "0.0");
+    setControlText(d.dialog, IDC_VOLUME, "10.0000");
+    FakeScreen screen;
+    FakeWindowSystem windows(screen, [&](DialogRecord& dialog, FakeScreen& shown) {
+        EXPECT_EQ(shown.commandLabel, "Copy all values");
+        EXPECT_EQ(shown.commandShortcut, "Ctrl+Shift+C");
+        testing::runDialogCommand(dialog, shown);
+        EXPECT_EQ(shown.clipboard, "P\tV\n0.0\t10.0000");
+        // What the command set is written when it returns.
+        EXPECT_EQ(shown.at(dialog, IDC_CREDIT).text, "Copied");
+        // Withdrawn, it is no longer offered and cannot run.
+        setDialogCommand(dialog, "", "", {});
+        EXPECT_EQ(shown.commandLabel, "");
+        EXPECT_EQ(userRanDialogCommand(dialog), "");
+        userPressedButton(dialog, ID_EXIT);
+    });
+    EXPECT_EQ(runDialogModal(d.dialog), ID_EXIT);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(d.calls.empty());
+}
+
+TEST(DialogCommandTest, SetInsideAHandlerReachesTheWindowWhenItReturns) {
+    RecordingDialog d;
+    FakeScreen screen;
+    setControlHandler(d.dialog, IDC_PRESSURE, [&](DialogRecord& dialog, int, ControlEvent) {
+        setDialogCommand(dialog, "Copy", "Ctrl+Shift+C", [](DialogRecord&) { return "x"; });
+        EXPECT_EQ(screen.commandLabel, "");
+    });
+    FakeWindowSystem windows(screen, [](DialogRecord& dialog, FakeScreen& shown) {
+        typeInto(dialog, shown, IDC_PRESSURE, "1", 1);
+        EXPECT_EQ(shown.commandLabel, "Copy");
+        testing::runDialogCommand(dialog, shown);
+        EXPECT_EQ(shown.clipboard, "x");
+        userPressedButton(dialog, ID_EXIT);
+    });
+    runDialogModal(d.dialog);
+}
+
 } // namespace
 } // namespace isoberg

@@ -21,6 +21,8 @@ struct FakeScreen {
         int rangeMax = 0;
         int position = 0;
         int caret = 0;
+        std::string tooltip;
+        bool warning = false;
         int writes = 0;
     };
     std::vector<Shown> controls; // template order
@@ -28,7 +30,10 @@ struct FakeScreen {
     int writesWhileNotUpdating = 0;
     int endModalCalls = 0;
     int endResult = 0;
-    bool echoWrites = false; // a toolkit that reports the program's own writes as changes
+    bool echoWrites = false;  // a toolkit that reports the program's own writes as changes
+    std::string commandLabel; // the dialog command offered, empty when none
+    std::string commandShortcut;
+    std::string clipboard; // what the last run of the dialog command put there
 
     Shown& at(const DialogRecord& dialog, int controlId) {
         for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
@@ -63,6 +68,8 @@ class FakeWindow : public DialogWindow {
         shown.rangeMax = control.rangeMax;
         shown.position = control.position;
         shown.caret = control.caret;
+        shown.tooltip = control.tooltip;
+        shown.warning = control.warning;
         ++shown.writes;
         screen_.writeLog.push_back(control.id);
         if (screen_.echoWrites && control.kind == ControlKind::Edit) {
@@ -76,6 +83,11 @@ class FakeWindow : public DialogWindow {
         control.checked = shown.checked;
         control.caret = shown.caret;
         control.position = shown.position;
+    }
+
+    void writeCommand(const DialogCommand& command) override {
+        screen_.commandLabel = command.label;
+        screen_.commandShortcut = command.shortcut;
     }
 
     int runModal() override {
@@ -113,13 +125,27 @@ class FakeWindowSystem {
     FakeWindowSystem& operator=(const FakeWindowSystem&) = delete;
 };
 
-// The user types into an edit box: the window's text changes, then the layer hears of it.
+// The user types into an edit box: the window's text changes, then the layer hears of it. A
+// read-only box takes no typing.
 inline void typeInto(DialogRecord& dialog, FakeScreen& screen, int controlId,
                      const std::string& text, int caret) {
+    const ControlRecord* control = findControl(dialog, controlId);
+    if (control != nullptr && control->source != nullptr &&
+        (control->source->style & ES_READONLY) != 0) {
+        return;
+    }
     FakeScreen::Shown& shown = screen.at(dialog, controlId);
     shown.text = text;
     shown.caret = caret;
     userEditedText(dialog, controlId, text, caret);
+}
+
+// The user runs the dialog command from a box's context menu or its shortcut: what it gives
+// goes to the clipboard. Nothing happens when the window offers no command.
+inline void runDialogCommand(DialogRecord& dialog, FakeScreen& screen) {
+    if (!screen.commandLabel.empty()) {
+        screen.clipboard = userRanDialogCommand(dialog);
+    }
 }
 
 } // namespace isoberg::testing
