@@ -1,6 +1,7 @@
 #include "calculator/calculator.h"
 
 #include "calculator/controls.h"
+#include "calculator/copy_values.h"
 #include "calculator/enabling.h"
 #include "calculator/handlers.h"
 #include "calculator/value_text.h"
@@ -67,6 +68,8 @@ void prepareCalculator(DialogRecord& dialog, CalculatorState& state) {
     setControlInteger(dialog, IDC_PRECISION_SPIN, 2, ControlSelector::RANGE_MIN);
     setControlInteger(dialog, IDC_PRECISION_SPIN, 8, ControlSelector::RANGE_MAX);
     setControlHandler(dialog, IDC_PRECISION, bound<onPrecisionEdited>(state));
+    setDialogCommand(dialog, "Copy all values", "Ctrl+Shift+C",
+                     [&state](DialogRecord&) { return allValuesText(state); });
     initialiseCalculator(dialog, state);
 }
 

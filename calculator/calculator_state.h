@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/eos_model.h"
+#include "engine/eos_state.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,8 @@ struct FreeParameter {
     bool held = false; // an implying order has put this aside
     double value = 0.0;
     std::string text;
+    bool warning = false; // the box's mark and tooltip when it was put aside
+    std::string tooltip;
 };
 
 // The calculator's whole state for one run. Every field is zero until initialiseCalculator
@@ -29,6 +32,7 @@ struct CalculatorState {
     double lastStrainVolume = 0.0; // the volume the strain handler last computed
     double enteredParameter = 0.0; // shared by the four parameter boxes
     float enteredPrecision = 0.0f;
+    EosState shown; // the state of the solid that the boxes show
     FreeParameter freeKp0;
     FreeParameter freeKpp0;
 };

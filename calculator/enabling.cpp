@@ -1,7 +1,7 @@
 #include "calculator/enabling.h"
 
+#include "calculator/box_notes.h"
 #include "calculator/controls.h"
-#include "calculator/value_text.h"
 #include "engine/eos_catalogue.h"
 #include "resources/resource_ids.h"
 
@@ -44,10 +44,12 @@ void refreshOrderDependentControls(CalculatorState& state, DialogRecord& dialog)
     setEnabled(dialog, IDC_NORM_PRESSURE, hasStrainForm);
     // A grayed box shows the value the order implies, so it always reads what is in use.
     if (kp0Implied) {
-        showValue(state.model.parameters.Kp0, impliedValueWidth, dialog, IDC_KP0);
+        showComputed(dialog, IDC_KP0, state.model.parameters.Kp0, impliedValueWidth,
+                     NoVolumeReason::None);
     }
     if (kpp0Implied) {
-        showValue(state.model.parameters.Kpp0, impliedValueWidth, dialog, IDC_KPP0);
+        showComputed(dialog, IDC_KPP0, state.model.parameters.Kpp0, impliedValueWidth,
+                     NoVolumeReason::None);
     }
 }
 

@@ -472,3 +472,48 @@ bool readNumber(std::string_view text, float& variable) {
 }
 
 } // namespace isoberg
+
+namespace isoberg {
+
+NumberReading readNumberItem(std::string_view text, double& variable) {
+    NumberReading reading;
+    reading.read = readReal(text, variable);
+    std::size_t i = skipBlanks(text, 0);
+    if (i == text.size()) {
+        reading.end = i;
+        return reading;
+    }
+    const char first = text[i];
+    const char afterPoint = first == '.' && i + 1 < text.size() ? text[i + 1] : '\0';
+    if (first == ',' || first == '/') {
+        reading.nullEntry = true;
+        reading.end = i + 1;
+        return reading;
+    }
+    if (first == '(') {
+        // Read only when well formed, and then its first ")" closes it.
+        const std::size_t close = text.find(')', i);
+        reading.end = close == std::string_view::npos ? text.size() : close + 1;
+        return reading;
+    }
+    const bool logical = first == 'T' || first == 't' || afterPoint == 'T' || afterPoint == 't' ||
+                         first == 'F' || first == 'f' || afterPoint == 'F' || afterPoint == 'f';
+    if (!logical) {
+        std::size_t countEnd = i;
+        while (countEnd < text.size() && isDigit(text[countEnd])) {
+            ++countEnd;
+        }
+        if (countEnd > i && countEnd < text.size() && text[countEnd] == '*') {
+            i = countEnd + 1;
+            if (i == text.size() || isBlank(text[i])) {
+                reading.nullEntry = true;
+                reading.end = i;
+                return reading;
+            }
+        }
+    }
+    reading.end = i + numberTokenAt(text, i).size();
+    return reading;
+}
+
+} // namespace isoberg

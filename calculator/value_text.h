@@ -26,3 +26,19 @@ bool readNumber(std::string_view text, double& variable);
 bool readNumber(std::string_view text, float& variable);
 
 } // namespace isoberg
+
+namespace isoberg {
+
+// How readNumber took a text: its result, whether the text was a null entry, and where the
+// first item ends (past the number, the logical word, the pair or the null entry's separator),
+// so that a caller can tell whether anything but blanks follows it.
+struct NumberReading {
+    bool read = false;
+    bool nullEntry = false;
+    std::string_view::size_type end = 0;
+};
+
+/// readNumber(text, variable), with where its first item ends. The rules are readNumber's own.
+NumberReading readNumberItem(std::string_view text, double& variable);
+
+} // namespace isoberg
