@@ -60,9 +60,9 @@ constexpr std::array<ControlTemplate, 43> calculatorControls{{
     {IDC_NORM_PRESSURE, ControlKind::Edit, "", 67, 198, 40, 14, editStyle, 0},
     {1045, ControlKind::GroupBox, "Elasticity", 165, 110, 100, 60, BS_GROUPBOX, 0},
     {1046, ControlKind::StaticText, "K(P)", 173, 129, 14, 8, labelStyle, 0},
-    {IDC_BULK_MODULUS, ControlKind::Edit, "", 215, 126, 40, 14, editStyle, 0},
+    {IDC_BULK_MODULUS, ControlKind::Edit, "", 215, 126, 40, 14, editStyle | ES_READONLY, 0},
     {1048, ControlKind::StaticText, "K'(P)", 172, 149, 16, 8, labelStyle, 0},
-    {IDC_BULK_MODULUS_DERIV, ControlKind::Edit, "", 215, 148, 40, 14, editStyle, 0},
+    {IDC_BULK_MODULUS_DERIV, ControlKind::Edit, "", 215, 148, 40, 14, editStyle | ES_READONLY, 0},
     {IDC_STATIC, ControlKind::Icon, "106", 20, 225, 20, 20, SS_ICON, 0},
 }};
 

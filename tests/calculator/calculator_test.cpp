@@ -1,8 +1,10 @@
 #include "calculator/calculator.h"
 #include "calculator/handlers.h"
 #include "calculator/value_text.h"
+#include "calculator_fixture.h"
 #include "engine/bulk_modulus.h"
 #include "engine/pressure_volume.h"
+#include "engine/single_precision.h"
 #include "engine/strain.h"
 #include "fake_window.h"
 #include "resources/resource_ids.h"
@@ -23,51 +25,10 @@ using testing::FakeScreen;
 using testing::FakeWindowSystem;
 using testing::typeInto;
 
-constexpr double parameterFloor = 0.0010000000474974513;
-
-using BoxTexts = std::map<int, std::string>;
-
-// A box's text after showValue: the formatted field without its trailing blanks.
-std::string shownAt(double value, int width) {
-    std::string text = formatValue(value, width);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
-// The calculator after start-up, driven through the dialog layer's user path with no window.
-class Calculator : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
-        prepareCalculator(dialog, state);
-    }
-
-    std::string text(int id) { return getControlText(dialog, id); }
-    bool enabled(int id) { return getControlLogical(dialog, id, ControlSelector::ENABLED); }
-    bool checked(int id) { return getControlLogical(dialog, id); }
-    void type(int id, const std::string& typed) {
-        userEditedText(dialog, id, typed, static_cast<int>(typed.size()));
-    }
-    void click(int id) { userClickedRadio(dialog, id); }
-
-    BoxTexts boxes() {
-        BoxTexts texts;
-        for (const ControlRecord& control : dialog.controls) {
-            if (control.kind == ControlKind::Edit) {
-                texts[control.id] = control.text;
-            }
-        }
-        return texts;
-    }
-
-    // What the handlers show for a value at the current precision.
-    std::string shown(double value) { return shownAt(value, state.precision); }
-
-    double pressureAt(double V) { return pressureAtVolume(state.model, V, 298.0); }
-
-    DialogRecord dialog;
-    CalculatorState state;
-};
+using single_precision::parameterFloor;
+using test::BoxTexts;
+using test::Calculator;
+using test::shownAt;
 
 // The first display as a map of box texts.
 BoxTexts firstDisplayTexts() {
@@ -295,7 +256,7 @@ TEST(CalculatorWindow, RewritesKeepTheCaret) {
         userPressedKey(dialog, ID_EXIT, DialogKey::Enter);
     });
     std::ostringstream out;
-    runCalculator(IDD_CALCULATOR, out);
+    EXPECT_EQ(runCalculator(IDD_CALCULATOR, out), calculatorEnded);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(screen.endResult, ID_EXIT);
     EXPECT_EQ(screen.writesWhileNotUpdating, 0);
@@ -326,14 +287,15 @@ TEST(CalculatorWindow, FirstShownWithoutAnyHandlerRunning) {
 
 TEST(CalculatorRun, WithoutTheTemplateWritesOnlyTheFailureLine) {
     std::ostringstream out;
-    runCalculator(102, out);
+    EXPECT_EQ(runCalculator(102, out), calculatorDialogNotFound);
     EXPECT_EQ(out.str(), "Error: dialog not found\n");
+    EXPECT_NE(calculatorDialogNotFound, 0);
 }
 
 TEST(CalculatorRun, WithoutAWindowReturnsQuietly) {
     setDialogWindowFactory({});
     std::ostringstream out;
-    runCalculator(IDD_CALCULATOR, out);
+    EXPECT_EQ(runCalculator(IDD_CALCULATOR, out), calculatorNoWindow);
     EXPECT_EQ(out.str(), "");
 }
 
@@ -773,10 +735,12 @@ TEST_F(Calculator, MurnaghanGraysTheStrainBoxes) {
     EXPECT_EQ(text(IDC_NORM_PRESSURE), "0.00000");
 }
 
-TEST_F(Calculator, OutputBoxesAcceptTextThatTheNextRecomputationReplaces) {
+// K(P) and K'(P) are results: they take no typing, and only a recomputation changes them.
+TEST_F(Calculator, OutputBoxesAreReadOnly) {
     type(IDC_BULK_MODULUS, "hello");
     type(IDC_BULK_MODULUS_DERIV, "1e999");
-    EXPECT_EQ(text(IDC_BULK_MODULUS), "hello");
+    EXPECT_EQ(text(IDC_BULK_MODULUS), "100.000");
+    EXPECT_EQ(text(IDC_BULK_MODULUS_DERIV), "4.00000");
     EXPECT_EQ(state.enteredPressure, 0.0);
     type(IDC_PRESSURE, "10");
     EXPECT_EQ(text(IDC_BULK_MODULUS), "138.446");

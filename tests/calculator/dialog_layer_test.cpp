@@ -612,9 +612,8 @@ TEST(DialogReadOnly, AReadOnlyBoxTakesNoTypingButShowsWhatIsSet) {
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(result.text, "100.000");
     // A box without the style still takes typing.
-    setControlHandler(dialog, IDC_BULK_MODULUS_DERIV,
-                      [&](DialogRecord&, int, ControlEvent) { ++runs; });
-    userEditedText(dialog, IDC_BULK_MODULUS_DERIV, "5", 1);
+    setControlHandler(dialog, IDC_PRESSURE, [&](DialogRecord&, int, ControlEvent) { ++runs; });
+    userEditedText(dialog, IDC_PRESSURE, "5", 1);
     EXPECT_EQ(runs, 1);
 }
 

@@ -1,3 +1,5 @@
+#include "calculator/controls.h"
+#include "engine/eos_catalogue.h"
 #include "resources/dialog_template.h"
 #include "resources/resource_ids.h"
 
@@ -88,9 +90,9 @@ const std::vector<ControlRow> expectedControls = {
     {1044, ControlKind::Edit, "", 67, 198, 40, 14, edit, 0},
     {1045, ControlKind::GroupBox, "Elasticity", 165, 110, 100, 60, BS_GROUPBOX, 0},
     {1046, ControlKind::StaticText, "K(P)", 173, 129, 14, 8, label, 0},
-    {1047, ControlKind::Edit, "", 215, 126, 40, 14, edit, 0},
+    {1047, ControlKind::Edit, "", 215, 126, 40, 14, edit | ES_READONLY, 0},
     {1048, ControlKind::StaticText, "K'(P)", 172, 149, 16, 8, label, 0},
-    {1049, ControlKind::Edit, "", 215, 148, 40, 14, edit, 0},
+    {1049, ControlKind::Edit, "", 215, 148, 40, 14, edit | ES_READONLY, 0},
     {-1, ControlKind::Icon, "106", 20, 225, 20, 20, SS_ICON, 0},
 };
 
@@ -165,6 +167,24 @@ TEST(CalculatorTemplate, TypeAndOrderRadioButtonsFormTwoGroups) {
     EXPECT_EQ(radioGroups(), (std::vector<std::vector<int>>{{IDC_MURNAGHAN, IDC_BIRCH_MURNAGHAN,
                                                              IDC_VINET, IDC_NATURAL_STRAIN},
                                                             {IDC_ORDER2, IDC_ORDER3, IDC_ORDER4}}));
+}
+
+// The radio labels are literal texts of the template; they must be the catalogue's display names
+// of the forms that the handlers give their buttons.
+TEST(CalculatorTemplate, TypeRadioLabelsAreTheCataloguesDisplayNames) {
+    const auto controls = calculatorTemplate().controls;
+    for (const TypeButton& button : typeButtons) {
+        const auto radio =
+            std::find_if(controls.begin(), controls.end(),
+                         [&](const ControlTemplate& c) { return c.id == button.controlId; });
+        ASSERT_NE(radio, controls.end()) << button.controlId;
+        EXPECT_EQ(radio->kind, ControlKind::RadioButton);
+        EXPECT_EQ(radio->text, eosFormOf(button.type).displayName) << button.controlId;
+    }
+    // Every form of the catalogue has its button.
+    for (const EosForm& form : eosCatalogue) {
+        EXPECT_NE(typeButtonOf(form.type), 0) << form.name;
+    }
 }
 
 } // namespace

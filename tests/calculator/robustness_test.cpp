@@ -1,6 +1,7 @@
 #include "calculator/calculator.h"
 #include "calculator/value_text.h"
 #include "engine/eos_catalogue.h"
+#include "engine/single_precision.h"
 #include "fake_window.h"
 #include "resources/resource_ids.h"
 
@@ -20,7 +21,7 @@ using testing::FakeScreen;
 using testing::FakeWindowSystem;
 using testing::typeInto;
 
-constexpr double parameterFloor = 0.0010000000474974513;
+using single_precision::parameterFloor;
 
 constexpr std::array editBoxes = {
     IDC_PRESSURE, IDC_VOLUME,        IDC_VRATIO,       IDC_V0,
@@ -126,6 +127,8 @@ void checkInvariants(DialogRecord& dialog, const CalculatorState& state, FakeScr
     for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
         const ControlRecord& control = dialog.controls[i];
         EXPECT_FALSE(control.dirty) << control.id;
+        // A marked box always says what is used.
+        EXPECT_TRUE(!control.warning || !control.tooltip.empty()) << control.id;
         EXPECT_EQ(screen.controls[i].text, control.text) << control.id;
         EXPECT_EQ(screen.controls[i].enabled, control.enabled) << control.id;
         EXPECT_EQ(screen.controls[i].checked, control.checked) << control.id;
@@ -163,7 +166,7 @@ void playRandomEvents(DialogRecord& dialog, const CalculatorState& state, FakeSc
         const std::size_t action = texts.pick(10);
         if (action < 6) {
             ControlRecord& box = *findControl(dialog, editBoxes[texts.pick(editBoxes.size())]);
-            if (box.enabled) {
+            if (box.enabled && (box.source->style & ES_READONLY) == 0) {
                 const std::string text = texts.next();
                 textsBefore[static_cast<std::size_t>(&box - dialog.controls.data())] = text;
                 typeInto(dialog, screen, box.id, text,
