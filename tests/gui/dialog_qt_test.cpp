@@ -94,7 +94,7 @@ TEST(QtDialogReadOnly, AReadOnlyBoxIsATabStopThatCanBeSelectedAndCopiedButNotTyp
     runQtDialog(dialog, [&](QWidget& window) {
         QLineEdit* k = box(window, IDC_BULK_MODULUS);
         EXPECT_TRUE(k->isReadOnly());
-        EXPECT_FALSE(box(window, IDC_BULK_MODULUS_DERIV)->isReadOnly());
+        EXPECT_FALSE(box(window, IDC_NORM_PRESSURE)->isReadOnly());
         // Tab reaches it from the box before it in template order.
         QLineEdit* before = box(window, IDC_NORM_PRESSURE);
         before->setFocus(Qt::OtherFocusReason);

@@ -2,6 +2,7 @@
 #include "dialog/qt/qt_dialog_window.h"
 #include "resources/resource_ids.h"
 #include "support/first_display.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,53 +26,13 @@
 namespace isoberg {
 namespace {
 
-struct RunOutcome {
-    int result = 0;
-    bool endedByDrive = false; // the window was gone when `drive` returned
-};
-
-// Runs the calculator with the Qt window and calls `drive` once the window is shown. A run that
-// `drive` leaves open is then ended with a click on Exit, so no test can hang.
-RunOutcome runWindow(const std::function<void(QWidget& window)>& drive) {
-    DialogRecord dialog;
-    CalculatorState state;
-    EXPECT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
-    prepareCalculator(dialog, state);
-    setDialogWindowFactory(qtDialogWindowFactory());
-    RunOutcome outcome;
-    QTimer::singleShot(0, [&] {
-        QWidget* window = QApplication::activeModalWidget();
-        if (window == nullptr) {
-            ADD_FAILURE() << "no modal window is shown";
-            return;
-        }
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        drive(*window);
-        outcome.endedByDrive = !window->isVisible();
-        if (!outcome.endedByDrive) {
-            window->findChild<QPushButton*>(QString::fromStdString(controlObjectName(ID_EXIT)))
-                ->click();
-        }
-    });
-    outcome.result = runDialogModal(dialog);
-    releaseDialog(dialog);
-    setDialogWindowFactory({});
-    return outcome;
-}
-
-template <typename Widget> Widget* control(QWidget& window, int id) {
-    auto* widget = window.findChild<Widget*>(QString::fromStdString(controlObjectName(id)));
-    EXPECT_NE(widget, nullptr) << "no widget for control " << id;
-    return widget;
-}
-
-QLineEdit* edit(QWidget& window, int id) {
-    return control<QLineEdit>(window, id);
-}
-
-std::string textOf(QWidget& window, int id) {
-    return edit(window, id)->text().toStdString();
-}
+using test::click;
+using test::control;
+using test::edit;
+using test::RunOutcome;
+using test::runWindow;
+using test::textOf;
+using test::typeInto;
 
 int focusedControl() {
     const QWidget* focus = QApplication::focusWidget();
@@ -80,18 +41,6 @@ int focusedControl() {
     }
     const QString name = focus->objectName();
     return name.startsWith(QStringLiteral("control")) ? name.mid(7).toInt() : 0;
-}
-
-void click(QWidget& window, int id) {
-    QTest::mouseClick(control<QWidget>(window, id), Qt::LeftButton);
-}
-
-// Replaces the whole text of an edit box, one key press per character.
-void typeInto(QWidget& window, int id, const QString& keys) {
-    QLineEdit* box = edit(window, id);
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, keys);
 }
 
 void clickArrow(QWidget& window, const char* which) {
