@@ -62,9 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NumberItem,
                                            ItemCase{"Letters", "abc", false, false, 3},
                                            ItemCase{"Empty", "", false, false, 0},
                                            ItemCase{"Overflow", "1e999", false, false, 5}),
-                         [](const ::testing::TestParamInfo<ItemCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test::caseName<ItemCase>);
 
 // What a box says when its text is not what is used, after typing into it (and first into
 // another box, where `before` names one).
@@ -136,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"PrecisionNotWhole", 0, "", IDC_PRECISION, "6.9",
                  "Not a whole number: precision = 6 is used"},
         NoteCase{"PrecisionEmpty", 0, "", IDC_PRECISION, "", "Empty: precision = 7 is still used"}),
-    [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+    test::caseName<NoteCase>);
 
 TEST_F(Calculator, TheMarkGoesAsSoonAsTheTextReadsCleanly) {
     type(IDC_K0, "160,");
@@ -204,9 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CalculatorNoVolume,
                                                       NoVolumeReason::TensionBeyondReach},
                                            ReasonCase{"AboveTheSoftFormsPeak", "2", "60",
                                                       NoVolumeReason::AboveHighestPressure}),
-                         [](const ::testing::TestParamInfo<ReasonCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test::caseName<ReasonCase>);
 
 // A K'0 or K''0 typed by the user survives a visit to an order that implies it.
 TEST_F(Calculator, ATypedKp0ComesBackAfterAnOrderThatImpliesIt) {

@@ -9,6 +9,7 @@
 #include "fake_window.h"
 #include "resources/resource_ids.h"
 #include "support/first_display.h"
+#include "support/print_case.h"
 
 #include <gtest/gtest.h>
 
@@ -373,7 +374,9 @@ INSTANTIATE_TEST_SUITE_P(
         FloorCase{"Kp0Negative", IDC_KP0, "-3", 10.0, 100.0, -3.0},
         FloorCase{"Kp0NegativeAtThousandth", IDC_KP0, "-0.001", 10.0, 100.0, parameterFloor},
         FloorCase{"Kp0JustAboveFloorInMagnitude", IDC_KP0, "-0.0011", 10.0, 100.0, -0.0011}),
-    [](const ::testing::TestParamInfo<FloorCase>& info) { return std::string(info.param.box); });
+    [](const ::testing::TestParamInfo<FloorCase>& testCase) {
+        return std::string(testCase.param.box);
+    });
 
 TEST_F(Calculator, Kpp0HasNoFloorInOrder4) {
     click(IDC_ORDER4);
@@ -535,9 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr,
                       "0.00000",
                       false}),
-    [](const ::testing::TestParamInfo<SelectionCase>& info) {
-        return std::string(info.param.name);
-    });
+    test::caseName<SelectionCase>);
 
 TEST_F(Calculator, MurnaghanAfterOrder2KeepsTheImpliedKp0) {
     click(IDC_ORDER2);

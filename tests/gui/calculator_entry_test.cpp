@@ -3,6 +3,7 @@
 #include "engine/pressure_volume.h"
 #include "resources/resource_ids.h"
 #include "support/eos_models.h"
+#include "support/print_case.h"
 #include "window_driver.h"
 
 #include <QClipboard>
@@ -87,12 +88,12 @@ TEST_P(CalculatorKeys, TheBoxKeepsTheKeysAndTheOthersFollow) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CalculatorKeys,
-    ::testing::Values(KeyCase{"RatioOnePointZeroFive", IDC_VRATIO, "1.05", 10.5},
-                      KeyCase{"VolumeWithExponent", IDC_VOLUME, "9.2e0", 9.2},
-                      KeyCase{"VolumeDecimal", IDC_VOLUME, "9.25", 9.25}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CalculatorKeys,
+                         ::testing::Values(KeyCase{"RatioOnePointZeroFive", IDC_VRATIO, "1.05",
+                                                   10.5},
+                                           KeyCase{"VolumeWithExponent", IDC_VOLUME, "9.2e0", 9.2},
+                                           KeyCase{"VolumeDecimal", IDC_VOLUME, "9.25", 9.25}),
+                         test::caseName<KeyCase>);
 
 // A box whose text is not what is used is tinted and says what is used; the mark goes as soon
 // as the text reads cleanly.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ostream>
+#include <string>
 
 namespace isoberg::test {
 
@@ -12,6 +15,11 @@ requires requires(const Case& c) {
 }
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
+}
+
+/// Names a table case's test after the case, for INSTANTIATE_TEST_SUITE_P.
+template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& testCase) {
+    return std::string(testCase.param.name);
 }
 
 } // namespace isoberg::test
