@@ -292,7 +292,8 @@ void onPrecisionEdited(CalculatorState& state, DialogRecord& dialog, int, Contro
         // The same text read as a double tells where its item ends and what it read.
         double read = 0.0;
         const NumberReading reading = readNumberItem(text, read);
-        note = readNote(text, reading, "precision", reading.nullEntry ? entry : read);
+        note = readNote(text, reading, "precision",
+                        reading.nullEntry ? static_cast<double>(entry) : read);
         if (!reading.nullEntry && entry != static_cast<float>(state.precision)) {
             addToNote(note, std::string(entry >= 1.0f && entry < 9.0f ? "Not a whole number"
                                                                       : "Outside 1 to 8") +
