@@ -77,10 +77,12 @@ struct DialogCommand {
 class DialogWindow {
   public:
     virtual ~DialogWindow() = default;
-    // Puts the control's text, enabled and checked state, range, position and caret on screen.
+    // Puts the control's text, enabled and checked state, range, position, tooltip and warning
+    // on screen. The record is the one source of truth, so a window is never read back: it
+    // reports every change the user makes through the "user..." calls. Writing an edit box
+    // keeps the caret the window has now (the user may have moved it since the last edit),
+    // limited to the new text, with nothing selected.
     virtual void writeControl(const ControlRecord& control) = 0;
-    // Reads what the window shows back into the record (text, checked state, caret, position).
-    virtual void readControl(ControlRecord& control) = 0;
     // Offers the dialog's command (or withdraws it, when its label is empty).
     virtual void writeCommand(const DialogCommand& command) = 0;
     // Shows the window and handles events until endModal is called; returns its result.

@@ -20,7 +20,6 @@ namespace {
 class DiscardingWindow : public DialogWindow {
   public:
     void writeControl(const ControlRecord& control) override { benchmark::DoNotOptimize(&control); }
-    void readControl(ControlRecord& control) override { benchmark::DoNotOptimize(&control); }
     void writeCommand(const DialogCommand& command) override { benchmark::DoNotOptimize(&command); }
     int runModal() override { return 0; }
     void endModal(int) override {}
