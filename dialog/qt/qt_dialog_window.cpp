@@ -1,14 +1,11 @@
 #include "dialog/qt/qt_dialog_window.h"
 
-#include "dialog/qt/icon_file.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDialog>
-#include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
@@ -91,13 +88,10 @@ int caretWithin(const QString& text, int position) {
     return static_cast<int>(limited);
 }
 
-// Icons are kept as resources named by their number, as the template's icon static names them.
+// Icons are kept as resources named by their number, as the template names them; Qt's own
+// image plugin reads the icon file.
 QIcon iconResource(std::string_view number) {
-    QFile file(QStringLiteral(":/icons/") + fromText(number) + QStringLiteral(".ico"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QIcon(QPixmap::fromImage(readIconFile(file.readAll())));
+    return QIcon(QStringLiteral(":/icons/") + fromText(number) + QStringLiteral(".ico"));
 }
 
 // Only the dialog layer ends the run: the close box and Escape leave the frame open.
