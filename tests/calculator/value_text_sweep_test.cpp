@@ -34,7 +34,8 @@ TEST(ValueTextSweep, RoundModelsNearZeroPressureShowEveryValueThatFits) {
     int shown = 0;
     int carried = 0; // values whose rounding added a digit before the point
     for (const EosForm& form : eosCatalogue) {
-        for (const EosOrder order : offeredOrders(form.type).view()) {
+        const OfferedOrders orders = offeredOrders(form.type);
+        for (const EosOrder order : orders.view()) {
             for (const double V0 : {1.0, 10.0, 100.0, 1000.0}) {
                 for (const double K0 : {1.0, 10.0, 100.0, 1000.0}) {
                     EosModel model;
