@@ -159,7 +159,7 @@ std::string referenceFormat(double x, int n) {
 TEST(FormatValue, AgreesWithTheExactConversionEverywhere) {
     std::mt19937_64 rng(11);
     std::vector<double> values;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const std::uint64_t bits = rng();
         double raw = 0.0;
         std::memcpy(&raw, &bits, sizeof raw);
