@@ -75,6 +75,7 @@ struct DialogTemplate {
     std::string_view fontName;
     int fontPointSize;
     std::span<const ControlTemplate> controls;
+    std::string_view icon = {}; // the window's icon resource number as text; empty: none
 };
 
 // The template with this identifier, or nullptr when there is none.

@@ -1,16 +1,11 @@
 #include "dialog/qt/qt_dialog_window.h"
 
-#include "dialog/qt/icon_file.h"
-
-#include "resources/resource_ids.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDialog>
-#include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
@@ -26,6 +21,7 @@
 #include <QToolButton>
 #include <qdrawutil.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -83,21 +79,19 @@ int charactersBefore(const QString& text, int position) {
     return characters;
 }
 
-int positionAfterCharacters(const QString& text, int characters) {
-    qsizetype position = 0;
-    for (int seen = 0; seen < characters && position < text.size(); ++seen) {
-        position += unitsOfCharacterAt(text, position);
+// A caret position limited to the text and never inside a character of two code units.
+int caretWithin(const QString& text, int position) {
+    const auto limited = std::min<qsizetype>(position, text.size());
+    if (limited > 0 && limited < text.size() && text.at(limited).isLowSurrogate()) {
+        return static_cast<int>(limited - 1);
     }
-    return static_cast<int>(position);
+    return static_cast<int>(limited);
 }
 
-// Icons are kept as resources named by their number, as the template's icon static names them.
+// Icons are kept as resources named by their number, as the template names them; Qt's own
+// image plugin reads the icon file.
 QIcon iconResource(std::string_view number) {
-    QFile file(QStringLiteral(":/icons/") + fromText(number) + QStringLiteral(".ico"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QIcon(QPixmap::fromImage(readIconFile(file.readAll())));
+    return QIcon(QStringLiteral(":/icons/") + fromText(number) + QStringLiteral(".ico"));
 }
 
 // Only the dialog layer ends the run: the close box and Escape leave the frame open.
@@ -281,7 +275,6 @@ class QtDialogWindow final : public DialogWindow {
     explicit QtDialogWindow(DialogRecord& dialog);
 
     void writeControl(const ControlRecord& control) override;
-    void readControl(ControlRecord& control) override;
     void writeCommand(const DialogCommand& command) override;
     int runModal() override;
     void endModal(int result) override;
@@ -289,7 +282,6 @@ class QtDialogWindow final : public DialogWindow {
   private:
     struct ControlView {
         QWidget* widget = nullptr; // owned by the frame
-        int position = 0;          // up-downs: the position their arrows step from
         bool warning = false;      // drawn in the warning colour
     };
 
@@ -326,7 +318,9 @@ QtDialogWindow::QtDialogWindow(DialogRecord& dialog)
     frame_->setWindowFlags(flags);
     frame_->setWindowModality(Qt::ApplicationModal);
     frame_->setWindowTitle(fromText(source.title));
-    frame_->setWindowIcon(iconResource(std::to_string(IDI_CALCULATOR)));
+    if (!source.icon.empty()) {
+        frame_->setWindowIcon(iconResource(source.icon));
+    }
     const QRect client = pixelRect(units_, 0, 0, source.width, source.height);
     frame_->setFixedSize(client.size());
     frame_->installEventFilter(&keyFilter_);
@@ -502,10 +496,12 @@ void QtDialogWindow::writeControl(const ControlRecord& control) {
         break;
     }
     case ControlKind::Edit: {
-        // The caret stays where it was, limited to the new text, with nothing selected.
+        // The caret stays where the user left it, limited to the new text, with nothing
+        // selected; the record's caret is that of the last edit and may be older.
         auto* edit = static_cast<QLineEdit*>(widget);
+        const int caret = edit->cursorPosition();
         edit->setText(text);
-        edit->setCursorPosition(positionAfterCharacters(text, control.caret));
+        edit->setCursorPosition(caretWithin(text, caret));
         break;
     }
     case ControlKind::GroupBox:
@@ -515,8 +511,6 @@ void QtDialogWindow::writeControl(const ControlRecord& control) {
         static_cast<QLabel*>(widget)->setText(text);
         break;
     case ControlKind::UpDown:
-        view->position = control.position;
-        break;
     case ControlKind::Icon:
         break;
     }
@@ -567,30 +561,6 @@ void QtDialogWindow::runCommand() {
     const std::string text = userRanDialogCommand(dialog_);
     if (!text.empty()) {
         QApplication::clipboard()->setText(fromText(text));
-    }
-}
-
-void QtDialogWindow::readControl(ControlRecord& control) {
-    ControlView* view = viewOf(control);
-    if (view == nullptr) {
-        return;
-    }
-    switch (control.kind) {
-    case ControlKind::Edit: {
-        const auto* edit = static_cast<const QLineEdit*>(view->widget);
-        const QString text = edit->text();
-        control.text = text.toStdString();
-        control.caret = charactersBefore(text, edit->cursorPosition());
-        break;
-    }
-    case ControlKind::RadioButton:
-        control.checked = static_cast<const QRadioButton*>(view->widget)->isChecked();
-        break;
-    case ControlKind::UpDown:
-        control.position = view->position;
-        break;
-    default:
-        break;
     }
 }
 

@@ -51,7 +51,6 @@ TEST(DialogLoad, FindsOnlyTheCalculatorTemplate) {
     EXPECT_EQ(dialog.dialogTemplate, findDialogTemplate(IDD_CALCULATOR));
     EXPECT_EQ(findControl(dialog, IDC_PRESSURE)->text, "");
     EXPECT_EQ(findControl(dialog, ID_EXIT)->text, "Exit");
-    EXPECT_EQ(findControl(dialog, 4711), nullptr);
     releaseDialog(dialog);
     EXPECT_TRUE(dialog.controls.empty());
     EXPECT_EQ(dialog.dialogTemplate, nullptr);
@@ -195,36 +194,31 @@ TEST(DialogRun, UserActionsDuringAnUpdateAreDropped) {
     EXPECT_FALSE(d.dialog.ended);
 }
 
-TEST(DialogRun, GetsAndSetsReadBackAControlThatIsNotDirty) {
+TEST(DialogRun, ReadsComeFromTheRecordWhichHoldsTheEventsTextOnce) {
     RecordingDialog d;
     FakeScreen screen;
+    setControlHandler(d.dialog, IDC_PRESSURE, [&](DialogRecord& dialog, int, ControlEvent) {
+        // The event's text and caret are in the record before the handler runs.
+        EXPECT_EQ(getControlText(dialog, IDC_PRESSURE), "12");
+        EXPECT_EQ(findControl(dialog, IDC_PRESSURE)->caret, 1);
+        setControlText(dialog, IDC_K0, "new");
+        EXPECT_EQ(getControlText(dialog, IDC_K0), "new");
+    });
     FakeWindowSystem windows(screen, [](DialogRecord& dialog, FakeScreen& shown) {
-        // The window changed without telling the layer (as a toolkit may): a get sees it.
-        shown.at(dialog, IDC_K0).text = "250";
-        EXPECT_EQ(getControlText(dialog, IDC_K0), "250");
+        typeInto(dialog, shown, IDC_PRESSURE, "12", 1);
+        EXPECT_EQ(shown.at(dialog, IDC_K0).text, "new");
+        // Whatever a window shows that it did not report is not read: the record decides.
+        shown.at(dialog, IDC_V0).text = "250";
+        EXPECT_EQ(getControlText(dialog, IDC_V0), "");
         shown.at(dialog, IDC_ORDER2).checked = true;
-        EXPECT_TRUE(getControlLogical(dialog, IDC_ORDER2));
-        // A set keeps the caret the window has now.
+        EXPECT_FALSE(getControlLogical(dialog, IDC_ORDER2));
+        // A write keeps the caret the window has now, which the user may have moved since.
         shown.at(dialog, IDC_VOLUME).text = "123456";
         shown.at(dialog, IDC_VOLUME).caret = 4;
         setControlText(dialog, IDC_VOLUME, "9.87654");
         EXPECT_EQ(shown.at(dialog, IDC_VOLUME).caret, 4);
-        userPressedButton(dialog, ID_EXIT);
-    });
-    runDialogModal(d.dialog);
-}
-
-TEST(DialogRun, ADirtyControlIsNotReadBack) {
-    RecordingDialog d;
-    FakeScreen screen;
-    setControlHandler(d.dialog, IDC_PRESSURE, [&](DialogRecord& dialog, int, ControlEvent) {
-        setControlText(dialog, IDC_K0, "new");
-        screen.at(dialog, IDC_K0).text = "window";
-        EXPECT_EQ(getControlText(dialog, IDC_K0), "new");
-    });
-    FakeWindowSystem windows(screen, [](DialogRecord& dialog, FakeScreen& shown) {
-        typeInto(dialog, shown, IDC_PRESSURE, "1", 1);
-        EXPECT_EQ(shown.at(dialog, IDC_K0).text, "new");
+        setControlText(dialog, IDC_VOLUME, "9.8");
+        EXPECT_EQ(shown.at(dialog, IDC_VOLUME).caret, 3);
         userPressedButton(dialog, ID_EXIT);
     });
     runDialogModal(d.dialog);
@@ -272,9 +266,33 @@ TEST(DialogText, GetCutsTo256CharactersAndSetDropsTrailingBlanks) {
     EXPECT_EQ(getControlText(dialog, IDC_PRESSURE), "1.5");
     setControlText(dialog, IDC_PRESSURE, "  1.5");
     EXPECT_EQ(getControlText(dialog, IDC_PRESSURE), "  1.5");
-    setControlText(dialog, IDC_PRESSURE, "ignored", ControlSelector::ENABLED);
-    EXPECT_EQ(getControlText(dialog, IDC_PRESSURE), "  1.5");
-    EXPECT_EQ(getControlText(dialog, 4711), "");
+}
+
+// Naming a control or selector that the dialog lacks is a programming error: it stops the
+// program at the call, saying which.
+TEST(DialogChecksDeathTest, AnUnknownControlOrSelectorStopsTheProgram) {
+#ifndef ISOBERG_DIALOG_CHECKS
+    GTEST_SKIP() << "a release build ignores such calls";
+#endif
+    DialogRecord dialog;
+    ASSERT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
+    EXPECT_DEATH(getControlText(dialog, 4711), "no control with identifier 4711");
+    EXPECT_DEATH(setControlText(dialog, 1050, "1"), "no control with identifier 1050");
+    EXPECT_DEATH(setControlLogical(dialog, -2, true), "no control with identifier -2");
+    EXPECT_DEATH(setControlInteger(dialog, 0, 1), "no control with identifier 0");
+    EXPECT_DEATH(setControlHandler(dialog, 7, {}), "no control with identifier 7");
+    EXPECT_DEATH(setControlTooltip(dialog, 4711, "x"), "no control with identifier 4711");
+    EXPECT_DEATH(setControlWarning(dialog, 4711, true), "no control with identifier 4711");
+    EXPECT_DEATH(userEditedText(dialog, 4711, "1", 1), "no control with identifier 4711");
+    EXPECT_DEATH(setControlInteger(dialog, IDC_PRECISION_SPIN, 1, ControlSelector{-7}),
+                 "no selector -7");
+    EXPECT_DEATH(getControlLogical(dialog, IDC_VINET, ControlSelector{1}), "no selector 1");
+    EXPECT_DEATH(setControlText(dialog, IDC_PRESSURE, "1", ControlSelector::ENABLED),
+                 "a text takes no selector, given -3");
+    EXPECT_DEATH(setControlLogical(dialog, IDC_PRESSURE, true),
+                 "a logical value cannot be the text of edit box 1000");
+    // The lookup itself only answers.
+    EXPECT_EQ(findControl(dialog, 4711), nullptr);
 }
 
 TEST(DialogSelectors, AbsentMeansTextStatePositionOrEnabled) {

@@ -2,6 +2,7 @@
 
 #include "dialog/dialog.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -9,6 +10,15 @@
 #include <vector>
 
 namespace isoberg::testing {
+
+// Characters of a UTF-8 text, as a window counts its caret.
+inline int characterCount(const std::string& text) {
+    int count = 0;
+    for (const char c : text) {
+        count += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
+    }
+    return count;
+}
 
 // What a fake window shows, kept outside the window so that a test can look at it after the
 // modal run has ended and the window is gone.
@@ -67,7 +77,8 @@ class FakeWindow : public DialogWindow {
         shown.rangeMin = control.rangeMin;
         shown.rangeMax = control.rangeMax;
         shown.position = control.position;
-        shown.caret = control.caret;
+        // As a real window does, it keeps its own caret, limited to the new text.
+        shown.caret = std::min(shown.caret, characterCount(control.text));
         shown.tooltip = control.tooltip;
         shown.warning = control.warning;
         ++shown.writes;
@@ -75,14 +86,6 @@ class FakeWindow : public DialogWindow {
         if (screen_.echoWrites && control.kind == ControlKind::Edit) {
             userEditedText(dialog_, control.id, control.text, control.caret);
         }
-    }
-
-    void readControl(ControlRecord& control) override {
-        const FakeScreen::Shown& shown = screen_.controls[indexOf(control)];
-        control.text = shown.text;
-        control.checked = shown.checked;
-        control.caret = shown.caret;
-        control.position = shown.position;
     }
 
     void writeCommand(const DialogCommand& command) override {

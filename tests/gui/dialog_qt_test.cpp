@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The dialog layer's Qt window on its own, with no calculator behind it: what the layer stores
 // must reach the widgets, and what the user does to them must come back as the layer's events.
@@ -202,6 +204,84 @@ TEST(QtDialogCommand, EveryBoxOffersItInItsContextMenuAfterTheEditingActions) {
         }
     });
     EXPECT_EQ(runs, 3);
+    releaseDialog(dialog);
+}
+
+// Every way a user changes a box's text must reach the layer as that box's edit, or the record
+// (which the window is never asked again) would hold a stale text.
+TEST(QtDialogEdits, TypingUndoRedoCutPasteAndDropAllArriveAsUserEdits) {
+    DialogRecord dialog;
+    ASSERT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
+    std::vector<std::string> seen; // the record's text as each handler call finds it
+    setControlHandler(dialog, IDC_PRESSURE, [&](DialogRecord& record, int, ControlEvent) {
+        seen.push_back(getControlText(record, IDC_PRESSURE));
+    });
+    runQtDialog(dialog, [&](QWidget& window) {
+        QLineEdit* pressure = box(window, IDC_PRESSURE);
+        const auto expectEdit = [&](const char* action, const QString& shown) {
+            EXPECT_EQ(pressure->text(), shown) << action;
+            ASSERT_FALSE(seen.empty()) << action;
+            EXPECT_EQ(seen.back(), shown.toStdString()) << action;
+            EXPECT_EQ(findControl(dialog, IDC_PRESSURE)->text, shown.toStdString()) << action;
+            EXPECT_EQ(findControl(dialog, IDC_PRESSURE)->caret, pressure->cursorPosition())
+                << action;
+            seen.clear();
+        };
+        QTest::mouseClick(pressure, Qt::LeftButton);
+        QTest::keyClicks(pressure, QStringLiteral("12.5"));
+        EXPECT_EQ(seen, (std::vector<std::string>{"1", "12", "12.", "12.5"}));
+        QTest::keyClick(pressure, Qt::Key_Backspace);
+        expectEdit("backspace", QStringLiteral("12."));
+
+        QTest::keyClick(pressure, Qt::Key_Z, Qt::ControlModifier);
+        expectEdit("undo", QStringLiteral("12.5"));
+        QTest::keyClick(pressure, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        expectEdit("redo", QStringLiteral("12."));
+
+        QTest::keyClick(pressure, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(pressure, Qt::Key_X, Qt::ControlModifier);
+        expectEdit("cut", QString());
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12."));
+
+        QApplication::clipboard()->setText(QStringLiteral("3e2"));
+        QTest::keyClick(pressure, Qt::Key_V, Qt::ControlModifier);
+        expectEdit("paste", QStringLiteral("3e2"));
+        QTest::keyClick(pressure, Qt::Key_Home);
+        QTest::keyClick(pressure, Qt::Key_Insert, Qt::ShiftModifier);
+        expectEdit("paste with Shift+Insert", QStringLiteral("3e23e2"));
+
+        // A text dragged from elsewhere and dropped at the start of the box.
+        QMimeData dragged;
+        dragged.setText(QStringLiteral("-"));
+        const QPoint start(pressure->contentsRect().left() + 1, pressure->height() / 2);
+        QDragEnterEvent enter(start, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pressure, &enter);
+        QDragMoveEvent move(start, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pressure, &move);
+        QDropEvent drop(QPointF(start), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pressure, &drop);
+        expectEdit("drop", QStringLiteral("-3e23e2"));
+
+        // Undo from the box's context menu is the same edit.
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("&Undo"))) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            }
+            menu->close();
+            ADD_FAILURE() << "no Undo in the context menu";
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                pressure->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(pressure, &event);
+        expectEdit("undo from the menu", QStringLiteral("3e23e2"));
+    });
     releaseDialog(dialog);
 }
 
