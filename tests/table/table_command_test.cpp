@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   InputKind::NormalisedPressure,
                   {100.0, 101.0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(TableCommand, RowsMatchPublishedStates) {
     const auto pressures = csvRows(runTable({"--pressure", "1,10,100", "--format", "csv"}));
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Murnaghan",
                    {"--eos", "m", "--kp0", "4.5", "--v0", "12"},
                    "# V0 = 12, K0 = 100, K'0 = 4.5, K''0 = 0 (implied)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(TableCommand, HeaderNamesTheModelAndTheTemperature) {
     const Invocation plain = runTable({"--eos", "v", "--order", "2", "--pressure", "1"});
@@ -525,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Kpp0"},
                       348,
                       "calculator"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 // With --header, CSV starts with the table's header as # lines; without it CSV stays plain.
 TEST(TableCommand, CsvHeaderIsTheTableHeaderAsComments) {
@@ -591,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "form reaches (P = -1000)\n"
                  "isoberg-table: note: no volume: the pressure is above the highest the form "
                  "reaches (P = 100 and 1 more row)\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 // The precise solver gives the engine's precise volumes, also where the calculator's search
 // stops short, and the header says which solver the rows come from.
@@ -939,7 +939,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--format", "xml", "--pressure", "1"},
                 "",
                 "--format: unknown format \"xml\" (use table, csv or json)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(TableCommand, HelpDocumentsTheOptionsWithAnExample) {
     const Invocation run = runTable({"--help"});

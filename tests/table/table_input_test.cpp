@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"LeadingPoint", ".5", 0.5}, NumberCase{"TrailingPoint", "5.", 5.0},
                     NumberCase{"BlanksAround", " \t7 ", 7.0},
                     NumberCase{"NearestDouble", "0.1", 0.1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 struct RejectedCase {
     const char* name;
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectedCase{"Overflow", "1e999",
                                  "\"1e999\" is out of the range of 64-bit numbers"},
                     RejectedCase{"ControlCharacter", "1\x01", "\"1?\" is not a number"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(TableInput, LongTextsAreCutInMessages) {
     std::string problem;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0.1234567890123456789012347}},
         // 1e300 + 1e-300 is nearest to 1e300.
         RangeCase{"FarApartExponents", "1e-300", "3e300", "1e300", {1e-300, 1e300, 2e300}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(TableInput, LongestRangeEndsOnItsStop) {
     std::string problem;
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRangeCase{"TooManyDigits", "0", "1", manyDigits.c_str(),
                      "range step: \"" + manyDigits.substr(0, 40) + "...\" has more than " +
                          std::to_string(maxRangeDigits) + " significant digits"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 struct ValuesCase {
     const char* name;
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ValuesCase{"StandardInputBlankLines", "-", "\n1\n \n\t\n2\n\n", {1.0, 2.0}},
                     ValuesCase{"StandardInputCarriageReturns", "-", "1\r\n2\r\n", {1.0, 2.0}},
                     ValuesCase{"ListIgnoresStandardInput", "3", "1\n", {3.0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 struct BadValuesCase {
     const char* name;
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 1 of standard input: \"1 2\" is not a number"},
         BadValuesCase{"NoValues", "-", "\n\n", "standard input holds no values"},
         BadValuesCase{"NothingAtAll", "-", "", "standard input holds no values"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 } // namespace
 } // namespace isoberg

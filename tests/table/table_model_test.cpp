@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"eos": "Birch-Murnaghan", "order": 2, "V0": 10, "K0": 50, "Kp0": 7,
                       "Kpp0": 1, "implied": ["Kp0", "Kpp0"]})",
                       EosType::BirchMurnaghan, 2, 4.0, -3.8888888359069824 / 50.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 struct BadModelCase {
     const char* name;
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"eos": "bm", "V0": 10, "K0": 100, "Kp0": 4,
                      "covariance": {"parameters": ["K0"], "matrix": [[1]], "esd": "x"}})",
                      "\"covariance\": \"esd\" is not \"scaled\" or \"unscaled\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 // Murnaghan's form and the second- and third-order finite-strain forms are linear in K0 at a
 // given volume, once K'0 is held: with a covariance on K0 alone, sigma P = |P/K0| sigma K0, and
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(TableModel, LinearInK0,
                                          LinearCase{"BirchMurnaghan3", EosType::BirchMurnaghan, 3},
                                          LinearCase{"NaturalStrain2", EosType::NaturalStrain, 2},
                                          LinearCase{"NaturalStrain3", EosType::NaturalStrain, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
 
 // The propagated sigma of each column matches the scatter of that column over models drawn from
 // the covariance: a calibrant's volume read as a pressure, and a pressure read as a volume.
