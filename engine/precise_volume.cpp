@@ -52,7 +52,8 @@ class PressureDifference {
 
     double operator()(double V) {
         const double f = pressureAtCompression(model_, V0_ / V, K0_) - target_;
-        last_[count_ % last_.size()] = {V, f};
+        last_[next_] = {V, f};
+        next_ = (next_ + 1) % last_.size();
         ++count_;
         return f;
     }
@@ -85,6 +86,7 @@ class PressureDifference {
     double V0_;
     double K0_;
     std::array<Sample, 8> last_{};
+    std::size_t next_ = 0;
     int count_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/pressure_volume.h"
 
 #include <cmath>
+#include <limits>
 #include <cstdint>
 
 namespace isoberg::python {
@@ -12,7 +13,7 @@ namespace isoberg::python {
 namespace {
 
 bool isVolume(double V) {
-    return V > 0.0 && V < INFINITY;
+    return V > 0.0 && V < std::numeric_limits<double>::infinity();
 }
 
 } // namespace
