@@ -5,8 +5,8 @@
 #include "engine/pressure_volume.h"
 
 #include <cmath>
-#include <limits>
 #include <cstdint>
+#include <limits>
 
 namespace isoberg::python {
 
