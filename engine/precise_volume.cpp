@@ -164,47 +164,81 @@ double murnaghanLogCompression(double P, double K0, double Kp0) {
     return std::log1p(Kp0 * P / K0) / Kp0;
 }
 
-// Birch-Murnaghan's pressure and its derivative in u = ln(V0/V), with the engine's
-// single-precision exponents, each power x^c written exp(c u). Newton's method on it costs three
-// exponentials a step where the engine's P(V) costs three powers, and its root lies within a
-// few ulps of the engine's.
-struct BirchMurnaghanInLogs {
+// The pressure of a form and its derivative in u = ln(V0/V), with the engine's single-precision
+// exponents, each power x^c written exp(c u): Newton's method on it costs one to three
+// exponentials a step where the engine's P(V) costs powers, and its root lies within a few ulps
+// of the engine's. The constants a and b are the engine's for each form.
+struct PressureInLogs {
+    EosType type;
     double K;
-    double a;
-    double b;
+    double a = 0.0;
+    double b = 0.0;
+
+    PressureInLogs(const EosModel& model, double K0) : type(model.eosType), K(K0) {
+        const EosParameters& p = model.parameters;
+        const bool third = model.eosOrder > 2;
+        const bool fourth = model.eosOrder == 4;
+        if (type == EosType::BirchMurnaghan) {
+            a = third ? 0.75 * (p.Kp0 - 4.0) : 0.0;
+            b = fourth ? 0.375 * (K * p.Kpp0 + (p.Kp0 - 4.0) * (p.Kp0 - 3.0) +
+                                  single_precision::thirtyFiveNinths)
+                       : 0.0;
+        } else if (type == EosType::NaturalStrain) {
+            a = third ? 0.5 * (p.Kp0 - 2.0) : 0.0;
+            b = fourth ? ((p.Kp0 - 2.0) + (K * p.Kpp0 + 1.0) + (p.Kp0 - 2.0) * (p.Kp0 - 2.0)) / 6.0
+                       : 0.0;
+        } else if (type == EosType::Vinet) {
+            a = (p.Kp0 - 1.0) * 1.5;
+        }
+    }
+
+    bool applies() const {
+        return type == EosType::BirchMurnaghan || type == EosType::Vinet ||
+               type == EosType::NaturalStrain;
+    }
+
     std::pair<double, double> operator()(double u) const {
         using namespace single_precision;
-        const double x2 = std::exp(twoThirds * u);
-        const double x5 = std::exp(fiveThirds * u);
-        const double x7 = std::exp(sevenThirds * u);
-        const double e = x2 - 1.0;
-        const double poly = (a * e + 1.0) + b * e * e;
-        const double terms = 1.5 * K * (x7 - x5);
-        const double slope = 1.5 * K * (sevenThirds * x7 - fiveThirds * x5) * poly +
-                             terms * (a + 2.0 * b * e) * (twoThirds * x2);
-        return {terms * poly, slope};
+        switch (type) {
+        case EosType::BirchMurnaghan: {
+            const double x2 = std::exp(twoThirds * u);
+            const double x5 = std::exp(fiveThirds * u);
+            const double x7 = std::exp(sevenThirds * u);
+            const double e = x2 - 1.0;
+            const double poly = (a * e + 1.0) + b * e * e;
+            const double terms = 1.5 * K * (x7 - x5);
+            const double slope = 1.5 * K * (sevenThirds * x7 - fiveThirds * x5) * poly +
+                                 terms * (a + 2.0 * b * e) * (twoThirds * x2);
+            return {terms * poly, slope};
+        }
+        case EosType::Vinet: {
+            // P = 3K w E / y^2 with y = x^(-1/3), w = 1 - y, E = exp(a w); dw/du = y/3.
+            const double y = std::exp(-oneThird * u);
+            const double w = 1.0 - y;
+            const double scaled = 3.0 * K * std::exp(a * w) / (y * y);
+            const double slope = scaled * oneThird * (y + 2.0 * w + a * w * y);
+            return {scaled * w, slope};
+        }
+        default: {
+            // Natural strain: P = x K (u + a u^2 + b u^3).
+            const double xK = std::exp(u) * K;
+            const double series = (a * u * u + u) + b * u * u * u;
+            return {xK * series, xK * (series + 1.0 + 2.0 * a * u + 3.0 * b * u * u)};
+        }
+        }
     }
 };
 
-// The typical solve, on a compression branch that rises without a peak. Birch-Murnaghan: the
-// root of its pressure in logarithms by Boost's Newton-Raphson from Murnaghan's closed form,
-// then steps of one or two ulps, doubling, bracket the engine's root in two evaluations of P(V) or
-// three (at a cost of 7 evaluations when the bracket started from Murnaghan's guess). Other forms:
-// from Murnaghan's guess a Newton step with Murnaghan's K = K0 + K'0 P gives the side and size
-// of the correction, and steps of twice that size bracket the root.
+// The typical solve, on a compression branch that rises without a peak: the root of the form's
+// pressure in logarithms by Boost's Newton-Raphson from Murnaghan's closed form, then steps of
+// one or two ulps, doubling, bracket the engine's root, usually in two evaluations of P(V) (from
+// Murnaghan's guess alone, seven). Murnaghan's own closed form is the guess.
 bool bracketTypical(const EosModel& model, PressureDifference& f, double P, Bracket& bracket) {
     const double V0 = f.V0();
     const double K0 = f.K0();
-    const double Kp0 = model.parameters.Kp0;
-    double u = murnaghanLogCompression(P, K0, Kp0);
-    const bool birchMurnaghan = model.eosType == EosType::BirchMurnaghan;
-    if (birchMurnaghan && u > 0.0 && u < maxLogCompression) {
-        const EosParameters& p = model.parameters;
-        const BirchMurnaghanInLogs pressure{
-            K0, model.eosOrder > 2 ? 0.75 * (p.Kp0 - 4.0) : 0.0,
-            model.eosOrder == 4 ? 0.375 * (K0 * p.Kpp0 + (p.Kp0 - 4.0) * (p.Kp0 - 3.0) +
-                                           single_precision::thirtyFiveNinths)
-                                : 0.0};
+    double u = murnaghanLogCompression(P, K0, model.parameters.Kp0);
+    const PressureInLogs pressure(model, K0);
+    if (pressure.applies() && u > 0.0 && u < maxLogCompression) {
         std::uintmax_t iterations = maxRootIterations;
         u = boost::math::tools::newton_raphson_iterate(
             [&](double w) {
@@ -226,15 +260,7 @@ bool bracketTypical(const EosModel& model, PressureDifference& f, double P, Brac
         return true;
     }
     // P falls as V grows: a pressure above the target puts the root at larger volumes.
-    double step = 0.0;
-    if (birchMurnaghan) {
-        step = std::copysign(std::numeric_limits<double>::epsilon() * V, fV);
-    } else {
-        step = 2.0 * fV * V / (K0 + Kp0 * (fV + P));
-    }
-    if (!std::isfinite(step) || step == 0.0) {
-        step = std::copysign(V * 0x1p-20, fV);
-    }
+    const double step = std::copysign(std::numeric_limits<double>::epsilon() * V, fV);
     return bracketFromGuess(f, P, V, fV, step, bracket);
 }
 
