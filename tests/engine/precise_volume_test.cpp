@@ -76,7 +76,9 @@ TEST_P(PreciseVolume, AgreesWithTheCalculatorSearchWithinItsTolerance) {
     const RootCase& c = GetParam();
     const VolumeSolution calculator = solveVolumeAtPressure(c.model, c.P, Tref);
     if (!std::isfinite(calculator.volume)) {
-        GTEST_SKIP() << "beyond the calculator's search";
+        // Beyond the calculator's search, which says why it has no volume.
+        EXPECT_NE(calculator.reason, NoVolumeReason::None);
+        return;
     }
     const double precise = preciseVolumeAtPressure(c.model, c.P, Tref);
     const double miss = std::abs(pressureAtVolume(c.model, calculator.volume, Tref) - c.P);
