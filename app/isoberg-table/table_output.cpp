@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace isoberg {
@@ -109,7 +110,8 @@ Cells rowCells(const TableRun& run, double value, NoVolumeNotes& notes) {
                                         *run.covariance, run.kind, value);
     for (std::size_t c = 0; c < columnCount; ++c) {
         cells.values[2 * c] = columns[c];
-        cells.values[2 * c + 1] = std::isfinite(columns[c]) ? sigmas[c] : NAN;
+        cells.values[2 * c + 1] =
+            std::isfinite(columns[c]) ? sigmas[c] : std::numeric_limits<double>::quiet_NaN();
     }
     return cells;
 }
