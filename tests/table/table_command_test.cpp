@@ -155,6 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   InputKind::Pressure,
                   {0.0, 0.1, 0.2, 0.3}},
+        // Each row of a range is its decimal value: 0.1 + 0.2 would be 0.30000000000000004.
+        InputCase{"DecimalRange",
+                  {"--pressure", "0:0.5:0.1"},
+                  "",
+                  InputKind::Pressure,
+                  {0.0, 0.1, 0.2, 0.3, 0.4, 0.5}},
         InputCase{"PressureStandardInput",
                   {"--pressure", "-"},
                   "1\n\n2.5\r\n10",
@@ -948,11 +954,50 @@ TEST(TableCommand, HelpDocumentsTheOptionsWithAnExample) {
     EXPECT_NE(run.out.find("Example:\n  isoberg-table --eos birch-murnaghan --order 3 --v0 10 "
                            "--k0 100 --kp0 4 --pressure 0:100:10\n"),
               std::string::npos);
-    for (const char* option :
-         {"--eos", "--order", "--v0", "--k0", "--kp0", "--kpp0", "--temperature", "--tref",
-          "--alpha0", "--alpha1", "--dkdt", "--pressure", "--volume", "--ratio", "--strain",
-          "--normalised-pressure", "--format", "--digits", "--version"}) {
+    for (const char* option : {"--eos",    "--order",  "--v0",          "--k0",
+                               "--kp0",    "--kpp0",   "--temperature", "--tref",
+                               "--alpha0", "--alpha1", "--dkdt",        "--pressure",
+                               "--volume", "--ratio",  "--strain",      "--normalised-pressure",
+                               "--format", "--digits", "--version",     "--model",
+                               "--solver", "--header", "--esd"}) {
         EXPECT_NE(run.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+    }
+}
+
+// The help names every form of the catalogue with its short name, offered orders and the K'0
+// its second order implies, and shows the parameters' defaults.
+TEST(TableCommand, HelpShowsTheCatalogueAndTheDefaults) {
+    const Invocation run = runTable({"--help"});
+    ASSERT_EQ(run.status, 0);
+    for (const EosForm& form : eosCatalogue) {
+        SCOPED_TRACE(form.name);
+        const std::string names =
+            "  " + std::string(form.name) + " (" + std::string(form.shortName) + ")";
+        const std::size_t line = run.out.find(names);
+        ASSERT_NE(line, std::string::npos);
+        const std::string text = run.out.substr(line, run.out.find('\n', line) - line);
+        for (EosOrder order = lowestOrder; order <= highestOrder; ++order) {
+            const std::string ordinal = order == 2 ? "2nd" : order == 3 ? "3rd" : "4th";
+            EXPECT_EQ(text.find(ordinal) != std::string::npos, eosHasOrder(form.type, order))
+                << text;
+        }
+        EXPECT_NE(
+            text.find(std::to_string(form.defaultOrder) + (form.defaultOrder == 3 ? "rd*" : "th*")),
+            std::string::npos)
+            << text;
+        if (impliesKp0(form.type, 2) && eosHasOrder(form.type, 2)) {
+            EXPECT_NE(text.find("K'0 = " + shortest(form.impliedKp0)), std::string::npos) << text;
+        }
+    }
+    const std::pair<const char*, double> defaults[] = {{"--v0", defaultEosParameters.V0},
+                                                       {"--k0", defaultEosParameters.K0},
+                                                       {"--kp0", defaultEosParameters.Kp0},
+                                                       {"--tref", defaultEosParameters.Tref}};
+    for (const auto& [option, value] : defaults) {
+        const std::size_t line = run.out.find(std::string("  ") + option + " NUMBER");
+        ASSERT_NE(line, std::string::npos) << option;
+        const std::string text = run.out.substr(line, run.out.find('\n', line) - line);
+        EXPECT_NE(text.find("[default: " + shortest(value) + "]"), std::string::npos) << text;
     }
 }
 
