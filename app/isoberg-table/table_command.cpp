@@ -491,7 +491,10 @@ bool readModelOfRun(const GivenOptions& given, TableRun& run, std::string& error
         }
         run.model = file->model;
         run.covariance = std::move(file->covariance);
-        temperature = file->temperature;
+        // A file's temperature that is its Tref describes the model as given.
+        if (file->temperature != run.model.parameters.Tref) {
+            temperature = file->temperature;
+        }
         if (!solverText) {
             solverText = file->solver;
         }
