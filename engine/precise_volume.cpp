@@ -105,8 +105,9 @@ bool risesWithoutPeak(const EosModel& model, double K0) {
     switch (model.eosType) {
     case EosType::BirchMurnaghan: {
         const double a = model.eosOrder > 2 ? p.Kp0 - 4.0 : 0.0;
-        const double b =
-            model.eosOrder == 4 ? K0 * p.Kpp0 + (p.Kp0 - 4.0) * (p.Kp0 - 3.0) + 35.0 / 9.0 : 0.0;
+        const double b = model.eosOrder == 4 ? K0 * p.Kpp0 + (p.Kp0 - 4.0) * (p.Kp0 - 3.0) +
+                                                   single_precision::thirtyFiveNinths
+                                             : 0.0;
         return a >= 0.0 && b >= 0.0;
     }
     case EosType::Vinet:
