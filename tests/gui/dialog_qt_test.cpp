@@ -285,5 +285,32 @@ TEST(QtDialogEdits, TypingUndoRedoCutPasteAndDropAllArriveAsUserEdits) {
     releaseDialog(dialog);
 }
 
+// A write keeps the caret where the user left it, also when it was moved without an edit (which
+// the layer never hears of), limited to the new text and with nothing selected.
+TEST(QtDialogEdits, AWriteKeepsTheCaretTheUserLeft) {
+    DialogRecord dialog;
+    ASSERT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
+    setControlHandler(dialog, IDC_PRESSURE, [](DialogRecord& record, int, ControlEvent) {
+        setControlText(record, IDC_VOLUME, "9.19019");
+    });
+    runQtDialog(dialog, [&](QWidget& window) {
+        QLineEdit* volume = box(window, IDC_VOLUME);
+        setControlText(dialog, IDC_VOLUME, "10.0000");
+        QTest::mouseClick(volume, Qt::LeftButton);
+        QTest::keyClick(volume, Qt::Key_End);
+        QTest::keyClick(volume, Qt::Key_Left);
+        QTest::keyClick(volume, Qt::Key_Left, Qt::ShiftModifier);
+        ASSERT_EQ(volume->cursorPosition(), 5);
+        QTest::keyClicks(box(window, IDC_PRESSURE), QStringLiteral("1"));
+        EXPECT_EQ(volume->text(), QStringLiteral("9.19019"));
+        EXPECT_EQ(volume->cursorPosition(), 5);
+        EXPECT_FALSE(volume->hasSelectedText());
+        // Limited to a shorter text.
+        setControlText(dialog, IDC_VOLUME, "NaN");
+        EXPECT_EQ(volume->cursorPosition(), 3);
+    });
+    releaseDialog(dialog);
+}
+
 } // namespace
 } // namespace isoberg
