@@ -2,7 +2,8 @@
 
 #include "engine/bulk_modulus.h"
 #include "engine/eos_state.h"
-#include "engine_test_support.h"
+#include "support/eos_models.h"
+#include "support/print_case.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace isoberg {
 namespace {
 
 using test::modelOf;
+using test::PrintTo;
 using test::Tref;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -45,10 +47,6 @@ struct RootCase {
     EosModel model;
     double P;
 };
-
-void PrintTo(const RootCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PreciseVolume : public ::testing::TestWithParam<RootCase> {};
 
@@ -161,10 +159,6 @@ struct LimitCase {
     double sign; // +1 for the peak in compression, -1 for the lowest tension
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class PreciseVolumeLimit : public ::testing::TestWithParam<LimitCase> {};
 
 // Just inside the extreme the volume is found, just beyond it there is none, with the reason.
@@ -199,10 +193,6 @@ struct NoVolumeCase {
     double P;
     NoVolumeReason reason;
 };
-
-void PrintTo(const NoVolumeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PreciseNoVolume : public ::testing::TestWithParam<NoVolumeCase> {};
 

@@ -2,6 +2,7 @@
 #include "table_model.h"
 
 #include "engine/eos_catalogue.h"
+#include "support/print_case.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@
 namespace isoberg {
 namespace {
 
-// Cases print as their names in test listings.
-template <typename Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+using test::PrintTo;
 
 // Periclase from compression data, third-order Birch-Murnaghan: values and esd's of a fit,
 // with the strong K0-K'0 correlation such fits have.
