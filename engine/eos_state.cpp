@@ -14,6 +14,13 @@ void completeFromVolume(const EosModel& model, EosState& state) {
     state.Kp = bulkModulusDerivativeAtVolume(model, state.V);
 }
 
+// Volume, pressure, V/V0 and the moduli once the strain is known.
+void completeFromStrain(const EosModel& model, EosState& state) {
+    state.V = volumeFromStrain(model, state.f);
+    state.P = pressureAtVolume(model, state.V, model.parameters.Tref);
+    completeFromVolume(model, state);
+}
+
 } // namespace
 
 EosModel isothermalModelAt(const EosModel& model, double T) {
@@ -49,17 +56,13 @@ EosState stateOfSolid(const EosModel& model, InputKind kind, double value) {
         break;
     case InputKind::Strain:
         state.f = value;
-        state.V = volumeFromStrain(model, state.f);
         state.F = normalisedPressureFromStrain(model, state.f);
-        state.P = pressureAtVolume(model, state.V, T);
-        completeFromVolume(model, state);
+        completeFromStrain(model, state);
         return state;
     case InputKind::NormalisedPressure:
         state.F = value;
         state.f = strainFromNormalisedPressure(model, state.F);
-        state.V = volumeFromStrain(model, state.f);
-        state.P = pressureAtVolume(model, state.V, T);
-        completeFromVolume(model, state);
+        completeFromStrain(model, state);
         return state;
     }
     state.f = strainFromVolume(model, state.V);
