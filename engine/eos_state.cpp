@@ -1,6 +1,7 @@
 #include "engine/eos_state.h"
 
 #include "engine/bulk_modulus.h"
+#include "engine/precise_volume.h"
 #include "engine/strain.h"
 
 namespace isoberg {
@@ -35,13 +36,15 @@ EosModel isothermalModelAt(const EosModel& model, double T) {
     return atT;
 }
 
-EosState stateOfSolid(const EosModel& model, InputKind kind, double value) {
+EosState stateOfSolid(const EosModel& model, InputKind kind, double value, VolumeSolver solver) {
     const double T = model.parameters.Tref;
     EosState state;
     switch (kind) {
     case InputKind::Pressure: {
         state.P = value;
-        const VolumeSolution solution = solveVolumeAtPressure(model, value, T);
+        const VolumeSolution solution = solver == VolumeSolver::Precise
+                                            ? solveVolumePrecisely(model, value, T)
+                                            : solveVolumeAtPressure(model, value, T);
         state.V = solution.volume;
         state.reason = solution.reason;
         break;
