@@ -46,7 +46,7 @@ class PressureDifference {
 
     double operator()(double V) {
         const double f = pressureAtCompression(model_, V0_ / V, K0_) - target_;
-        last_[count_ % last_.size()] = {V, f};
+        last_[static_cast<std::size_t>(count_) % last_.size()] = {V, f};
         ++count_;
         return f;
     }

@@ -4,7 +4,7 @@
 #include "engine/eos_catalogue.h"
 #include "engine/pressure_volume.h"
 #include "engine/strain.h"
-#include "fit/volume_solve.h"
+#include "engine/precise_volume.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Dense>
@@ -174,7 +174,7 @@ bool residualOf(const EosModel& model, const FitPoint& point,
         factor = 1.0 / point.sigP;
         break;
     case ResidualKind::Volume: {
-        Vat = volumeForPressure(model, point.P);
+        Vat = preciseVolumeAtPressure(model, point.P, T);
         residual = (Vat - point.V) / point.sigV;
         // V(P; θ) moves by -(dP/dθ)/(dP/dV) = (dP/dθ) V/K.
         factor = Vat / (bulkModulusAtVolume(model, Vat) * point.sigV);
