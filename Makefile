@@ -38,6 +38,8 @@ fuzz: deps
 	cmake --build build/fuzz -j $(JOBS)
 	mkdir -p build/fuzz/corpus
 	./build/fuzz/value_text_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/corpus fuzz/seeds
+	mkdir -p build/fuzz/fit_reader_corpus
+	./build/fuzz/fit_reader_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/fit_reader_corpus fuzz/fit_reader_seeds
 
 # The README's picture of the window, rendered on Qt's offscreen platform.
 screenshot: deps
