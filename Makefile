@@ -46,6 +46,8 @@ screenshot: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS) --target isoberg-screenshot
 	QT_QPA_PLATFORM=offscreen ./build/dev/tests/gui/isoberg-screenshot docs/isoberg.png
+	cmake --build --preset dev -j $(JOBS) --target isoberg-fit
+	./build/dev/app/isoberg-fit/isoberg-fit tests/fit/data/MgO_Dewaele2000.csv --plot docs/isoberg-fit-mgo.png > /dev/null
 
 clean:
 	rm -rf build
