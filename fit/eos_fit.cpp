@@ -761,7 +761,9 @@ double fTestProbability(double chi2Smaller, std::size_t dofSmaller, double chi2L
 
 std::vector<OrderFit> compareOrders(const PvData& data, const FitOptions& options) {
     std::vector<OrderFit> fits;
-    for (const EosOrder order : offeredOrders(options.eosType).view()) {
+    // The span views the object: it must outlive the loop.
+    const OfferedOrders orders = offeredOrders(options.eosType);
+    for (const EosOrder order : orders.view()) {
         FitOptions atOrder = options;
         atOrder.eosOrder = order;
         OrderFit line{order, fitEquationOfState(data, atOrder), notANumber};
