@@ -1,5 +1,8 @@
 #include "run_fit.h"
 
+#include "engine/pressure_volume.h"
+#include "fit/eos_fit.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +18,52 @@ TEST(FitCommand, FitsTheMgODataAndWritesJson) {
     const auto report = nlohmann::json::parse(run.out);
     EXPECT_NEAR(report.at("model").at("K0").get<double>(), 163.955, 0.35);
     EXPECT_EQ(report.at("model").at("temperature"), 300.0); // from the T column
+}
+
+// A calibrant's volume becomes a pressure with its esd: isoberg-table reads the model file
+// that isoberg-fit writes, and propagates its covariance.
+TEST(FitCommand, ModelFileGivesIsobergTableAPressureWithItsEsd) {
+    const Invocation fit = runFit({mgo, "--format", "json"});
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    const auto model = nlohmann::json::parse(fit.out).at("model");
+    const TemporaryFile file(fit.out, ".json");
+    const Invocation table =
+        runProgram(ISOBERG_TABLE_EXECUTABLE,
+                   {"--model", file.path(), "--volume", "70", "--esd", "--format", "json"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const auto row = nlohmann::json::parse(table.out).at("rows").at(0);
+
+    EosModel fitted;
+    fitted.eosType = EosType::BirchMurnaghan;
+    fitted.eosOrder = 3;
+    fitted.parameters.V0 = model.at("V0");
+    fitted.parameters.K0 = model.at("K0");
+    fitted.parameters.Kp0 = model.at("Kp0");
+    fitted.parameters.Tref = 300.0;
+    applyImpliedParameters(fitted);
+    EXPECT_NEAR(row.at("P").get<double>(), pressureAtVolume(fitted, 70.0, 300.0), 1e-12);
+    // sigP^2 = g C g^T with g the gradient of P(70) by V0, K0 and K'0 (central differences).
+    std::array<double, 3> gradient{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const FitParameter parameter = allFitParameters[k];
+        const double step = 1e-6 * std::abs(parameterValue(fitted, parameter));
+        EosModel up = fitted;
+        EosModel down = fitted;
+        setParameterValue(up, parameter, parameterValue(fitted, parameter) + step);
+        setParameterValue(down, parameter, parameterValue(fitted, parameter) - step);
+        applyImpliedParameters(up);
+        applyImpliedParameters(down);
+        gradient[k] = (pressureAtVolume(up, 70.0, 300.0) - pressureAtVolume(down, 70.0, 300.0)) /
+                      (2.0 * step);
+    }
+    const auto& matrix = model.at("covariance").at("matrix");
+    double variance = 0.0;
+    for (std::size_t a = 0; a < 3; ++a) {
+        for (std::size_t b = 0; b < 3; ++b) {
+            variance += gradient[a] * matrix.at(a).at(b).get<double>() * gradient[b];
+        }
+    }
+    EXPECT_NEAR(row.at("sigP").get<double>(), std::sqrt(variance), 1e-6 * std::sqrt(variance));
 }
 
 TEST(FitCommand, ReadsStandardInputAndOptions) {

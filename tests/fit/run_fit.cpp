@@ -46,11 +46,15 @@ TemporaryFile::~TemporaryFile() {
 }
 
 Invocation runFit(const std::vector<std::string>& arguments, const std::string& input) {
+    return runProgram(ISOBERG_FIT_EXECUTABLE, arguments, input);
+}
+
+Invocation runProgram(std::string program, const std::vector<std::string>& arguments,
+                      const std::string& input) {
     const TemporaryFile in(input, "");
     const TemporaryFile out("", "");
     const TemporaryFile err("", "");
     std::vector<char*> argv;
-    std::string program = ISOBERG_FIT_EXECUTABLE;
     std::vector<std::string> texts = arguments;
     argv.push_back(program.data());
     for (std::string& text : texts) {

@@ -16,6 +16,10 @@ struct Invocation {
 // captures its standard output and standard error.
 Invocation runFit(const std::vector<std::string>& arguments, const std::string& input = "");
 
+// The same for another executable of the project.
+Invocation runProgram(std::string program, const std::vector<std::string>& arguments,
+                      const std::string& input = "");
+
 // A file in the temporary directory holding `text`, removed when the object goes.
 class TemporaryFile {
   public:
