@@ -405,6 +405,26 @@ std::optional<Problem> run(const OptionTexts& texts, bool temperatureGiven, std:
     return std::nullopt;
 }
 
+// An option given twice, or an argument that is no option's, in this program's words.
+std::optional<std::string> commandLineProblem(const CLI::App& app) {
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty()) {
+        const std::string& extra = extras.front();
+        if (extra.size() > 1 && extra.front() == '-') {
+            return "unknown option " + quotedName(extra.substr(0, extra.find('='))) +
+                   " (see isoberg-fit --help)";
+        }
+        return "unexpected argument " + quotedName(extra) + ": one data file is read";
+    }
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() > 1) {
+            return (option->get_name().empty() ? std::string("FILE") : option->get_name()) +
+                   ": given more than once";
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out,
@@ -446,6 +466,13 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
         ->capture_default_str();
     app.add_option("--plot", texts.plot, "Write the plots to FILE.pdf, .png or .svg")
         ->type_name("FILE");
+    // Repeats and stray arguments are collected and told in this program's words below.
+    app.allow_extras();
+    for (CLI::Option* option : app.get_options()) {
+        if (option->get_name() != "--help" && option->get_name() != "--version") {
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -456,8 +483,15 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
         out << version.what() << '\n';
         out.flush();
         return out ? 0 : 1;
+    } catch (const CLI::RequiredError&) {
+        err << programName << ": no data file: give FILE, or - for standard input\n";
+        return 2;
     } catch (const CLI::ParseError& problem) {
         err << programName << ": " << problem.what() << '\n';
+        return 2;
+    }
+    if (const auto problem = commandLineProblem(app)) {
+        err << programName << ": " << *problem << '\n';
         return 2;
     }
     const auto problem = run(texts, temperature->count() > 0, in, out);

@@ -128,7 +128,13 @@ const std::string twoVolumes = "P,V\n1,9.9\n1.1,9.9\n0.9,9.9\n1,9.9\n20,9\n20.1,
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FitCommandRefusal,
     testing::Values(
-        BadRun{"NoFile", {}, "", 2, "FILE is required"},
+        BadRun{"NoFile", {}, "", 2, "no data file"},
+        BadRun{"TwoFiles", {mgo, mgo}, "", 2, "unexpected argument"},
+        BadRun{"RepeatedOption",
+               {mgo, "--eos", "bm", "--eos", "v"},
+               "",
+               2,
+               "--eos: given more than once"},
         BadRun{"MissingFile", {"/nonexistent/data.csv"}, "", 2, "cannot read"},
         BadRun{"NotANumber", {"-"}, "P,V\n1,9\n2,x\n", 2, "line 3, column 2"},
         BadRun{"FewerPointsThanParameters", {"-"}, fewPoints, 2, "at least 4"},
@@ -149,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"UnwritablePlot", {mgo, "--plot", "/nonexistent/out.png"}, "", 1, "cannot write"},
         BadRun{"UnresolvedParameter", {"-", "--order", "4"}, twoVolumes, 3, "do not resolve"},
         BadRun{"NotConverged", {"-", "--start", "kp0=-3"}, volumesOnly, 3, "did not converge"},
-        BadRun{"UnknownOption", {mgo, "--sigma"}, "", 2, "--sigma"}),
+        BadRun{"UnknownOption", {mgo, "--sigma"}, "", 2, "unknown option \"--sigma\""}),
     [](const testing::TestParamInfo<BadRun>& param) { return std::string(param.param.name); });
 
 } // namespace
