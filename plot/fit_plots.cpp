@@ -168,7 +168,7 @@ bool hasEllipsePlot(const FitResult& fit) {
 
 DrawnPoints drawPressureVolume(QCustomPlot& plot, QCPAxisRect& pv, QCPAxisRect* residuals,
                                const FitResult& fit, const PlotLabels& labels) {
-    const DrawnPoints drawn = drawPoints(
+    DrawnPoints drawn = drawPoints(
         plot, pv, fit, [](const PointResult& p) { return p.V; },
         [](const PointResult& p) { return p.P; }, [](const PointResult& p) { return p.sigV; },
         [](const PointResult& p) { return p.sigP; });
@@ -194,11 +194,10 @@ DrawnPoints drawPressureVolume(QCustomPlot& plot, QCPAxisRect& pv, QCPAxisRect* 
         left(pv)->setRange(pressures);
     }
     if (residuals != nullptr) {
-        const DrawnPoints residualPoints = drawPoints(
+        drawPoints(
             plot, *residuals, fit, [](const PointResult& p) { return p.V; },
             [](const PointResult& p) { return p.weightedResidual; },
             [](const PointResult&) { return 0.0; }, [](const PointResult&) { return 0.0; });
-        static_cast<void>(residualPoints);
         bottom(*residuals)->setLabel(labels.volume);
         left(*residuals)->setLabel(QStringLiteral("weighted residual"));
         fitRanges(*residuals);
@@ -217,7 +216,7 @@ DrawnPoints drawStrainPlot(QCustomPlot& plot, QCPAxisRect& rect, const FitResult
     if (!hasStrainPlot(fit)) {
         return {};
     }
-    const DrawnPoints drawn = drawPoints(
+    DrawnPoints drawn = drawPoints(
         plot, rect, fit, [](const PointResult& p) { return p.f; },
         [](const PointResult& p) { return p.F; }, [](const PointResult& p) { return p.sigf; },
         [](const PointResult& p) { return p.sigF; });
@@ -290,7 +289,7 @@ DrawnPoints showPressureVolume(QCustomPlot& plot, const FitResult& fit, const Pl
     auto* margins = new QCPMarginGroup(&plot);
     pv->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
     residuals->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
-    const DrawnPoints drawn = drawPressureVolume(plot, *pv, residuals, fit, labels);
+    DrawnPoints drawn = drawPressureVolume(plot, *pv, residuals, fit, labels);
     plot.replot();
     return drawn;
 }
@@ -300,7 +299,7 @@ DrawnPoints showStrainPlot(QCustomPlot& plot, const FitResult& fit, const PlotLa
     plot.plotLayout()->clear();
     QCPAxisRect* rect = newRect(plot);
     plot.plotLayout()->addElement(0, 0, rect);
-    const DrawnPoints drawn = drawStrainPlot(plot, *rect, fit, labels);
+    DrawnPoints drawn = drawStrainPlot(plot, *rect, fit, labels);
     plot.replot();
     return drawn;
 }

@@ -109,7 +109,7 @@ PvData thousandPoints(bool bothSigmas) {
         point.sigV = bothSigmas ? 0.005 : 0.0;
         point.P += point.sigP * normal(random);
         point.V += point.sigV * normal(random);
-        point.row = static_cast<std::size_t>(i + 1);
+        point.row = static_cast<std::size_t>(i) + 1;
         data.points.push_back(point);
     }
     return data;

@@ -43,7 +43,7 @@ PvData syntheticData(const EosModel& model, int count, Sigmas sigmas) {
         point.P = pressureAtVolume(model, point.V, model.parameters.Tref);
         point.sigP = data.hasSigP ? 0.02 * point.P + 0.1 : 0.0;
         point.sigV = data.hasSigV ? 0.003 : 0.0;
-        point.row = static_cast<std::size_t>(i + 1);
+        point.row = static_cast<std::size_t>(i) + 1;
         data.points.push_back(point);
     }
     return data;
