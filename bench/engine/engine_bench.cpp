@@ -106,7 +106,7 @@ void Floor_VolumeAtPressureTypical(benchmark::State& state) {
     std::vector<double> volumes = trialVolumes(6.5342206, 0);
     const int closing = evaluations - static_cast<int>(volumes.size());
     volumes = trialVolumes(6.5342206, closing > 0 ? closing : 0);
-    volumes.resize(evaluations);
+    volumes.resize(static_cast<std::size_t>(evaluations));
     floorOfPressures(state, EosType::BirchMurnaghan, volumes, true);
     state.counters["evaluations"] = static_cast<double>(volumes.size());
 }

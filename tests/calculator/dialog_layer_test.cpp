@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"SpaceInPressure", IDC_PRESSURE, DialogKey::Space, false},
                       KeyCase{"UpInPressure", IDC_PRESSURE, DialogKey::Up, false},
                       KeyCase{"EnterInPrecision", IDC_PRECISION, DialogKey::Enter, false}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KeyCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(DialogButtons, TheCloseBoxDoesNothing) {
     RecordingDialog d;
@@ -524,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"FromHugeDigits", "99999999999999999999", -1, "7", 7, true},
                       StepCase{"FromEmpty", "", 1, "8", 8, true},
                       StepCase{"FromGarbage", "x", -1, "6", 6, true}),
-    [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StepCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(DialogUpDown, ArrowKeysInTheBuddyStepIt) {
     SpinDialog d;

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BulkModulus,
                                                        34.453224, 219.672481, 3.154798},
                                            ModulusCase{"NS", modelOf(EosType::NaturalStrain, 3),
                                                        8.0, 34.117074, 214.902968, 3.004560}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testParam) { return testParam.param.name; });
 
 TEST(BulkModulus, BirchMurnaghanFourthOrder) {
     const EosModel model = modelOf(EosType::BirchMurnaghan, 4, 5.0, -0.05);

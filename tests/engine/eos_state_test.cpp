@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(EosState, VolumeRow,
                                                     219.672481, 3.154798},
                                          VolumeCase{"NaturalStrain", EosType::NaturalStrain, 3, 4.0,
                                                     0.0, 34.117074, 214.902968, 3.004560}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
 
 // Volumes of the start-up model (Birch-Murnaghan, 3rd order) to eight digits.
 struct PressureCase {
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PressureCase{"Vinet", EosType::Vinet, 100.0, 6.4621720},
                     PressureCase{"NaturalStrain", EosType::NaturalStrain, 100.0, 6.4138189},
                     PressureCase{"Murnaghan", EosType::Murnaghan, 100.0, 6.6874030}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(EosState, PressureNoVolumeHasGivesNanAfterThePressure) {
     const EosState row =
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StrainCase{"BirchMurnaghanTension", EosType::BirchMurnaghan, 3, 5.0, 11.0},
                     StrainCase{"Vinet", EosType::Vinet, 3, 4.5, 8.0},
                     StrainCase{"NaturalStrain", EosType::NaturalStrain, 3, 4.5, 7.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(EosState, NormalisedPressureOfTheOtherQuadraticRoot) {
     EosModel model;

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressureCase{"NS4", modelOf(EosType::NaturalStrain, 4, 4.5, -0.05), 9.0, 13.35138766},
         PressureCase{"MurnaghanCompressed", modelOf(EosType::Murnaghan, 3, 4.5), 9.0, 13.48007768},
         PressureCase{"MurnaghanExpanded", modelOf(EosType::Murnaghan, 3, 4.5), 12.0, -12.43922615}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testParam) { return testParam.param.name; });
 
 TEST(PressureAtVolume, IsExactlyZeroAtV0ForEveryFormAndOrder) {
     for (EosType type :
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VolumeCase{"Vinet3", modelOf(EosType::Vinet, 3), 100.0, 6.4621720},
                       VolumeCase{"NS3", modelOf(EosType::NaturalStrain, 3), 100.0, 6.4138189},
                       VolumeCase{"BM4", modelOf(EosType::BirchMurnaghan, 4), 100.0, 6.7217248}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testParam) { return testParam.param.name; });
 
 TEST(VolumeAtPressure, StartUpSolveAt100TakesFortySteps) {
     const VolumeSolution s =

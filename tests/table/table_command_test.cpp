@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   InputKind::NormalisedPressure,
                   {100.0, 101.0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(TableCommand, RowsMatchPublishedStates) {
     const auto pressures = csvRows(runTable({"--pressure", "1,10,100", "--format", "csv"}));
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Murnaghan",
                    {"--eos", "m", "--kp0", "4.5", "--v0", "12"},
                    "# V0 = 12, K0 = 100, K'0 = 4.5, K''0 = 0 (implied)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(TableCommand, HeaderNamesTheModelAndTheTemperature) {
     const Invocation plain = runTable({"--eos", "v", "--order", "2", "--pressure", "1"});
@@ -592,7 +592,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--format", "xml", "--pressure", "1"},
                 "",
                 "--format: unknown format \"xml\" (use table, csv or json)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(TableCommand, HelpDocumentsTheOptionsWithAnExample) {
     const Invocation run = runTable({"--help"});

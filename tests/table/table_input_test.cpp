@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"LeadingPoint", ".5", 0.5}, NumberCase{"TrailingPoint", "5.", 5.0},
                     NumberCase{"BlanksAround", " \t7 ", 7.0},
                     NumberCase{"NearestDouble", "0.1", 0.1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 struct RejectedCase {
     const char* name;
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectedCase{"Overflow", "1e999",
                                  "\"1e999\" is out of the range of 64-bit numbers"},
                     RejectedCase{"ControlCharacter", "1\x01", "\"1?\" is not a number"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(TableInput, LongTextsAreCutInMessages) {
     std::string problem;
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"SingleRow", 5.0, 5.0, 1.0, 1, 5.0},
                     RangeCase{"SingleRowAnyStepSign", 5.0, 5.0, -1.0, 1, 5.0},
                     RangeCase{"LongestAllowed", 0.0, 9999999.0, 1.0, 10'000'000, 9999999.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 struct BadRangeCase {
     const char* name;
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the range has more than 10000000 rows"},
                     BadRangeCase{"HugeSpan", -1e308, 1e308, 1.0,
                                  "the range has more than 10000000 rows"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 struct ValuesCase {
     const char* name;
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ValuesCase{"StandardInputBlankLines", "-", "\n1\n \n\t\n2\n\n", {1.0, 2.0}},
                     ValuesCase{"StandardInputCarriageReturns", "-", "1\r\n2\r\n", {1.0, 2.0}},
                     ValuesCase{"ListIgnoresStandardInput", "3", "1\n", {3.0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 struct BadValuesCase {
     const char* name;
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 1 of standard input: \"1 2\" is not a number"},
         BadValuesCase{"NoValues", "-", "\n\n", "standard input holds no values"},
         BadValuesCase{"NothingAtAll", "-", "", "standard input holds no values"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 } // namespace
 } // namespace isoberg

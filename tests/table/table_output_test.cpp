@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"NaNWithDigits", std::numeric_limits<double>::quiet_NaN(), 5, "nan"},
                     FormatCase{"Infinity", INFINITY, 0, "inf"},
                     FormatCase{"NegativeInfinityWithDigits", -INFINITY, 5, "-inf"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 double readBack(const NumberText& text) {
     double value = 0.0;
