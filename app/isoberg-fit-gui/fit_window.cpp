@@ -656,14 +656,14 @@ void FitWindow::hoverPlot(QCustomPlot* plot, QMouseEvent* event) {
         QToolTip::hideText();
         return;
     }
-    const DataRow& data = model_.rows()[at(*row)];
-    const auto cell = [&data](Column column) {
-        return QString::fromStdString(data.cells[static_cast<std::size_t>(column)]);
+    const DataRow& hovered = model_.rows()[at(*row)];
+    const auto cell = [&hovered](Column column) {
+        return QString::fromStdString(hovered.cells[static_cast<std::size_t>(column)]);
     };
     const QString text =
         tr("row %1: P = %2, V = %3%4")
             .arg(*row + 1)
-            .arg(cell(Column::P), cell(Column::V), data.use ? QString() : tr(" (left out)"));
+            .arg(cell(Column::P), cell(Column::V), hovered.use ? QString() : tr(" (left out)"));
     QToolTip::showText(event->globalPosition().toPoint(), text, plot);
     statusBar()->showMessage(text, 4000);
 }
