@@ -436,16 +436,17 @@ void FitWindow::refreshParameterControls() {
             implied_[i]->setText(
                 parameter == FitParameter::Kp0
                     ? tr("implied: %1")
-                          .arg(qtext(numberText(eosFormOf(current.eosType).impliedKp0)))
+                          .arg(qtext(shortestText(eosFormOf(current.eosType).impliedKp0)))
                     : tr("implied by the order"));
             continue;
         }
         value_[i]->setPlaceholderText(
             refine_[i]->isChecked()
                 ? tr("automatic start")
-                : tr("held at %1").arg(qtext(numberText(defaultValue(parameter)))));
+                : tr("held at %1").arg(qtext(shortestText(defaultValue(parameter)))));
         const std::string text = value_[i]->text().toStdString();
-        const bool bad = text.find_first_not_of(" \t") != std::string::npos && !readNumber(text);
+        const bool bad =
+            text.find_first_not_of(" \t") != std::string::npos && !parseDataNumber(text);
         value_[i]->setStyleSheet(bad ? QStringLiteral("background: #ffcdcd") : QString());
         value_[i]->setToolTip(bad ? tr("Not a number: the fit waits for a number here")
                                   : tr("Start value (refined) or held value; empty: %1")

@@ -1,6 +1,6 @@
 #include "project_file.h"
 
-#include "number_text.h"
+#include "fit/pv_data.h"
 
 #include "engine/eos_catalogue.h"
 
@@ -38,7 +38,7 @@ std::optional<FitOptions> fitOptionsOf(const FitChoices& choices, std::string& e
         if (implied) {
             continue;
         }
-        const auto value = readNumber(typed.value);
+        const auto value = parseDataNumber(typed.value);
         if (!value) {
             error = std::string(fitParameterLabel(parameter)) + ": \"" + typed.value +
                     "\" is not a number";

@@ -2,7 +2,7 @@
 
 #include "engine/eos_model.h"
 #include "engine/pressure_volume.h"
-#include "number_text.h"
+#include "fit/fit_report.h"
 
 #include <QApplication>
 #include <QFile>
@@ -52,9 +52,8 @@ QString syntheticFile(const QTemporaryDir& directory, int count) {
         const double P = 0.5 + 59.5 * (i + 0.5) / count;
         const double V = isoberg::volumeAtPressure(model, P, model.parameters.Tref);
         const double sigP = 0.01 * P;
-        text += isoberg::fitgui::numberText(P + sigP * normal()) + ',' +
-                isoberg::fitgui::numberText(sigP) + ',' +
-                isoberg::fitgui::numberText(V + 0.005 * normal()) + ",0.005\n";
+        text += isoberg::shortestText(P + sigP * normal()) + ',' + isoberg::shortestText(sigP) +
+                ',' + isoberg::shortestText(V + 0.005 * normal()) + ",0.005\n";
     }
     const QString path = directory.filePath(QStringLiteral("synthetic-%1.csv").arg(count));
     QFile file(path);

@@ -92,18 +92,11 @@ TEST(DataSheet, AHeaderLineNamesColumnsWithoutRegardToCase) {
     EXPECT_EQ(headerColumns({"1.5", "P"}), std::nullopt);
 }
 
-TEST(NumberText, ReadsTheCNotationOnlyAndWritesTheShortestRoundTrip) {
-    EXPECT_EQ(readNumber(" +1.25e2 "), 125.0);
-    EXPECT_EQ(readNumber("-0.5"), -0.5);
-    EXPECT_EQ(readNumber("1,5"), std::nullopt);
-    EXPECT_EQ(readNumber("+-1"), std::nullopt);
-    EXPECT_EQ(readNumber("nan"), std::nullopt);
-    EXPECT_EQ(readNumber(""), std::nullopt);
-    for (const double x : {0.1, 74.7441, 1.0 / 3.0, -2.5e-300, 163.955}) {
-        EXPECT_EQ(readNumber(numberText(x)), x);
-    }
-    EXPECT_EQ(numberText(0.1), "0.1");
+TEST(NumberText, RoundsInTheCNotation) {
     EXPECT_EQ(fixedText(-0.95312, 3), "-0.953");
+    EXPECT_EQ(fixedText(0.9996, 3), "1.000");
+    EXPECT_EQ(roundedText(0.742849, 4), "0.7428");
+    EXPECT_EQ(roundedText(1234567.0, 3), "1.23e+06");
 }
 
 } // namespace
