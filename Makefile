@@ -44,6 +44,10 @@ screenshot: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS) --target isoberg-screenshot
 	QT_QPA_PLATFORM=offscreen ./build/dev/tests/gui/isoberg-screenshot docs/isoberg.png
+	cmake --build --preset dev -j $(JOBS) --target isoberg-fit-gui-screenshot
+	QT_QPA_PLATFORM=offscreen ./build/dev/tests/fitgui/isoberg-fit-gui-screenshot \
+		$(firstword $(wildcard ../shared/data/MgO_Dewaele2000.csv ../../shared/data/MgO_Dewaele2000.csv)) \
+		docs/isoberg-fit-gui.png
 
 clean:
 	rm -rf build

@@ -155,7 +155,7 @@ QVariant DataTableModel::data(const QModelIndex& index_, int role) const {
         }
         switch (column - firstResidualColumn) {
         case 0:
-            return QString::fromStdString(roundedText(residual->pressureAtVolume, 6));
+            return QString::fromStdString(roundedText(residual->pressureAtVolume, 5));
         case 1:
             return QString::fromStdString(roundedText(residual->pressureDifference, 4));
         default:
@@ -200,7 +200,7 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
     static const QStringList titles{
         QStringLiteral("use"),     QStringLiteral("P"),  QStringLiteral("σP"),
         QStringLiteral("V"),       QStringLiteral("σV"), QStringLiteral("T"),
-        QStringLiteral("P(Vobs)"), QStringLiteral("ΔP"), QStringLiteral("weighted res.")};
+        QStringLiteral("P(Vobs)"), QStringLiteral("ΔP"), QStringLiteral("w. res.")};
     static const QStringList tips{
         QStringLiteral("Tick to use the point in the fit"),
         QStringLiteral("Pressure, in the unit of K0"),

@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -99,6 +100,17 @@ FitWindow::FitWindow(QWidget* parent) : QMainWindow(parent) {
                             QAbstractItemView::AnyKeyPressed);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    // Fixed widths from the font, not measured from the cells: a long file opens as fast as a
+    // short one.
+    table_->horizontalHeader()->setDefaultSectionSize(
+        table_->fontMetrics().horizontalAdvance(QStringLiteral("-00.0000")) + 10);
+    table_->setColumnWidth(DataTableModel::useColumn,
+                           table_->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                               table_->style()->pixelMetric(QStyle::PM_SmallIconSize) + 16);
+    for (int c = DataTableModel::firstResidualColumn; c < model_.columnCount(); ++c) {
+        table_->setColumnWidth(
+            c, table_->fontMetrics().horizontalAdvance(QStringLiteral("-0.000000")) + 10);
+    }
     table_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(&model_, &DataTableModel::sheetChanged, this, &FitWindow::scheduleFit);
     connect(&model_.undoStack(), &QUndoStack::cleanChanged, this, &FitWindow::updateTitle);
@@ -120,12 +132,17 @@ FitWindow::FitWindow(QWidget* parent) : QMainWindow(parent) {
     mainSplitter_->setObjectName(QStringLiteral("mainSplitter"));
     mainSplitter_->addWidget(table_);
     mainSplitter_->addWidget(plotSplitter_);
-    mainSplitter_->setStretchFactor(0, 2);
-    mainSplitter_->setStretchFactor(1, 3);
+    // The table keeps the width of its columns; the plots take what the window gains.
+    mainSplitter_->setStretchFactor(0, 0);
+    mainSplitter_->setStretchFactor(1, 1);
+
     setCentralWidget(mainSplitter_);
 
     buildModelDock();
     buildResultsDock();
+    resizeDocks({findChild<QDockWidget*>(QStringLiteral("modelDock")),
+                 findChild<QDockWidget*>(QStringLiteral("resultsDock"))},
+                {1, 2}, Qt::Vertical);
     buildActions();
     statusBar();
     restoreSettings();
@@ -357,7 +374,7 @@ void FitWindow::buildResultsDock() {
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     parameters_ = new QTableWidget(0, 4);
     parameters_->setObjectName(QStringLiteral("parameterTable"));
-    parameters_->setHorizontalHeaderLabels({tr("Value(esd)"), tr("Value"), tr("esd"), tr("")});
+    parameters_->setHorizontalHeaderLabels({tr("Value(esd)"), tr(""), tr("Value"), tr("esd")});
     parameters_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     parameters_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     correlation_ = new QTableWidget;
@@ -387,6 +404,23 @@ void FitWindow::restoreSettings() {
     for (QSplitter* splitter : {mainSplitter_, plotSplitter_, lowerPlotSplitter_}) {
         splitter->restoreState(stored.value(splitter->objectName()).toByteArray());
     }
+    splittersRestored_ = stored.contains(mainSplitter_->objectName());
+}
+
+void FitWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (splittersRestored_) {
+        return;
+    }
+    // At the first start the table is as wide as its columns and the plots take the rest.
+    splittersRestored_ = true;
+    int tableWidth = table_->verticalHeader()->sizeHint().width() +
+                     table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth();
+    for (int c = 0; c < model_.columnCount(); ++c) {
+        tableWidth += table_->columnWidth(c);
+    }
+    const int total = mainSplitter_->width();
+    mainSplitter_->setSizes({tableWidth, std::max(total - tableWidth, total / 3)});
 }
 
 // ---- choices -----------------------------------------------------------------------------
@@ -561,15 +595,16 @@ void FitWindow::showResults() {
         const double value = parameterValue(fit_.model, parameter);
         names << qtext(fitParameterLabel(parameter));
         const bool refined = fit_.refined[i];
-        parameters_->setItem(row, 0,
-                             readOnlyItem(QString::fromStdString(
-                                 refined ? esdNotation(value, fit_.esd[i]) : shortestText(value))));
-        parameters_->setItem(row, 1, readOnlyItem(QString::fromStdString(shortestText(value))));
-        parameters_->setItem(row, 2,
+        parameters_->setItem(
+            row, 0,
+            readOnlyItem(QString::fromStdString(refined ? esdNotation(value, fit_.esd[i])
+                                                        : roundedText(value, 6))));
+        parameters_->setItem(row, 2, readOnlyItem(QString::fromStdString(shortestText(value))));
+        parameters_->setItem(row, 3,
                              readOnlyItem(refined
                                               ? QString::fromStdString(roundedText(fit_.esd[i], 6))
                                               : QString()));
-        parameters_->setItem(row, 3,
+        parameters_->setItem(row, 1,
                              readOnlyItem(refined           ? tr("refined")
                                           : fit_.implied[i] ? tr("implied")
                                                             : tr("held"),

@@ -60,6 +60,7 @@ class FitWindow final : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,6 +113,7 @@ class FitWindow final : public QMainWindow {
     bool pathIsProject_ = false;
     QStringList recent_;
     bool settingChoices_ = false;
+    bool splittersRestored_ = false;
     QPointF pressedAt_; // where a mouse button went down on a plot
 
     QTimer* fitTimer_ = nullptr;

@@ -208,8 +208,8 @@ TEST_F(FitWindowTest, OpensTheMgoFileByTheOpenDialogAndShowsTheKnownFit) {
     EXPECT_EQ(parameters->item(1, 0)->text().toStdString(),
               esdNotation(fit.model.parameters.K0, fit.esd[1]));
     EXPECT_TRUE(parameters->item(1, 0)->text().endsWith(QStringLiteral("(35)")));
-    EXPECT_EQ(parameters->item(2, 3)->text(), QStringLiteral("refined"));
-    EXPECT_EQ(parameters->item(3, 3)->text(), QStringLiteral("implied"));
+    EXPECT_EQ(parameters->item(2, 1)->text(), QStringLiteral("refined"));
+    EXPECT_EQ(parameters->item(3, 1)->text(), QStringLiteral("implied"));
     auto* correlation = child<QTableWidget>(*window, "correlationTable");
     ASSERT_EQ(correlation->rowCount(), 3);
     EXPECT_EQ(correlation->item(2, 1)->text(), QStringLiteral("-0.953"));
@@ -274,7 +274,7 @@ TEST_F(FitWindowTest, ChangingTheOrderAndHoldingKp0RefitAtOnce) {
     FitOptions options;
     options.parameters[2] = ParameterChoice{false, 4.5};
     EXPECT_EQ(held.model.parameters.K0, libraryFit(options).model.parameters.K0);
-    EXPECT_EQ(child<QTableWidget>(*window, "parameterTable")->item(2, 3)->text(),
+    EXPECT_EQ(child<QTableWidget>(*window, "parameterTable")->item(2, 1)->text(),
               QStringLiteral("held"));
     EXPECT_TRUE(window->isWindowModified());
 }
