@@ -2,7 +2,9 @@
 
 #include "engine/eos_model.h"
 #include "engine/pressure_volume.h"
+#include "fit/eos_fit.h"
 #include "fit/fit_report.h"
+#include "fit/pv_data.h"
 
 #include <QApplication>
 #include <QFile>
@@ -124,6 +126,24 @@ void BM_OpenToFirstDrawnFit_1000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenToFirstDrawnFit_1000)->Unit(benchmark::kMillisecond);
+
+// The library's fit of the same 1000 points alone, without the window: what of an edit's time
+// is the fit's.
+void BM_LibraryFitOnly_1000(benchmark::State& state) {
+    QTemporaryDir directory;
+    QFile file(syntheticFile(directory, 1000));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::abort();
+    }
+    const QByteArray text = file.readAll();
+    isoberg::PvReadError error;
+    const auto data = isoberg::readPvData(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())), {}, error);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(isoberg::fitEquationOfState(*data, isoberg::FitOptions{}));
+    }
+}
+BENCHMARK(BM_LibraryFitOnly_1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
