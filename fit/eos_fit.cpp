@@ -2,9 +2,9 @@
 
 #include "engine/bulk_modulus.h"
 #include "engine/eos_catalogue.h"
+#include "engine/precise_volume.h"
 #include "engine/pressure_volume.h"
 #include "engine/strain.h"
-#include "engine/precise_volume.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Dense>
@@ -56,29 +56,6 @@ ResidualKind residualKindOf(const PvPoint& point, Weighting weighting) {
 }
 
 // The model with the refined values in place and the implied parameters applied.
-class ModelBuilder {
-  public:
-    ModelBuilder(const FitOptions& options, const EosModel& start,
-                 const std::vector<FitParameter>& refined)
-        : model_(start), refined_(refined) {
-        model_.eosType = options.eosType;
-        model_.eosOrder = options.eosOrder;
-    }
-
-    EosModel with(const double* const* values) const {
-        EosModel model = model_;
-        for (std::size_t i = 0; i < refined_.size(); ++i) {
-            setParameterValue(model, refined_[i], *values[i]);
-        }
-        applyImpliedParameters(model);
-        return model;
-    }
-
-  private:
-    EosModel model_;
-    const std::vector<FitParameter>& refined_;
-};
-
 // The natural size of a parameter's change, for the difference quotients.
 double parameterScale(const EosModel& model, FitParameter parameter) {
     const EosParameters& p = model.parameters;
@@ -94,6 +71,38 @@ double parameterScale(const EosModel& model, FitParameter parameter) {
     }
     return 1.0;
 }
+
+// The minimiser works on each refined parameter in units of its size at the start, so that
+// V0 near 1e2, K0 near 1e2..1e9 and K''0 near 1e-2 give Jacobian columns of like size.
+class ModelBuilder {
+  public:
+    ModelBuilder(const FitOptions& options, const EosModel& start,
+                 const std::vector<FitParameter>& refined)
+        : model_(start), refined_(refined) {
+        model_.eosType = options.eosType;
+        model_.eosOrder = options.eosOrder;
+        for (std::size_t i = 0; i < refined.size(); ++i) {
+            const double value = std::abs(parameterValue(start, refined[i]));
+            scales_[i] = value > 0.0 ? value : parameterScale(start, refined[i]);
+        }
+    }
+
+    EosModel with(const double* const* values) const {
+        EosModel model = model_;
+        for (std::size_t i = 0; i < refined_.size(); ++i) {
+            setParameterValue(model, refined_[i], *values[i] * scales_[i]);
+        }
+        applyImpliedParameters(model);
+        return model;
+    }
+
+    double scale(std::size_t i) const { return scales_[i]; }
+
+  private:
+    EosModel model_;
+    const std::vector<FitParameter>& refined_;
+    std::array<double, fitParameterCount> scales_{};
+};
 
 // dP/dθ at a fixed volume, by central differences in the parameter's natural scale; the
 // implied parameters follow the refined ones.
@@ -233,7 +242,7 @@ class PointResiduals final : public ceres::CostFunction {
             if (wantJacobian) {
                 for (std::size_t k = 0; k < refined_.size(); ++k) {
                     if (jacobians[k] != nullptr) {
-                        jacobians[k][i] = derivatives[k];
+                        jacobians[k][i] = derivatives[k] * builder_.scale(k);
                     }
                 }
             }
@@ -289,6 +298,14 @@ std::optional<std::array<double, 2>> straightLine(const std::vector<double>& x,
 }
 
 std::string failureText(const ceres::Solver::Summary& summary) {
+    if (summary.termination_type == ceres::NO_CONVERGENCE) {
+        return "the fit did not converge in " + std::to_string(summary.iterations.size()) +
+               " iterations (try other --start values)";
+    }
+    if (summary.iterations.empty()) {
+        return "the fit did not converge: the residuals cannot be computed at the start values "
+               "(a pressure has no volume there; try other --start values)";
+    }
     return "the fit did not converge (" + summary.message + ")";
 }
 
@@ -333,7 +350,8 @@ void fillPointResults(FitResult& result, const PvData& data, const Weighting wei
 
 // The parameter whose column of the weighted Jacobian the others (nearly) reproduce.
 std::optional<FitParameter> unresolvedParameterOf(const Eigen::MatrixXd& jacobian,
-                                                  const std::vector<FitParameter>& refined) {
+                                                  const std::vector<FitParameter>& refined,
+                                                  double threshold) {
     Eigen::MatrixXd scaled = jacobian;
     for (Eigen::Index k = 0; k < scaled.cols(); ++k) {
         const double norm = scaled.col(k).norm();
@@ -345,8 +363,7 @@ std::optional<FitParameter> unresolvedParameterOf(const Eigen::MatrixXd& jacobia
     const Eigen::JacobiSVD<Eigen::MatrixXd> svd(scaled, Eigen::ComputeThinV);
     const Eigen::VectorXd& singular = svd.singularValues();
     const Eigen::Index last = singular.size() - 1;
-    // 1e-7 of the largest: beyond it the esd's carry no digit worth printing.
-    if (singular(last) > 1e-7 * singular(0)) {
+    if (singular(last) > threshold * singular(0)) {
         return std::nullopt;
     }
     Eigen::Index worst = 0;
@@ -546,6 +563,12 @@ EosModel automaticStartModel(const PvData& data, const FitOptions& options) {
 }
 
 FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
+    // The fit reports its problems in its result; Ceres's log lines are not for the user.
+    static const bool quiet = [] {
+        FLAGS_minloglevel = google::GLOG_FATAL;
+        return true;
+    }();
+    static_cast<void>(quiet);
     FitResult result;
     result.esdScaling = options.esdScaling;
     result.model = baseModel(options);
@@ -625,7 +648,7 @@ FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
     std::array<double, fitParameterCount> values{};
     std::vector<double*> blocks;
     for (std::size_t i = 0; i < refinedCount; ++i) {
-        values[i] = parameterValue(start, result.refinedParameters[i]);
+        values[i] = parameterValue(start, result.refinedParameters[i]) / builder.scale(i);
         blocks.push_back(&values[i]);
     }
     PointResiduals cost(points, builder, result.refinedParameters);
@@ -670,7 +693,8 @@ FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
             jacobian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) = derivatives[k];
         }
     }
-    if (const auto unresolved = unresolvedParameterOf(jacobian, result.refinedParameters)) {
+    // A singular value below 1e-7 of the largest leaves esd's without a digit worth printing.
+    if (const auto unresolved = unresolvedParameterOf(jacobian, result.refinedParameters, 1e-7)) {
         result.unresolvedParameter = unresolved;
         return fail(FitStatus::Unresolved,
                     "the data do not resolve " + std::string(fitParameterLabel(*unresolved)) +
@@ -688,14 +712,24 @@ FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
         }
     }
     if (!covariance.Compute(pairs, &problem)) {
-        result.unresolvedParameter = result.refinedParameters.back();
+        // The parameter nearest to the null space of the Jacobian is the one to name.
+        const FitParameter worst = unresolvedParameterOf(jacobian, result.refinedParameters, 1.0)
+                                       .value_or(result.refinedParameters.back());
+        result.unresolvedParameter = worst;
         return fail(FitStatus::Unresolved,
-                    "the data do not resolve the refined parameters (singular covariance)");
+                    "the data do not resolve " + std::string(fitParameterLabel(worst)) +
+                        " (singular covariance): hold it with --fix or refine fewer parameters");
     }
     const auto size = static_cast<Eigen::Index>(refinedCount);
     Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> unscaled(size, size);
     const std::vector<const double*> constBlocks(blocks.begin(), blocks.end());
     covariance.GetCovarianceMatrix(constBlocks, unscaled.data());
+    for (Eigen::Index a = 0; a < size; ++a) {
+        for (Eigen::Index b = 0; b < size; ++b) {
+            unscaled(a, b) *= builder.scale(static_cast<std::size_t>(a)) *
+                              builder.scale(static_cast<std::size_t>(b));
+        }
+    }
 
     result.chi2 = residuals.squaredNorm();
     result.dof = points.size() - refinedCount;

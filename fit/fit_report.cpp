@@ -244,26 +244,30 @@ std::string csvText(const FitResult& fit, const PvData& data) {
         text += "\n";
         text += title;
         for (const FitParameter parameter : fit.refinedParameters) {
-            text += "," + std::string(fitParameterName(parameter));
+            text += ',';
+            text += fitParameterName(parameter);
         }
         text += "\n";
         for (Eigen::Index i = 0; i < matrix->rows(); ++i) {
             text +=
                 std::string(fitParameterName(fit.refinedParameters[static_cast<std::size_t>(i)]));
             for (Eigen::Index j = 0; j < matrix->cols(); ++j) {
-                text += "," + shortestText((*matrix)(i, j));
+                text += ',';
+                text += shortestText((*matrix)(i, j));
             }
             text += "\n";
         }
     }
     text += "\n";
     for (std::size_t c = 0; c + 1 < pointColumns.size(); ++c) {
-        text += std::string(pointColumns[c]) + (c + 2 < pointColumns.size() ? "," : "\n");
+        text += pointColumns[c];
+        text += c + 2 < pointColumns.size() ? ',' : '\n';
     }
     for (const PointResult& point : fit.points) {
         text += std::to_string(data.points[point.index].row) + (point.used ? ",1" : ",0");
         for (const double value : pointValues(point)) {
-            text += "," + shortestText(value);
+            text += ',';
+            text += shortestText(value);
         }
         text += "\n";
     }

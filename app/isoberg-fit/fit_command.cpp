@@ -248,8 +248,7 @@ std::string placeOf(const std::string& file, const PvReadError& error) {
     return place;
 }
 
-bool writePlot(const FitResult& fit, const PvData& data, const std::string& file,
-               std::string& error) {
+bool plotNameIsKnown(const std::string& file) {
     const std::string_view name(file);
     const auto endsWith = [&](std::string_view suffix) {
         return name.size() >= suffix.size() &&
@@ -257,10 +256,11 @@ bool writePlot(const FitResult& fit, const PvData& data, const std::string& file
                    return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
                });
     };
-    if (!endsWith(".pdf") && !endsWith(".png") && !endsWith(".svg")) {
-        error = "--plot: " + quotedName(file) + " does not end in .pdf, .png or .svg";
-        return false;
-    }
+    return endsWith(".pdf") || endsWith(".png") || endsWith(".svg");
+}
+
+bool writePlot(const FitResult& fit, const PvData& data, const std::string& file,
+               std::string& error) {
     // The plots are drawn on Qt's offscreen platform: no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -344,6 +344,10 @@ std::optional<Problem> run(const OptionTexts& texts, bool temperatureGiven, std:
     }
     const auto format = readFormat(texts.format, error);
     if (!format) {
+        return bad();
+    }
+    if (!texts.plot.empty() && !plotNameIsKnown(texts.plot)) {
+        error = "--plot: " + quotedName(texts.plot) + " does not end in .pdf, .png or .svg";
         return bad();
     }
 
