@@ -1,12 +1,12 @@
-# Installs the build tree into a scratch prefix, as `cmake --install` does for a user, and checks
-# that the fit window, its menu entry and its icon land where the desktop looks for them.
-#   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> -P check_install.cmake
+# Runs the fit window's install rules into a scratch prefix, as `cmake --install` does for a
+# user, and checks that the program, its menu entry and its icon land where the desktop looks.
+#   cmake -DINSTALL_SCRIPT=<its cmake_install.cmake> -DPREFIX=<scratch prefix> -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+execute_process(COMMAND ${CMAKE_COMMAND} -DCMAKE_INSTALL_PREFIX=${PREFIX} -P ${INSTALL_SCRIPT}
                 RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
-    message(FATAL_ERROR "cmake --install failed: ${status}")
+    message(FATAL_ERROR "installing failed: ${status}")
 endif()
 
 set(program ${PREFIX}/bin/isoberg-fit-gui)
