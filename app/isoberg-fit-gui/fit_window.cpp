@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -274,7 +275,7 @@ void FitWindow::buildPlots() {
     pvPlot_ = makePlot(QStringLiteral("pvPlot"));
     strainPlot_ = makePlot(QStringLiteral("strainPlot"));
     ellipsePlot_ = makePlot(QStringLiteral("ellipsePlot"));
-    for (QCustomPlot* plot : {pvPlot_, strainPlot_}) {
+    for (QCustomPlot* plot : {pvPlot_, strainPlot_, ellipsePlot_}) {
         plot->installEventFilter(this);
     }
 }
@@ -642,17 +643,47 @@ void FitWindow::showResults() {
     resultsStack_->setCurrentIndex(1);
 }
 
+namespace {
+
+std::vector<QCPAxis*> axesOf(QCustomPlot& plot) {
+    std::vector<QCPAxis*> axes;
+    for (QCPAxisRect* rect : plot.axisRects()) {
+        for (QCPAxis* axis : rect->axes()) {
+            axes.push_back(axis);
+        }
+    }
+    return axes;
+}
+
+} // namespace
+
 void FitWindow::drawPlots() {
+    // A plot the user has zoomed or panned keeps its view while the fit changes under it.
+    std::map<QCustomPlot*, std::vector<QCPRange>> views;
+    for (QCustomPlot* plot : zoomed_) {
+        for (QCPAxis* axis : axesOf(*plot)) {
+            views[plot].push_back(axis->range());
+        }
+    }
     const PlotLabels labels = plotLabelsOf(data_);
     pvPoints_ = showPressureVolume(*pvPlot_, fit_, labels);
     strainPoints_ = showStrainPlot(*strainPlot_, fit_, labels);
     showEllipsePlot(*ellipsePlot_, fit_, labels);
+    for (const auto& [plot, ranges] : views) {
+        const std::vector<QCPAxis*> axes = axesOf(*plot);
+        if (axes.size() == ranges.size()) {
+            for (std::size_t i = 0; i < axes.size(); ++i) {
+                axes[i]->setRange(ranges[i]);
+            }
+        }
+    }
     for (QCustomPlot* plot : {pvPlot_, strainPlot_, ellipsePlot_}) {
         plot->replot();
     }
 }
 
 void FitWindow::resetZoom() {
+    zoomed_.clear();
     drawPlots();
 }
 
@@ -707,18 +738,24 @@ void FitWindow::hoverPlot(QCustomPlot* plot, QMouseEvent* event) {
 bool FitWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* plot = qobject_cast<QCustomPlot*>(watched);
     if (plot != nullptr) {
-        if (event->type() == QEvent::MouseMove) {
+        const bool hasPoints = plot == pvPlot_ || plot == strainPlot_;
+        if (event->type() == QEvent::Wheel) {
+            zoomed_.insert(plot);
+        } else if (event->type() == QEvent::MouseMove) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->buttons() == Qt::NoButton) {
+            if (mouse->buttons() == Qt::NoButton && hasPoints) {
                 hoverPlot(plot, mouse);
             }
         } else if (event->type() == QEvent::MouseButtonPress) {
             pressedAt_ = static_cast<QMouseEvent*>(event)->position();
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto* mouse = static_cast<QMouseEvent*>(event);
+            const bool click = (mouse->position() - pressedAt_).manhattanLength() < 4;
+            if (!click) {
+                zoomed_.insert(plot);
+            }
             // A click, not the end of a drag, selects the row of the point under it.
-            if (mouse->button() == Qt::LeftButton &&
-                (mouse->position() - pressedAt_).manhattanLength() < 4) {
+            if (mouse->button() == Qt::LeftButton && click && hasPoints) {
                 if (const auto row = rowUnderMouse(plot, mouse->position())) {
                     table_->selectRow(*row);
                     table_->scrollTo(model_.index(*row, DataTableModel::firstDataColumn));

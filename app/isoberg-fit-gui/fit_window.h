@@ -13,6 +13,7 @@
 
 #include <array>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -126,6 +127,7 @@ class FitWindow final : public QMainWindow {
     QCustomPlot* ellipsePlot_ = nullptr;
     DrawnPoints pvPoints_;
     DrawnPoints strainPoints_;
+    std::set<QCustomPlot*> zoomed_; // plots whose view the user has moved
 
     QComboBox* form_ = nullptr;
     QComboBox* order_ = nullptr;

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
@@ -26,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
 
 #include <qcustomplot.h>
 
@@ -376,6 +381,44 @@ TEST_F(FitWindowTest, HoveringAPointShowsItsRowAndClickingSelectsIt) {
     settle();
     EXPECT_EQ(window->tableView().currentIndex().row(), 5);
     EXPECT_TRUE(window->tableView().selectionModel()->isRowSelected(5, {}));
+}
+
+TEST_F(FitWindowTest, AZoomedPlotKeepsItsViewThroughARefitUntilReset) {
+    openMgo();
+    auto* plot = child<QCustomPlot>(*window, "pvPlot");
+    const QCPRange before = plot->xAxis->range();
+    const QPoint centre = plot->axisRect()->rect().center();
+    QWheelEvent wheel(centre, plot->mapToGlobal(centre), {}, QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    settle();
+    const QCPRange zoomed = plot->xAxis->range();
+    EXPECT_LT(zoomed.size(), before.size());
+
+    clickCell(window->tableModel().index(2, DataTableModel::useColumn));
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(window->lastFit().n, 18u);
+    EXPECT_EQ(plot->xAxis->range(), zoomed);
+
+    QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
+    settle();
+    EXPECT_GT(plot->xAxis->range().size(), zoomed.size());
+}
+
+TEST_F(FitWindowTest, AFileDroppedOnTheWindowOpens) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(mgoPath)});
+    const QPoint where = window->rect().center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    settle();
+    settle();
+    EXPECT_EQ(window->lastFit().n, 19u);
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("MgO_Dewaele2000.csv")));
 }
 
 TEST_F(FitWindowTest, ExportsAPlotAndAProjectThatReopensToTheSameFit) {
