@@ -339,7 +339,9 @@ void FitWindow::buildModelDock() {
         const auto type = static_cast<EosType>(form_->currentData().toInt());
         settingChoices_ = true;
         order_->clear();
-        for (const EosOrder order : offeredOrders(type).view()) {
+        // Held in a variable: a view of the temporary would outlive it in the loop.
+        const OfferedOrders offered = offeredOrders(type);
+        for (const EosOrder order : offered.view()) {
             order_->addItem(QString::number(order), order);
         }
         order_->setCurrentIndex(order_->findData(eosFormOf(type).defaultOrder));
@@ -443,7 +445,8 @@ void FitWindow::setChoices(const FitChoices& choices) {
     settingChoices_ = true;
     form_->setCurrentIndex(form_->findData(static_cast<int>(choices.eosType)));
     order_->clear();
-    for (const EosOrder order : offeredOrders(choices.eosType).view()) {
+    const OfferedOrders offered = offeredOrders(choices.eosType);
+    for (const EosOrder order : offered.view()) {
         order_->addItem(QString::number(order), order);
     }
     order_->setCurrentIndex(order_->findData(choices.eosOrder));
