@@ -39,7 +39,7 @@ fuzz: deps
 	mkdir -p build/fuzz/corpus
 	./build/fuzz/value_text_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/corpus fuzz/seeds
 	mkdir -p build/fuzz/fit_reader_corpus
-	./build/fuzz/fit_reader_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/fit_reader_corpus fuzz/fit_reader_seeds
+	./build/fuzz/fit_reader_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/fit_reader_corpus fuzz/seeds/fit_reader
 
 # The README's picture of the window, rendered on Qt's offscreen platform.
 screenshot: deps

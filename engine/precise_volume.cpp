@@ -1,13 +1,17 @@
 #include "engine/precise_volume.h"
 
+#include "engine/single_precision.h"
+
 #include <boost/math/policies/policy.hpp>
 #include <boost/math/tools/minima.hpp>
+#include <boost/math/tools/roots.hpp>
 #include <boost/math/tools/toms748_solve.hpp>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace isoberg {
 
@@ -35,6 +39,8 @@ constexpr std::uintmax_t maxRootIterations = 200;
 // The final bracket is at most this many units of the volume's last place wide (TOMS 748
 // usually ends far inside it, where f changes sign between neighbouring doubles).
 constexpr double bracketUlps = 2.0;
+// ln(V0/V) beyond which x^(7/3) overflows: the guesses stay below it.
+constexpr double maxLogCompression = 300.0;
 
 // f(V) = P(V) - P at fixed V0(T) and K0(T), counting the evaluations and keeping the last few
 // so that the end of the bracket nearer the root is known without evaluating it again.
@@ -46,7 +52,8 @@ class PressureDifference {
 
     double operator()(double V) {
         const double f = pressureAtCompression(model_, V0_ / V, K0_) - target_;
-        last_[static_cast<std::size_t>(count_) % last_.size()] = {V, f};
+        last_[next_] = {V, f};
+        next_ = (next_ + 1) % last_.size();
         ++count_;
         return f;
     }
@@ -79,6 +86,7 @@ class PressureDifference {
     double V0_;
     double K0_;
     std::array<Sample, 8> last_{};
+    std::size_t next_ = 0;
     int count_ = 0;
 };
 
@@ -97,8 +105,9 @@ bool risesWithoutPeak(const EosModel& model, double K0) {
     switch (model.eosType) {
     case EosType::BirchMurnaghan: {
         const double a = model.eosOrder > 2 ? p.Kp0 - 4.0 : 0.0;
-        const double b =
-            model.eosOrder == 4 ? K0 * p.Kpp0 + (p.Kp0 - 4.0) * (p.Kp0 - 3.0) + 35.0 / 9.0 : 0.0;
+        const double b = model.eosOrder == 4 ? K0 * p.Kpp0 + (p.Kp0 - 4.0) * (p.Kp0 - 3.0) +
+                                                   single_precision::thirtyFiveNinths
+                                             : 0.0;
         return a >= 0.0 && b >= 0.0;
     }
     case EosType::Vinet:
@@ -116,25 +125,11 @@ bool risesWithoutPeak(const EosModel& model, double K0) {
     }
 }
 
-// The typical solve: from Murnaghan's closed form as a guess, a Newton step with Murnaghan's
-// K = K0 + K'0 P gives the side and the size of the correction; steps of twice that size,
-// doubling, bracket the root within two or three evaluations. Only on a branch that rises
-// without a peak, where the first sign change is the root. False when no bracket is found.
-bool bracketFromGuess(PressureDifference& f, double P, double Kp0, Bracket& bracket) {
+// Steps from V that double from `step` until P(V) - P changes sign: on a branch that rises
+// without a peak, where the first sign change is the root. False when none is found.
+bool bracketFromGuess(PressureDifference& f, double P, double V, double fV, double step,
+                      Bracket& bracket) {
     const double V0 = f.V0();
-    const double K0 = f.K0();
-    double V = V0 * std::pow(Kp0 * P / K0 + 1.0, -1.0 / Kp0);
-    if (!(V > 0.0 && V < V0) || !std::isfinite(V)) {
-        return false;
-    }
-    double fV = f(V);
-    if (std::isnan(fV)) {
-        return false;
-    }
-    double step = 2.0 * fV * V / (K0 + Kp0 * (fV + P));
-    if (!std::isfinite(step) || step == 0.0) {
-        step = V * 0x1p-20;
-    }
     for (int n = 0; n < 64; ++n) {
         double W = V + step;
         double fW = 0.0;
@@ -163,6 +158,111 @@ bool bracketFromGuess(PressureDifference& f, double P, double Kp0, Bracket& brac
         step *= 2.0;
     }
     return false;
+}
+
+// u = ln(V0/V) of Murnaghan's closed form, the first guess of every form.
+double murnaghanLogCompression(double P, double K0, double Kp0) {
+    return std::log1p(Kp0 * P / K0) / Kp0;
+}
+
+// The pressure of a form and its derivative in u = ln(V0/V), with the engine's single-precision
+// exponents, each power x^c written exp(c u): Newton's method on it costs one to three
+// exponentials a step where the engine's P(V) costs powers, and its root lies within a few ulps
+// of the engine's. The constants a and b are the engine's for each form.
+struct PressureInLogs {
+    EosType type;
+    double K;
+    double a = 0.0;
+    double b = 0.0;
+
+    PressureInLogs(const EosModel& model, double K0) : type(model.eosType), K(K0) {
+        const EosParameters& p = model.parameters;
+        const bool third = model.eosOrder > 2;
+        const bool fourth = model.eosOrder == 4;
+        if (type == EosType::BirchMurnaghan) {
+            a = third ? 0.75 * (p.Kp0 - 4.0) : 0.0;
+            b = fourth ? 0.375 * (K * p.Kpp0 + (p.Kp0 - 4.0) * (p.Kp0 - 3.0) +
+                                  single_precision::thirtyFiveNinths)
+                       : 0.0;
+        } else if (type == EosType::NaturalStrain) {
+            a = third ? 0.5 * (p.Kp0 - 2.0) : 0.0;
+            b = fourth ? ((p.Kp0 - 2.0) + (K * p.Kpp0 + 1.0) + (p.Kp0 - 2.0) * (p.Kp0 - 2.0)) / 6.0
+                       : 0.0;
+        } else if (type == EosType::Vinet) {
+            a = (p.Kp0 - 1.0) * 1.5;
+        }
+    }
+
+    bool applies() const {
+        return type == EosType::BirchMurnaghan || type == EosType::Vinet ||
+               type == EosType::NaturalStrain;
+    }
+
+    std::pair<double, double> operator()(double u) const {
+        using namespace single_precision;
+        switch (type) {
+        case EosType::BirchMurnaghan: {
+            const double x2 = std::exp(twoThirds * u);
+            const double x5 = std::exp(fiveThirds * u);
+            const double x7 = std::exp(sevenThirds * u);
+            const double e = x2 - 1.0;
+            const double poly = (a * e + 1.0) + b * e * e;
+            const double terms = 1.5 * K * (x7 - x5);
+            const double slope = 1.5 * K * (sevenThirds * x7 - fiveThirds * x5) * poly +
+                                 terms * (a + 2.0 * b * e) * (twoThirds * x2);
+            return {terms * poly, slope};
+        }
+        case EosType::Vinet: {
+            // P = 3K w E / y^2 with y = x^(-1/3), w = 1 - y, E = exp(a w); dw/du = y/3.
+            const double y = std::exp(-oneThird * u);
+            const double w = 1.0 - y;
+            const double scaled = 3.0 * K * std::exp(a * w) / (y * y);
+            const double slope = scaled * oneThird * (y + 2.0 * w + a * w * y);
+            return {scaled * w, slope};
+        }
+        default: {
+            // Natural strain: P = x K (u + a u^2 + b u^3).
+            const double xK = std::exp(u) * K;
+            const double series = (a * u * u + u) + b * u * u * u;
+            return {xK * series, xK * (series + 1.0 + 2.0 * a * u + 3.0 * b * u * u)};
+        }
+        }
+    }
+};
+
+// The typical solve, on a compression branch that rises without a peak: the root of the form's
+// pressure in logarithms by Boost's Newton-Raphson from Murnaghan's closed form, then steps of
+// one or two ulps, doubling, bracket the engine's root, usually in two evaluations of P(V) (from
+// Murnaghan's guess alone, seven). Murnaghan's own closed form is the guess.
+bool bracketTypical(const EosModel& model, PressureDifference& f, double P, Bracket& bracket) {
+    const double V0 = f.V0();
+    const double K0 = f.K0();
+    double u = murnaghanLogCompression(P, K0, model.parameters.Kp0);
+    const PressureInLogs pressure(model, K0);
+    if (pressure.applies() && u > 0.0 && u < maxLogCompression) {
+        std::uintmax_t iterations = maxRootIterations;
+        u = boost::math::tools::newton_raphson_iterate(
+            [&](double w) {
+                const auto [value, slope] = pressure(w);
+                return std::make_pair(value - P, slope);
+            },
+            u, 0.0, maxLogCompression, std::numeric_limits<double>::digits, iterations);
+    }
+    const double V = V0 / std::exp(u);
+    if (!(V > 0.0 && V < V0) || !std::isfinite(V)) {
+        return false;
+    }
+    const double fV = f(V);
+    if (std::isnan(fV)) {
+        return false;
+    }
+    if (fV == 0.0) {
+        bracket = {V, V, fV, fV};
+        return true;
+    }
+    // P falls as V grows: a pressure above the target puts the root at larger volumes.
+    const double step = std::copysign(std::numeric_limits<double>::epsilon() * V, fV);
+    return bracketFromGuess(f, P, V, fV, step, bracket);
 }
 
 // The careful solve: march from V0 towards the root in doubling steps of ln V. A pressure that
@@ -247,8 +347,8 @@ VolumeSolution solveVolumePrecisely(const EosModel& model, double P, double T) {
     }
 
     Bracket bracket{};
-    bool found = P > 0.0 && risesWithoutPeak(model, f.K0()) &&
-                 bracketFromGuess(f, P, model.parameters.Kp0, bracket);
+    bool found = P > 0.0 && model.parameters.Kp0 > 0.0 && risesWithoutPeak(model, f.K0()) &&
+                 bracketTypical(model, f, P, bracket);
     if (!found) {
         const VolumeSolution failed = marchFromZeroPressure(f, P, bracket, found);
         if (!found) {

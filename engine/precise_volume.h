@@ -10,8 +10,9 @@
 // and fits that need the volume as exact as the double P(V) allows.
 namespace isoberg {
 
-/// The volume at pressure P and temperature T, with the number of pressure evaluations taken in
-/// `steps`. NaN, with the reason, only where no volume on the physical branch has that pressure.
+/// The volume at pressure P and temperature T, with the number of evaluations of the engine's
+/// P(V) taken in `steps` (the cheaper evaluations that find the first guess are not counted).
+/// NaN, with the reason, only where no volume on the physical branch has that pressure.
 VolumeSolution solveVolumePrecisely(const EosModel& model, double P, double T);
 
 /// solveVolumePrecisely's volume alone: NaN where no volume has that pressure.

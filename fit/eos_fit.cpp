@@ -10,8 +10,7 @@
 #include <Eigen/Dense>
 #include <boost/math/differentiation/finite_difference.hpp>
 #include <boost/math/distributions/fisher_f.hpp>
-#include <boost/math/tools/minima.hpp>
-#include <boost/math/tools/toms748_solve.hpp>
+#include <boost/math/tools/roots.hpp>
 #include <ceres/ceres.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <stdexcept>
 
 namespace isoberg {
 
@@ -130,41 +130,33 @@ double nearestVolume(const EosModel& model, const FitPoint& point) {
     if (u0 == 0.0 || !std::isfinite(u0)) {
         return point.V;
     }
-    const auto slope = [&](double V) {
-        const double dPdV = -bulkModulusAtVolume(model, V) / V;
-        return (pressureAtVolume(model, V, T) - point.P) * dPdV / (point.sigP * point.sigP) +
-               (V - point.V) / (point.sigV * point.sigV);
+    // Newton on the slope, with P' = -K/V and P'' = K(K'+1)/V^2 from the engine's moduli.
+    const double inverseVarianceP = 1.0 / (point.sigP * point.sigP);
+    const double inverseVarianceV = 1.0 / (point.sigV * point.sigV);
+    const auto slopeAndCurvature = [&](double V) {
+        const double K = bulkModulusAtVolume(model, V);
+        const double dPdV = -K / V;
+        const double d2PdV2 = K * (bulkModulusDerivativeAtVolume(model, V) + 1.0) / (V * V);
+        const double dP = pressureAtVolume(model, V, T) - point.P;
+        return std::pair{dP * dPdV * inverseVarianceP + (V - point.V) * inverseVarianceV,
+                         (dPdV * dPdV + dP * d2PdV2) * inverseVarianceP + inverseVarianceV};
     };
     // The curve lies above the point when u0 > 0; P falls with V, so the nearest point is at
     // a larger volume.
     const double reach = std::abs(u0) * point.sigV;
-    double low = u0 > 0.0 ? point.V : std::max(point.V - reach, point.V * 0.5);
-    double high = u0 > 0.0 ? point.V + reach : point.V;
-    const double slopeLow = slope(low);
-    const double slopeHigh = slope(high);
-    const auto distance = [&](double V) {
-        const double u = (pressureAtVolume(model, V, T) - point.P) / point.sigP;
-        const double w = (V - point.V) / point.sigV;
-        return u * u + w * w;
-    };
-    if (std::isfinite(slopeLow) && std::isfinite(slopeHigh) && slopeLow * slopeHigh < 0.0) {
-        std::uintmax_t iterations = 100;
-        const auto root = boost::math::tools::toms748_solve(
-            slope, low, high, slopeLow, slopeHigh, boost::math::tools::eps_tolerance<double>(52),
-            iterations);
-        const double V = (root.first + root.second) * 0.5;
-        // Where the slope has more than one root, keep the nearer of it and the ends.
-        double best = V;
-        for (const double candidate : {low, high}) {
-            if (distance(candidate) < distance(best)) {
-                best = candidate;
-            }
-        }
-        return best;
+    const double low = u0 > 0.0 ? point.V : std::max(point.V - reach, point.V * 0.5);
+    const double high = u0 > 0.0 ? point.V + reach : point.V;
+    if (!(low < high)) {
+        return point.V; // the point is on the curve to rounding
     }
-    const auto minimum = boost::math::tools::brent_find_minima(
-        distance, low, high, std::numeric_limits<double>::digits / 2);
-    return minimum.first;
+    // 40 bits: the distance is stationary there, so its error is of the order of 2^-80.
+    std::uintmax_t iterations = 50;
+    try {
+        return boost::math::tools::newton_raphson_iterate(slopeAndCurvature, point.V, low, high, 40,
+                                                          iterations);
+    } catch (const std::exception&) {
+        return notANumber; // no nearest point: the residual is not a number and the step fails
+    }
 }
 
 // One residual (calculated minus observed, in units of its sigmas) and optionally its
@@ -769,7 +761,9 @@ double fTestProbability(double chi2Smaller, std::size_t dofSmaller, double chi2L
 
 std::vector<OrderFit> compareOrders(const PvData& data, const FitOptions& options) {
     std::vector<OrderFit> fits;
-    for (const EosOrder order : offeredOrders(options.eosType).view()) {
+    // The span views the object: it must outlive the loop.
+    const OfferedOrders orders = offeredOrders(options.eosType);
+    for (const EosOrder order : orders.view()) {
         FitOptions atOrder = options;
         atOrder.eosOrder = order;
         OrderFit line{order, fitEquationOfState(data, atOrder), notANumber};

@@ -37,8 +37,7 @@ std::string weightingText(const FitResult& fit) {
     if (fit.weighting == Weighting::None) {
         return "none (pressure residuals, unweighted)";
     }
-    return "by the sigmas (sigP and sigV: orthogonal distance in their metric; sigV only: "
-           "volume residual; sigP only: pressure residual)";
+    return "by each point's sigmas (orthogonal distance where it has sigP and sigV)";
 }
 
 std::string esdScalingText(EsdScaling scaling) {
@@ -143,6 +142,14 @@ Json pointsJson(const FitResult& fit, const PvData& data) {
     return points;
 }
 
+// Ends a line of padded cells: no blanks before the newline.
+void trimLine(std::string& text) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    text += '\n';
+}
+
 void writeMatrix(std::string& text, const FitResult& fit, const Eigen::MatrixXd& matrix,
                  int digits) {
     constexpr std::size_t width = 14;
@@ -150,14 +157,14 @@ void writeMatrix(std::string& text, const FitResult& fit, const Eigen::MatrixXd&
     for (const FitParameter parameter : fit.refinedParameters) {
         text += padded(std::string(fitParameterLabel(parameter)), width);
     }
-    text += '\n';
+    trimLine(text);
     for (Eigen::Index i = 0; i < matrix.rows(); ++i) {
         text += padded(
             std::string(fitParameterLabel(fit.refinedParameters[static_cast<std::size_t>(i)])), 6);
         for (Eigen::Index j = 0; j < matrix.cols(); ++j) {
             text += padded(shortText(matrix(i, j), digits), width);
         }
-        text += '\n';
+        trimLine(text);
     }
 }
 

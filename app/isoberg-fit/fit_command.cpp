@@ -298,7 +298,9 @@ std::optional<Problem> run(const OptionTexts& texts, bool temperatureGiven, std:
     options.eosOrder = texts.order[0] - '0';
     if (!eosHasOrder(options.eosType, options.eosOrder)) {
         std::string orders;
-        for (const EosOrder order : offeredOrders(options.eosType).view()) {
+        // The span views the object: it must outlive the loop.
+        const OfferedOrders offered = offeredOrders(options.eosType);
+        for (const EosOrder order : offered.view()) {
             orders += (orders.empty() ? "" : ", ") + std::to_string(order);
         }
         error = "--order: " + std::string(eosFormOf(options.eosType).name) + " has no order " +

@@ -79,7 +79,9 @@ EosOrder readOrder(EosType type, const py::object& order) {
     const auto value = static_cast<EosOrder>(n);
     if (!eosHasOrder(type, value)) {
         std::string offered;
-        for (const EosOrder o : offeredOrders(type).view()) {
+        // The orders are held by name: view() points into them.
+        const OfferedOrders orders = offeredOrders(type);
+        for (const EosOrder o : orders.view()) {
             offered += (offered.empty() ? "" : ", ") + std::to_string(o);
         }
         refuse("order",

@@ -6,13 +6,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace isoberg::python {
 
 namespace {
 
 bool isVolume(double V) {
-    return V > 0.0 && V < INFINITY;
+    return V > 0.0 && V < std::numeric_limits<double>::infinity();
 }
 
 } // namespace

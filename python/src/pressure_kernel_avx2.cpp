@@ -4,6 +4,7 @@
 #include <sleef.h>
 
 #include <cmath>
+#include <limits>
 
 // Compiled with -mavx2 -mfma (and still -ffp-contract=off: the arithmetic here rounds as
 // written; only SLEEF's own functions use fused operations inside).
@@ -14,7 +15,7 @@ namespace {
 using namespace single_precision;
 
 bool isVolume(double V) {
-    return V > 0.0 && V < INFINITY;
+    return V > 0.0 && V < std::numeric_limits<double>::infinity();
 }
 
 // The Birch-Murnaghan powers of x share one logarithm and one exponential: the single-precision
@@ -63,7 +64,7 @@ Vec pressure4(const PressureConstants& c, Vec V) {
 
 bool vectorPressuresAvx2(const PressureConstants& c, const double* V, double* P, std::size_t n) {
     const Vec zero = splat(0.0);
-    const Vec infinity = splat(INFINITY);
+    const Vec infinity = splat(std::numeric_limits<double>::infinity());
     Vec bad = _mm256_setzero_pd();
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KernelCase{"NS4", EosType::NaturalStrain, 4, 4.0, -0.03},
                       KernelCase{"Murnaghan", EosType::Murnaghan, 3, 4.0, 0.0},
                       KernelCase{"MurnaghanNegative", EosType::Murnaghan, 3, -2.0, 0.0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testParam) { return testParam.param.name; });
 
 } // namespace
 } // namespace isoberg::python

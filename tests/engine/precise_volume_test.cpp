@@ -76,7 +76,9 @@ TEST_P(PreciseVolume, AgreesWithTheCalculatorSearchWithinItsTolerance) {
     const RootCase& c = GetParam();
     const VolumeSolution calculator = solveVolumeAtPressure(c.model, c.P, Tref);
     if (!std::isfinite(calculator.volume)) {
-        GTEST_SKIP() << "beyond the calculator's search";
+        // Beyond the calculator's search, which says why it has no volume.
+        EXPECT_NE(calculator.reason, NoVolumeReason::None);
+        return;
     }
     const double precise = preciseVolumeAtPressure(c.model, c.P, Tref);
     const double miss = std::abs(pressureAtVolume(c.model, calculator.volume, Tref) - c.P);
@@ -103,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RootCase{"MurnaghanAt100", modelOf(EosType::Murnaghan, 3), 100.0},
                       RootCase{"MurnaghanAtMinus24", modelOf(EosType::Murnaghan, 3), -24.0},
                       RootCase{"MurnaghanNegativeKp0", modelOf(EosType::Murnaghan, 3, -2.0), 40.0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testParam) { return testParam.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Hard, PreciseVolume,
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return m;
                  }(),
                  3e5}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testParam) { return testParam.param.name; });
 
 // The first extreme pressure met on the way from V0, by a fine march in ln V: the peak of a
 // soft form (sign +1) or the lowest tension (sign -1).
@@ -189,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"BM2Lowest", modelOf(EosType::BirchMurnaghan, 2), -1.0},
                       LimitCase{"Vinet3Lowest", modelOf(EosType::Vinet, 3), -1.0},
                       LimitCase{"NS3Lowest", modelOf(EosType::NaturalStrain, 3), -1.0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testParam) { return testParam.param.name; });
 
 struct NoVolumeCase {
     const char* name;
@@ -239,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return m;
                      }(),
                      10.0, NoVolumeReason::NotANumber}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testParam) { return testParam.param.name; });
 
 TEST(PreciseVolume, ZeroPressureIsV0Exactly) {
     for (EosType type :

@@ -83,7 +83,9 @@ TEST_P(SyntheticRecovery, RecoversEveryRefinedParameterWithoutNoise) {
 std::vector<RecoveryCase> everyFormOrderAndWeighting() {
     std::vector<RecoveryCase> cases;
     for (const EosForm& form : eosCatalogue) {
-        for (const EosOrder order : offeredOrders(form.type).view()) {
+        // The span views the object: it must outlive the loop.
+        const OfferedOrders orders = offeredOrders(form.type);
+        for (const EosOrder order : orders.view()) {
             for (const Sigmas sigmas :
                  {Sigmas::PressureOnly, Sigmas::VolumeOnly, Sigmas::Both, Sigmas::None}) {
                 cases.push_back({form.type, order, sigmas});
