@@ -48,6 +48,9 @@ screenshot: deps
 	QT_QPA_PLATFORM=offscreen ./build/dev/tests/gui/isoberg-screenshot docs/isoberg.png
 	cmake --build --preset dev -j $(JOBS) --target isoberg-fit
 	./build/dev/app/isoberg-fit/isoberg-fit tests/fit/data/MgO_Dewaele2000.csv --plot docs/isoberg-fit-mgo.png > /dev/null
+	cmake --build --preset dev -j $(JOBS) --target isoberg-fit-gui-screenshot
+	QT_QPA_PLATFORM=offscreen ./build/dev/tests/fitgui/isoberg-fit-gui-screenshot \
+		tests/fit/data/MgO_Dewaele2000.csv docs/isoberg-fit-gui.png
 
 clean:
 	rm -rf build
