@@ -38,12 +38,19 @@ fuzz: deps
 	cmake --build build/fuzz -j $(JOBS)
 	mkdir -p build/fuzz/corpus
 	./build/fuzz/value_text_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/corpus fuzz/seeds
+	mkdir -p build/fuzz/fit_reader_corpus
+	./build/fuzz/fit_reader_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/fit_reader_corpus fuzz/seeds/fit_reader
 
 # The README's picture of the window, rendered on Qt's offscreen platform.
 screenshot: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS) --target isoberg-screenshot
 	QT_QPA_PLATFORM=offscreen ./build/dev/tests/gui/isoberg-screenshot docs/isoberg.png
+	cmake --build --preset dev -j $(JOBS) --target isoberg-fit
+	./build/dev/app/isoberg-fit/isoberg-fit tests/fit/data/MgO_Dewaele2000.csv --plot docs/isoberg-fit-mgo.png > /dev/null
+	cmake --build --preset dev -j $(JOBS) --target isoberg-fit-gui-screenshot
+	QT_QPA_PLATFORM=offscreen ./build/dev/tests/fitgui/isoberg-fit-gui-screenshot \
+		tests/fit/data/MgO_Dewaele2000.csv docs/isoberg-fit-gui.png
 
 clean:
 	rm -rf build

@@ -1,0 +1,351 @@
+#include "data_table_model.h"
+
+#include "number_text.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace isoberg::fitgui {
+namespace {
+
+class CellCommand final : public QUndoCommand {
+  public:
+    CellCommand(DataTableModel& model, int row, int column, std::string before, std::string after)
+        : model_(model), row_(row), column_(column), before_(std::move(before)),
+          after_(std::move(after)) {
+        setText(QStringLiteral("edit cell"));
+    }
+    void redo() override { model_.applyCell(row_, column_, after_); }
+    void undo() override { model_.applyCell(row_, column_, before_); }
+
+  private:
+    DataTableModel& model_;
+    int row_, column_;
+    std::string before_, after_;
+};
+
+class UseCommand final : public QUndoCommand {
+  public:
+    UseCommand(DataTableModel& model, int row, bool use) : model_(model), row_(row), use_(use) {
+        setText(use ? QStringLiteral("use point") : QStringLiteral("leave point out"));
+    }
+    void redo() override { model_.applyUse(row_, use_); }
+    void undo() override { model_.applyUse(row_, !use_); }
+
+  private:
+    DataTableModel& model_;
+    int row_;
+    bool use_;
+};
+
+// Inserting and removing rows are one command run either way round.
+class RowsCommand final : public QUndoCommand {
+  public:
+    RowsCommand(DataTableModel& model, int row, std::vector<DataRow> rows, bool insert)
+        : model_(model), row_(row), rows_(std::move(rows)), insert_(insert) {
+        setText(insert ? QStringLiteral("add rows") : QStringLiteral("delete rows"));
+    }
+    void redo() override { apply(insert_); }
+    void undo() override { apply(!insert_); }
+
+  private:
+    void apply(bool insert) {
+        if (insert) {
+            model_.applyInsert(row_, rows_);
+        } else {
+            model_.applyRemove(row_, static_cast<int>(rows_.size()));
+        }
+    }
+    DataTableModel& model_;
+    int row_;
+    std::vector<DataRow> rows_;
+    bool insert_;
+};
+
+std::size_t at(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+} // namespace
+
+DataTableModel::DataTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int DataTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int DataTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : firstResidualColumn + residualColumnCount;
+}
+
+QVariant DataTableModel::data(const QModelIndex& index_, int role) const {
+    if (!index_.isValid()) {
+        return {};
+    }
+    const std::size_t row = at(index_.row());
+    const int column = index_.column();
+    const DataRow& data = rows_[row];
+    const RowReading& reading = readings_[row];
+    const bool bad = reading.status == RowReading::Status::Bad;
+    if (column == useColumn) {
+        switch (role) {
+        case Qt::CheckStateRole:
+            return data.use ? Qt::Checked : Qt::Unchecked;
+        case Qt::DecorationRole:
+            if (bad) {
+                return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            }
+            return {};
+        case Qt::ToolTipRole:
+            if (bad) {
+                return QStringLiteral("Left out of the fit: ") +
+                       QString::fromStdString(reading.reason);
+            }
+            return data.use ? QStringLiteral("Used in the fit: untick to leave it out")
+                            : QStringLiteral("Left out of the fit: tick to use it");
+        default:
+            return {};
+        }
+    }
+    if (column < firstResidualColumn) {
+        const auto dataColumn = static_cast<Column>(column - firstDataColumn);
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return QString::fromStdString(data.cells[static_cast<std::size_t>(dataColumn)]);
+        case Qt::ToolTipRole:
+            if (bad) {
+                return QStringLiteral("Left out of the fit: ") +
+                       QString::fromStdString(reading.reason);
+            }
+            return {};
+        case Qt::BackgroundRole:
+            if (bad && reading.badColumn == dataColumn) {
+                return QBrush(QColor(255, 205, 205));
+            }
+            if (bad) {
+                return QBrush(QColor(255, 235, 235));
+            }
+            return {};
+        case Qt::ForegroundRole:
+            if (bad) {
+                return QBrush(QColor(150, 0, 0));
+            }
+            if (!data.use) {
+                return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+            }
+            return {};
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+    const auto& residual = row < residuals_.size() ? residuals_[row] : std::nullopt;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (!residual) {
+            return {};
+        }
+        switch (column - firstResidualColumn) {
+        case 0:
+            return QString::fromStdString(roundedText(residual->pressureAtVolume, 5));
+        case 1:
+            return QString::fromStdString(roundedText(residual->pressureDifference, 4));
+        default:
+            return QString::fromStdString(roundedText(residual->weighted, 4));
+        }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+        return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    default:
+        return {};
+    }
+}
+
+bool DataTableModel::setData(const QModelIndex& index_, const QVariant& value, int role) {
+    if (!index_.isValid()) {
+        return false;
+    }
+    const int column = index_.column();
+    if (column == useColumn && role == Qt::CheckStateRole) {
+        setUse(index_.row(), value.value<Qt::CheckState>() == Qt::Checked);
+        return true;
+    }
+    if (column >= firstDataColumn && column < firstResidualColumn && role == Qt::EditRole) {
+        const std::string after = value.toString().toStdString();
+        const std::string& before = rows_[at(index_.row())].cells[at(column - firstDataColumn)];
+        if (after != before) {
+            undoStack_.push(new CellCommand(*this, index_.row(), column, before, after));
+        }
+        return true;
+    }
+    return false;
+}
+
+QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole) {
+            return section + 1;
+        }
+        return {};
+    }
+    static const QStringList titles{
+        QStringLiteral("use"),     QStringLiteral("P"),  QStringLiteral("σP"),
+        QStringLiteral("V"),       QStringLiteral("σV"), QStringLiteral("T"),
+        QStringLiteral("P(Vobs)"), QStringLiteral("ΔP"), QStringLiteral("w. res.")};
+    static const QStringList tips{
+        QStringLiteral("Tick to use the point in the fit"),
+        QStringLiteral("Pressure, in the unit of K0"),
+        QStringLiteral("Standard deviation of P; empty or 0: P is exact"),
+        QStringLiteral("Volume, in the unit of V0"),
+        QStringLiteral("Standard deviation of V; empty or 0: V is exact"),
+        QStringLiteral("Temperature (optional; the used points must share one)"),
+        QStringLiteral("Pressure of the fitted curve at the observed volume"),
+        QStringLiteral("Observed pressure minus P(Vobs)"),
+        QStringLiteral("The point's residual in units of its own errors")};
+    if (role == Qt::DisplayRole) {
+        return titles.value(section);
+    }
+    if (role == Qt::ToolTipRole) {
+        return tips.value(section);
+    }
+    return {};
+}
+
+Qt::ItemFlags DataTableModel::flags(const QModelIndex& index_) const {
+    if (!index_.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    const Qt::ItemFlags base = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index_.column() == useColumn) {
+        return base | Qt::ItemIsUserCheckable;
+    }
+    if (index_.column() < firstResidualColumn) {
+        return base | Qt::ItemIsEditable;
+    }
+    return base;
+}
+
+void DataTableModel::resetRows(std::vector<DataRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    readings_.clear();
+    readings_.reserve(rows_.size());
+    for (const DataRow& row : rows_) {
+        readings_.push_back(readRow(row));
+    }
+    residuals_.clear();
+    endResetModel();
+    undoStack_.clear();
+    emit sheetChanged();
+}
+
+void DataTableModel::insertBlankRows(int row, int count) {
+    undoStack_.push(new RowsCommand(*this, row, std::vector<DataRow>(at(count)), true));
+}
+
+void DataTableModel::removeRowRange(int row, int count) {
+    if (count <= 0) {
+        return;
+    }
+    const auto first = rows_.begin() + row;
+    undoStack_.push(new RowsCommand(*this, row, std::vector<DataRow>(first, first + count), false));
+}
+
+void DataTableModel::setUse(int row, bool use) {
+    if (rows_[at(row)].use != use) {
+        undoStack_.push(new UseCommand(*this, row, use));
+    }
+}
+
+int DataTableModel::pasteBlock(int row, Column column,
+                               const std::vector<std::vector<std::string>>& block) {
+    if (block.empty()) {
+        return 0;
+    }
+    std::vector<Column> columns;
+    std::size_t first = 0;
+    if (const auto named = headerColumns(block.front())) {
+        columns = *named;
+        first = 1;
+    } else {
+        for (std::size_t c = static_cast<std::size_t>(column); c < dataColumnCount; ++c) {
+            columns.push_back(static_cast<Column>(c));
+        }
+    }
+    const int lines = static_cast<int>(block.size() - first);
+    if (lines <= 0) {
+        return 0;
+    }
+    undoStack_.beginMacro(QStringLiteral("paste"));
+    const int missing = row + lines - rowCount();
+    if (missing > 0) {
+        insertBlankRows(rowCount(), missing);
+    }
+    for (int i = 0; i < lines; ++i) {
+        const auto& fields = block[first + at(i)];
+        for (std::size_t f = 0; f < fields.size() && f < columns.size(); ++f) {
+            const int target = firstDataColumn + static_cast<int>(columns[f]);
+            setData(this->index(row + i, target), QString::fromStdString(fields[f]), Qt::EditRole);
+        }
+    }
+    undoStack_.endMacro();
+    return lines;
+}
+
+void DataTableModel::setResiduals(std::vector<std::optional<PointResidual>> residuals) {
+    residuals_ = std::move(residuals);
+    if (!rows_.empty()) {
+        emit dataChanged(index(0, firstResidualColumn),
+                         index(rowCount() - 1, firstResidualColumn + residualColumnCount - 1),
+                         {Qt::DisplayRole});
+    }
+}
+
+void DataTableModel::applyCell(int row, int column, const std::string& text) {
+    rows_[at(row)].cells[at(column - firstDataColumn)] = text;
+    reread(row);
+    emit dataChanged(index(row, 0), index(row, firstResidualColumn - 1));
+    emit sheetChanged();
+}
+
+void DataTableModel::applyUse(int row, bool use) {
+    rows_[at(row)].use = use;
+    emit dataChanged(index(row, 0), index(row, firstResidualColumn - 1));
+    emit sheetChanged();
+}
+
+void DataTableModel::applyInsert(int row, const std::vector<DataRow>& rows) {
+    beginInsertRows({}, row, row + static_cast<int>(rows.size()) - 1);
+    rows_.insert(rows_.begin() + row, rows.begin(), rows.end());
+    readings_.insert(readings_.begin() + row, rows.size(), RowReading{});
+    residuals_.clear();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        reread(row + i);
+    }
+    endInsertRows();
+    emit sheetChanged();
+}
+
+void DataTableModel::applyRemove(int row, int count) {
+    beginRemoveRows({}, row, row + count - 1);
+    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    readings_.erase(readings_.begin() + row, readings_.begin() + row + count);
+    residuals_.clear();
+    endRemoveRows();
+    emit sheetChanged();
+}
+
+void DataTableModel::reread(int row) {
+    readings_[at(row)] = readRow(rows_[at(row)]);
+}
+
+} // namespace isoberg::fitgui

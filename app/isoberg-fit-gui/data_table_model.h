@@ -1,0 +1,77 @@
+#pragma once
+
+#include "data_sheet.h"
+
+#include <QAbstractTableModel>
+#include <QUndoStack>
+
+#include <optional>
+#include <vector>
+
+namespace isoberg::fitgui {
+
+// What the fit says about one used point, shown in the table's residual columns.
+struct PointResidual {
+    double pressureAtVolume = 0.0;   // P(Vobs) of the fitted curve
+    double pressureDifference = 0.0; // Pobs - P(Vobs)
+    double weighted = 0.0;           // the point's residual in units of its errors
+};
+
+// The data table: a "use" tick, the five data columns as typed, and the residual columns of
+// the last fit. Every change the user makes goes through the undo stack; each one emits
+// sheetChanged so the window can fit again.
+class DataTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    static constexpr int useColumn = 0;
+    static constexpr int firstDataColumn = 1;
+    static constexpr int firstResidualColumn = firstDataColumn + static_cast<int>(dataColumnCount);
+    static constexpr int residualColumnCount = 3;
+
+    explicit DataTableModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    QUndoStack& undoStack() { return undoStack_; }
+    const std::vector<DataRow>& rows() const { return rows_; }
+    const RowReading& reading(int row) const { return readings_[static_cast<std::size_t>(row)]; }
+
+    /// Replaces every row (a file or project opened); the undo history starts again.
+    void resetRows(std::vector<DataRow> rows);
+
+    /// Undoable changes, as the window's actions make them.
+    void insertBlankRows(int row, int count);
+    void removeRowRange(int row, int count);
+    void setUse(int row, bool use);
+    /// Pastes a block at (row, data column), growing the table as needed; a first line of
+    /// column names places the fields by name. Returns the number of rows the block touched.
+    int pasteBlock(int row, Column column, const std::vector<std::vector<std::string>>& block);
+
+    /// The residuals of the last fit, one per table row (none for rows not in the fit).
+    void setResiduals(std::vector<std::optional<PointResidual>> residuals);
+
+    // The operations the undo commands carry out.
+    void applyCell(int row, int column, const std::string& text);
+    void applyUse(int row, bool use);
+    void applyInsert(int row, const std::vector<DataRow>& rows);
+    void applyRemove(int row, int count);
+
+  signals:
+    void sheetChanged();
+
+  private:
+    void reread(int row);
+
+    std::vector<DataRow> rows_;
+    std::vector<RowReading> readings_;
+    std::vector<std::optional<PointResidual>> residuals_;
+    QUndoStack undoStack_;
+};
+
+} // namespace isoberg::fitgui

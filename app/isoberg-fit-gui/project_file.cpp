@@ -1,0 +1,169 @@
+#include "project_file.h"
+
+#include "fit/pv_data.h"
+
+#include "engine/eos_catalogue.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace isoberg::fitgui {
+namespace {
+
+const QString formatName = QStringLiteral("isoberg-fit project");
+
+QString text(std::string_view view) {
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+} // namespace
+
+std::optional<FitOptions> fitOptionsOf(const FitChoices& choices, std::string& error) {
+    FitOptions options;
+    options.eosType = choices.eosType;
+    options.eosOrder = choices.eosOrder;
+    options.weighting = choices.weighting;
+    options.esdScaling = choices.esdScaling;
+    for (const FitParameter parameter : allFitParameters) {
+        const auto i = static_cast<std::size_t>(parameter);
+        const ParameterText& typed = choices.parameters[i];
+        options.parameters[i].refine = typed.refine;
+        if (typed.value.find_first_not_of(" \t") == std::string::npos) {
+            continue;
+        }
+        const bool implied =
+            (parameter == FitParameter::Kp0 && impliesKp0(choices.eosType, choices.eosOrder)) ||
+            (parameter == FitParameter::Kpp0 && impliesKpp0(choices.eosType, choices.eosOrder));
+        if (implied) {
+            continue;
+        }
+        const auto value = parseDataNumber(typed.value);
+        if (!value) {
+            error = std::string(fitParameterLabel(parameter)) + ": \"" + typed.value +
+                    "\" is not a number";
+            return std::nullopt;
+        }
+        options.parameters[i].value = *value;
+    }
+    return options;
+}
+
+QByteArray projectJson(const Project& project) {
+    QJsonObject parameters;
+    for (const FitParameter parameter : allFitParameters) {
+        const ParameterText& typed =
+            project.choices.parameters[static_cast<std::size_t>(parameter)];
+        parameters.insert(text(fitParameterName(parameter)),
+                          QJsonObject{{QStringLiteral("refine"), typed.refine},
+                                      {QStringLiteral("value"), text(typed.value)}});
+    }
+    const QJsonObject model{
+        {QStringLiteral("eos"), text(eosFormOf(project.choices.eosType).name)},
+        {QStringLiteral("order"), project.choices.eosOrder},
+        {QStringLiteral("weights"), project.choices.weighting == Weighting::Sigma
+                                        ? QStringLiteral("sigma")
+                                        : QStringLiteral("none")},
+        {QStringLiteral("esd"), project.choices.esdScaling == EsdScaling::Scaled
+                                    ? QStringLiteral("scaled")
+                                    : QStringLiteral("unscaled")},
+        {QStringLiteral("parameters"), parameters}};
+    QJsonArray columns;
+    for (std::size_t c = 0; c < dataColumnCount; ++c) {
+        columns.append(text(columnName(static_cast<Column>(c))));
+    }
+    QJsonArray rows;
+    QJsonArray excluded;
+    for (std::size_t r = 0; r < project.rows.size(); ++r) {
+        QJsonArray cells;
+        for (const std::string& cell : project.rows[r].cells) {
+            cells.append(text(cell));
+        }
+        rows.append(cells);
+        if (!project.rows[r].use) {
+            excluded.append(static_cast<qint64>(r + 1));
+        }
+    }
+    const QJsonObject root{{QStringLiteral("format"), formatName},
+                           {QStringLiteral("version"), 1},
+                           {QStringLiteral("model"), model},
+                           {QStringLiteral("units"),
+                            QJsonObject{{QStringLiteral("pressure"), text(project.pressureUnit)},
+                                        {QStringLiteral("volume"), text(project.volumeUnit)}}},
+                           {QStringLiteral("columns"), columns},
+                           {QStringLiteral("rows"), rows},
+                           {QStringLiteral("excluded"), excluded}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::optional<Project> readProjectJson(const QByteArray& json, QString& error) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (document.isNull()) {
+        error = QStringLiteral("not a project file: ") + parseError.errorString();
+        return std::nullopt;
+    }
+    const QJsonObject root = document.object();
+    if (root.value(QStringLiteral("format")).toString() != formatName) {
+        error = QStringLiteral("not an isoberg-fit project file");
+        return std::nullopt;
+    }
+    if (root.value(QStringLiteral("version")).toInt() != 1) {
+        error = QStringLiteral("a project file of a version this program does not know");
+        return std::nullopt;
+    }
+    Project project;
+    const QJsonObject model = root.value(QStringLiteral("model")).toObject();
+    const auto type = eosTypeFromName(model.value(QStringLiteral("eos")).toString().toStdString());
+    const int order = model.value(QStringLiteral("order")).toInt();
+    if (!type || !eosHasOrder(*type, order)) {
+        error = QStringLiteral("the project's form or order is not one this program offers");
+        return std::nullopt;
+    }
+    project.choices.eosType = *type;
+    project.choices.eosOrder = order;
+    project.choices.weighting =
+        model.value(QStringLiteral("weights")).toString() == QStringLiteral("none")
+            ? Weighting::None
+            : Weighting::Sigma;
+    project.choices.esdScaling =
+        model.value(QStringLiteral("esd")).toString() == QStringLiteral("unscaled")
+            ? EsdScaling::Unscaled
+            : EsdScaling::Scaled;
+    const QJsonObject parameters = model.value(QStringLiteral("parameters")).toObject();
+    for (const FitParameter parameter : allFitParameters) {
+        const QJsonObject typed = parameters.value(text(fitParameterName(parameter))).toObject();
+        ParameterText& choice = project.choices.parameters[static_cast<std::size_t>(parameter)];
+        choice.refine = typed.value(QStringLiteral("refine")).toBool(true);
+        choice.value = typed.value(QStringLiteral("value")).toString().toStdString();
+    }
+    const QJsonObject units = root.value(QStringLiteral("units")).toObject();
+    project.pressureUnit = units.value(QStringLiteral("pressure")).toString().toStdString();
+    project.volumeUnit = units.value(QStringLiteral("volume")).toString().toStdString();
+
+    // The columns are named, so a later version may add or reorder them.
+    std::vector<std::optional<Column>> columns;
+    for (const QJsonValue name : root.value(QStringLiteral("columns")).toArray()) {
+        columns.push_back(columnFromName(name.toString().toStdString()));
+    }
+    for (const QJsonValue rowValue : root.value(QStringLiteral("rows")).toArray()) {
+        const QJsonArray cells = rowValue.toArray();
+        DataRow row;
+        for (qsizetype c = 0; c < cells.size() && static_cast<std::size_t>(c) < columns.size();
+             ++c) {
+            if (const auto column = columns[static_cast<std::size_t>(c)]) {
+                row.cells[static_cast<std::size_t>(*column)] = cells[c].toString().toStdString();
+            }
+        }
+        project.rows.push_back(std::move(row));
+    }
+    for (const QJsonValue number : root.value(QStringLiteral("excluded")).toArray()) {
+        const qint64 rowNumber = number.toInteger();
+        if (rowNumber >= 1 && static_cast<std::size_t>(rowNumber) <= project.rows.size()) {
+            project.rows[static_cast<std::size_t>(rowNumber - 1)].use = false;
+        }
+    }
+    return project;
+}
+
+} // namespace isoberg::fitgui

@@ -1,0 +1,505 @@
+#include "fit_command.h"
+
+#include "engine/eos_catalogue.h"
+#include "fit/eos_fit.h"
+#include "fit/fit_report.h"
+#include "fit/pv_data.h"
+#include "plot/fit_plots.h"
+
+#include <CLI/CLI.hpp>
+#include <QApplication>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace isoberg {
+
+namespace {
+
+constexpr std::string_view programName = "isoberg-fit";
+
+constexpr std::string_view helpFooter = R"help(Example:
+  isoberg-fit --eos birch-murnaghan --order 3 MgO_Dewaele2000.csv --plot mgo.pdf
+
+Data: a text file, or - for standard input: comma- or blank-separated columns, # comment lines,
+and a header row naming the columns P, sigP, V, sigV, T and use (without regard to case; a unit
+in brackets after a name, "P (GPa)", labels the plot's axes, as does a comment
+"# units: P, sigP in GPa; V, sigV in A^3"). --columns P=press,V=vol maps other names. A
+missing or empty sigma, or a sigma of 0, means that value is exact. Data at more than one
+temperature are refused unless --temperature T picks the rows at T. Rows are left out by
+--exclude 3,7 (data row numbers, 1 for the first row after the header) or by a use column of 0.
+Units are the file's: pressures in the unit of K0, volumes in that of V0.
+
+Fit: V0, K0, K'0 and K''0 are refined where the order does not imply them. --fix kp0=4 holds a
+parameter at a value; --start v0=74,k0=160 sets starting values, otherwise they are found from
+the data (V0 from the lowest-pressure points, K0 and K'0 from a line through F against f).
+Weighting by the sigmas: with sigP and sigV a point's residual is its distance to the curve in
+units of its sigmas (orthogonal distance); with sigV only (V(Pobs) - Vobs)/sigV; with sigP only
+(P(Vobs) - Pobs)/sigP; a point with neither is refused. --weights none fits unweighted pressure
+residuals (so does a file without sigmas). Esd's come from the covariance at the solution,
+scaled by chi^2/dof unless --esd unscaled. --compare-orders fits every order of the form and
+gives the F-test probability that the added parameter is not needed.
+
+Output: --format table (esd's as 164.0(35)), csv (sections: parameters, statistics, covariance,
+correlation, points, each with its header row, separated by blank lines) or json (the model
+as isoberg-table reads it, with its covariance, under "model"; the statistics under "fit"; the
+points). --plot FILE.pdf|.png|.svg writes P-V with the curve and the residuals, F-f and the
+K0-K'0 confidence ellipses (delta chi^2 2.30, 6.18, 11.83); no display is needed.
+
+Exit status: 0 done; 1 an output could not be written; 2 bad input; 3 the fit failed (did not
+converge, or the data do not resolve a parameter). On failure one line goes to standard error
+and nothing to standard output.)help";
+
+struct OptionTexts {
+    std::string file;
+    std::string eos = "birch-murnaghan";
+    std::string order = "3";
+    std::string columns;
+    std::string temperature;
+    std::string exclude;
+    std::string fix;
+    std::string start;
+    std::string weights = "sigma";
+    std::string esd = "scaled";
+    std::string format = "table";
+    std::string plot;
+    bool compareOrders = false;
+};
+
+struct Problem {
+    int status;
+    std::string message;
+};
+
+std::string quotedName(std::string_view text) {
+    constexpr std::size_t longest = 40;
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    }
+    if (text.size() > longest) {
+        out += "...";
+    }
+    return out + "\"";
+}
+
+std::vector<std::string_view> splitList(std::string_view text) {
+    std::vector<std::string_view> items;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        items.push_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) {
+            return items;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// "name=value,name=value" into pairs; error names the option.
+std::optional<std::vector<std::pair<std::string_view, std::string_view>>>
+assignments(std::string_view option, std::string_view text, std::string& error) {
+    std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    for (const std::string_view item : splitList(text)) {
+        const std::size_t equals = item.find('=');
+        if (equals == std::string_view::npos || equals == 0 || equals + 1 == item.size()) {
+            error = std::string(option) + ": " + quotedName(item) + " is not name=value";
+            return std::nullopt;
+        }
+        pairs.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+    }
+    return pairs;
+}
+
+std::optional<double> numberOption(std::string_view option, std::string_view text,
+                                   std::string& error) {
+    const auto value = parseDataNumber(text);
+    if (!value) {
+        error = std::string(option) + ": " + quotedName(text) + " is not a number";
+    }
+    return value;
+}
+
+bool readColumns(const std::string& text, PvReadOptions& options, std::string& error) {
+    const auto pairs = assignments("--columns", text, error);
+    if (!pairs) {
+        return false;
+    }
+    for (const auto& [name, header] : *pairs) {
+        const auto column = pvColumnFromName(name);
+        if (!column) {
+            error =
+                "--columns: unknown column " + quotedName(name) + " (use P, sigP, V, sigV, T, use)";
+            return false;
+        }
+        options.columnNames.emplace_back(*column, std::string(header));
+    }
+    return true;
+}
+
+bool readExclude(const std::string& text, PvReadOptions& options, std::string& error) {
+    for (const std::string_view item : splitList(text)) {
+        std::size_t row = 0;
+        const auto result = std::from_chars(item.data(), item.data() + item.size(), row);
+        if (result.ec != std::errc{} || result.ptr != item.data() + item.size() || row == 0) {
+            error = "--exclude: " + quotedName(item) + " is not a row number (1 for the first row)";
+            return false;
+        }
+        options.excludedRows.push_back(row);
+    }
+    return true;
+}
+
+// --fix and --start into the parameter choices.
+bool readParameterValues(std::string_view option, const std::string& text, bool hold,
+                         FitOptions& options, std::array<bool, fitParameterCount>& given,
+                         std::string& error) {
+    const auto pairs = assignments(option, text, error);
+    if (!pairs) {
+        return false;
+    }
+    const EosForm& form = eosFormOf(options.eosType);
+    for (const auto& [name, valueText] : *pairs) {
+        const auto parameter = fitParameterFromName(name);
+        if (!parameter) {
+            error = std::string(option) + ": unknown parameter " + quotedName(name) +
+                    " (use v0, k0, kp0, kpp0)";
+            return false;
+        }
+        const auto index = static_cast<std::size_t>(*parameter);
+        if (given[index]) {
+            error = std::string(option) + ": " + std::string(fitParameterLabel(*parameter)) +
+                    " is given twice (in --fix and --start together, or repeated)";
+            return false;
+        }
+        given[index] = true;
+        if ((*parameter == FitParameter::Kp0 && impliesKp0(options.eosType, options.eosOrder)) ||
+            (*parameter == FitParameter::Kpp0 && impliesKpp0(options.eosType, options.eosOrder))) {
+            error = std::string(option) + ": " + std::string(fitParameterLabel(*parameter)) +
+                    " is implied at order " + std::to_string(options.eosOrder) + " of " +
+                    std::string(form.name);
+            return false;
+        }
+        const auto value = numberOption(option, valueText, error);
+        if (!value) {
+            return false;
+        }
+        if ((*parameter == FitParameter::V0 || *parameter == FitParameter::K0) && !(*value > 0.0)) {
+            error = std::string(option) + ": " + std::string(fitParameterLabel(*parameter)) +
+                    " must be above 0";
+            return false;
+        }
+        options.parameters[index] = {!hold, *value};
+    }
+    return true;
+}
+
+std::optional<ReportFormat> readFormat(const std::string& text, std::string& error) {
+    if (text == "table") {
+        return ReportFormat::Table;
+    }
+    if (text == "csv") {
+        return ReportFormat::Csv;
+    }
+    if (text == "json") {
+        return ReportFormat::Json;
+    }
+    error = "--format: unknown format " + quotedName(text) + " (use table, csv or json)";
+    return std::nullopt;
+}
+
+bool readText(const std::string& file, std::istream& in, std::string& text, std::string& error) {
+    if (file == "-") {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            error = "cannot read standard input";
+            return false;
+        }
+        return true;
+    }
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        error = "cannot read " + quotedName(file) + ": " + std::strerror(errno);
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    if (stream.bad()) {
+        error = "cannot read " + quotedName(file);
+        return false;
+    }
+    return true;
+}
+
+std::string placeOf(const std::string& file, const PvReadError& error) {
+    std::string place = file == "-" ? "standard input" : file;
+    if (error.line > 0) {
+        place += ", line " + std::to_string(error.line);
+    }
+    if (error.column > 0) {
+        place += ", column " + std::to_string(error.column);
+    }
+    return place;
+}
+
+bool plotNameIsKnown(const std::string& file) {
+    const std::string_view name(file);
+    const auto endsWith = [&](std::string_view suffix) {
+        return name.size() >= suffix.size() &&
+               std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [](char a, char b) {
+                   return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+               });
+    };
+    return endsWith(".pdf") || endsWith(".png") || endsWith(".svg");
+}
+
+bool writePlot(const FitResult& fit, const PvData& data, const std::string& file,
+               std::string& error) {
+    // The plots are drawn on Qt's offscreen platform: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Qt's notes (a missing runtime directory, fonts) are not this program's messages.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    int argc = 1;
+    char programText[] = "isoberg-fit";
+    char* argv[] = {programText, nullptr};
+    const QApplication application(argc, argv);
+    QString problem;
+    if (!exportFitPage(fit, plotLabelsOf(data), QString::fromStdString(file), problem)) {
+        error = "--plot: " + problem.toStdString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<Problem> run(const OptionTexts& texts, bool temperatureGiven, std::istream& in,
+                           std::ostream& out) {
+    std::string error;
+    const auto bad = [&]() { return Problem{2, error}; };
+    FitOptions options;
+    const auto type = eosTypeFromName(texts.eos);
+    if (!type) {
+        error = "--eos: unknown EoS " + quotedName(texts.eos) + " (use " + eosNameList() + " or " +
+                eosShortNameList() + ")";
+        return bad();
+    }
+    options.eosType = *type;
+    if (texts.order != "2" && texts.order != "3" && texts.order != "4") {
+        error = "--order: " + quotedName(texts.order) + " is not 2, 3 or 4";
+        return bad();
+    }
+    options.eosOrder = texts.order[0] - '0';
+    if (!eosHasOrder(options.eosType, options.eosOrder)) {
+        std::string orders;
+        // The span views the object: it must outlive the loop.
+        const OfferedOrders offered = offeredOrders(options.eosType);
+        for (const EosOrder order : offered.view()) {
+            orders += (orders.empty() ? "" : ", ") + std::to_string(order);
+        }
+        error = "--order: " + std::string(eosFormOf(options.eosType).name) + " has no order " +
+                texts.order + " (orders: " + orders + ")";
+        return bad();
+    }
+    PvReadOptions readOptions;
+    if (!texts.columns.empty() && !readColumns(texts.columns, readOptions, error)) {
+        return bad();
+    }
+    if (temperatureGiven) {
+        const auto T = numberOption("--temperature", texts.temperature, error);
+        if (!T) {
+            return bad();
+        }
+        readOptions.temperature = *T;
+    }
+    if (!texts.exclude.empty() && !readExclude(texts.exclude, readOptions, error)) {
+        return bad();
+    }
+    std::array<bool, fitParameterCount> given{};
+    if ((!texts.fix.empty() &&
+         !readParameterValues("--fix", texts.fix, true, options, given, error)) ||
+        (!texts.start.empty() &&
+         !readParameterValues("--start", texts.start, false, options, given, error))) {
+        return bad();
+    }
+    if (texts.weights == "sigma") {
+        options.weighting = Weighting::Sigma;
+    } else if (texts.weights == "none") {
+        options.weighting = Weighting::None;
+    } else {
+        error = "--weights: " + quotedName(texts.weights) + " is not sigma or none";
+        return bad();
+    }
+    if (texts.esd == "scaled") {
+        options.esdScaling = EsdScaling::Scaled;
+    } else if (texts.esd == "unscaled") {
+        options.esdScaling = EsdScaling::Unscaled;
+    } else {
+        error = "--esd: " + quotedName(texts.esd) + " is not scaled or unscaled";
+        return bad();
+    }
+    const auto format = readFormat(texts.format, error);
+    if (!format) {
+        return bad();
+    }
+    if (!texts.plot.empty() && !plotNameIsKnown(texts.plot)) {
+        error = "--plot: " + quotedName(texts.plot) + " does not end in .pdf, .png or .svg";
+        return bad();
+    }
+
+    std::string text;
+    if (!readText(texts.file, in, text, error)) {
+        return bad();
+    }
+    PvReadError readError;
+    const auto data = readPvData(text, readOptions, readError);
+    if (!data) {
+        error = placeOf(texts.file, readError) + ": " + readError.message;
+        return bad();
+    }
+    if (readOptions.temperature) {
+        options.temperature = *readOptions.temperature;
+    } else if (data->hasT) {
+        options.temperature = data->points.front().T;
+    } else {
+        options.temperature = defaultEosParameters.Tref;
+    }
+
+    std::ostringstream report;
+    const FitResult fit = fitEquationOfState(*data, options);
+    if (texts.compareOrders) {
+        const std::vector<OrderFit> fits = compareOrders(*data, options);
+        const bool anyConverged = std::any_of(
+            fits.begin(), fits.end(), [](const OrderFit& line) { return line.fit.converged(); });
+        if (!anyConverged) {
+            return Problem{fits.front().fit.status == FitStatus::BadInput ? 2 : 3,
+                           fits.front().fit.message};
+        }
+        writeOrderComparison(fits, *format, report);
+    } else {
+        if (!fit.converged()) {
+            return Problem{fit.status == FitStatus::BadInput ? 2 : 3, fit.message};
+        }
+        writeFitReport(fit, *data, *format, report);
+    }
+    if (!texts.plot.empty()) {
+        if (!fit.converged()) {
+            return Problem{fit.status == FitStatus::BadInput ? 2 : 3,
+                           "--plot: the fit at order " + texts.order + " failed: " + fit.message};
+        }
+        if (!writePlot(fit, *data, texts.plot, error)) {
+            return Problem{1, error};
+        }
+    }
+    out << report.str();
+    out.flush();
+    if (!out) {
+        return Problem{1, "cannot write standard output"};
+    }
+    return std::nullopt;
+}
+
+// An option given twice, or an argument that is no option's, in this program's words.
+std::optional<std::string> commandLineProblem(const CLI::App& app) {
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty()) {
+        const std::string& extra = extras.front();
+        if (extra.size() > 1 && extra.front() == '-') {
+            return "unknown option " + quotedName(extra.substr(0, extra.find('='))) +
+                   " (see isoberg-fit --help)";
+        }
+        return "unexpected argument " + quotedName(extra) + ": one data file is read";
+    }
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() > 1) {
+            return (option->get_name().empty() ? std::string("FILE") : option->get_name()) +
+                   ": given more than once";
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+    CLI::App app{"isoberg-fit: fits an isothermal equation of state to measured pressure-volume "
+                 "data, with esd's, covariance, residuals and plots.",
+                 std::string(programName)};
+    app.footer(std::string(helpFooter));
+    app.set_version_flag("--version", std::string(programName) + " " + ISOBERG_FIT_VERSION);
+    OptionTexts texts;
+    app.add_option("FILE", texts.file, "Data file, or - for standard input")
+        ->required()
+        ->type_name("FILE");
+    app.add_option("--eos", texts.eos, "EoS: " + eosNameList() + " (" + eosShortNameList() + ")")
+        ->type_name("NAME")
+        ->capture_default_str();
+    app.add_option("--order", texts.order, "Truncation order: 2, 3 or 4")
+        ->type_name("N")
+        ->capture_default_str();
+    app.add_option("--columns", texts.columns, "Header names of columns: P=press,V=vol,...")
+        ->type_name("MAP");
+    CLI::Option* const temperature =
+        app.add_option("--temperature", texts.temperature, "Fit the rows at this temperature")
+            ->type_name("T");
+    app.add_option("--exclude", texts.exclude, "Leave out data rows: 3,7")->type_name("ROWS");
+    app.add_option("--fix", texts.fix, "Hold parameters: kp0=4,...")->type_name("VALUES");
+    app.add_option("--start", texts.start, "Starting values: v0=74,k0=160,...")
+        ->type_name("VALUES");
+    app.add_option("--weights", texts.weights, "Weighting: sigma or none")
+        ->type_name("HOW")
+        ->capture_default_str();
+    app.add_option("--esd", texts.esd, "Esd's: scaled (by chi^2/dof) or unscaled")
+        ->type_name("HOW")
+        ->capture_default_str();
+    app.add_flag("--compare-orders", texts.compareOrders,
+                 "Fit every order of the form, with the F-test");
+    app.add_option("--format", texts.format, "Output: table, csv or json")
+        ->type_name("FORMAT")
+        ->capture_default_str();
+    app.add_option("--plot", texts.plot, "Write the plots to FILE.pdf, .png or .svg")
+        ->type_name("FILE");
+    // Repeats and stray arguments are collected and told in this program's words below.
+    app.allow_extras();
+    for (CLI::Option* option : app.get_options()) {
+        if (option->get_name() != "--help" && option->get_name() != "--version") {
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        }
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        out.flush();
+        return out ? 0 : 1;
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << '\n';
+        out.flush();
+        return out ? 0 : 1;
+    } catch (const CLI::RequiredError&) {
+        err << programName << ": no data file: give FILE, or - for standard input\n";
+        return 2;
+    } catch (const CLI::ParseError& problem) {
+        err << programName << ": " << problem.what() << '\n';
+        return 2;
+    }
+    if (const auto problem = commandLineProblem(app)) {
+        err << programName << ": " << *problem << '\n';
+        return 2;
+    }
+    const auto problem = run(texts, temperature->count() > 0, in, out);
+    if (problem) {
+        err << programName << ": " << problem->message << '\n';
+        return problem->status;
+    }
+    return 0;
+}
+
+} // namespace isoberg

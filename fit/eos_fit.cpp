@@ -1,0 +1,808 @@
+#include "fit/eos_fit.h"
+
+#include "engine/bulk_modulus.h"
+#include "engine/eos_catalogue.h"
+#include "engine/precise_volume.h"
+#include "engine/pressure_volume.h"
+#include "engine/strain.h"
+
+#include <Eigen/Cholesky>
+#include <Eigen/Dense>
+#include <boost/math/differentiation/finite_difference.hpp>
+#include <boost/math/distributions/fisher_f.hpp>
+#include <boost/math/tools/roots.hpp>
+#include <ceres/ceres.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+
+namespace isoberg {
+
+namespace {
+
+constexpr std::array<std::string_view, fitParameterCount> parameterNames{"V0", "K0", "Kp0", "Kpp0"};
+constexpr std::array<std::string_view, fitParameterCount> parameterLabels{"V0", "K0", "K'0",
+                                                                          "K''0"};
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+std::size_t indexOf(FitParameter parameter) {
+    return static_cast<std::size_t>(parameter);
+}
+
+// How one point's residual is measured.
+enum class ResidualKind { Orthogonal, Volume, Pressure, Unweighted };
+
+struct FitPoint {
+    double P;
+    double sigP;
+    double V;
+    double sigV;
+    ResidualKind kind;
+};
+
+ResidualKind residualKindOf(const PvPoint& point, Weighting weighting) {
+    if (weighting == Weighting::None) {
+        return ResidualKind::Unweighted;
+    }
+    if (point.sigP > 0.0 && point.sigV > 0.0) {
+        return ResidualKind::Orthogonal;
+    }
+    return point.sigV > 0.0 ? ResidualKind::Volume : ResidualKind::Pressure;
+}
+
+// The model with the refined values in place and the implied parameters applied.
+// The natural size of a parameter's change, for the difference quotients.
+double parameterScale(const EosModel& model, FitParameter parameter) {
+    const EosParameters& p = model.parameters;
+    switch (parameter) {
+    case FitParameter::V0:
+        return std::abs(p.V0);
+    case FitParameter::K0:
+        return std::abs(p.K0);
+    case FitParameter::Kp0:
+        return 1.0;
+    case FitParameter::Kpp0:
+        return 1.0 / std::abs(p.K0);
+    }
+    return 1.0;
+}
+
+// The minimiser works on each refined parameter in units of its size at the start, so that
+// V0 near 1e2, K0 near 1e2..1e9 and K''0 near 1e-2 give Jacobian columns of like size.
+class ModelBuilder {
+  public:
+    ModelBuilder(const FitOptions& options, const EosModel& start,
+                 const std::vector<FitParameter>& refined)
+        : model_(start), refined_(refined) {
+        model_.eosType = options.eosType;
+        model_.eosOrder = options.eosOrder;
+        for (std::size_t i = 0; i < refined.size(); ++i) {
+            const double value = std::abs(parameterValue(start, refined[i]));
+            scales_[i] = value > 0.0 ? value : parameterScale(start, refined[i]);
+        }
+    }
+
+    EosModel with(const double* const* values) const {
+        EosModel model = model_;
+        for (std::size_t i = 0; i < refined_.size(); ++i) {
+            setParameterValue(model, refined_[i], *values[i] * scales_[i]);
+        }
+        applyImpliedParameters(model);
+        return model;
+    }
+
+    double scale(std::size_t i) const { return scales_[i]; }
+
+  private:
+    EosModel model_;
+    const std::vector<FitParameter>& refined_;
+    std::array<double, fitParameterCount> scales_{};
+};
+
+// dP/dθ at a fixed volume, by central differences in the parameter's natural scale; the
+// implied parameters follow the refined ones.
+double pressureDerivative(const EosModel& model, FitParameter parameter, double V) {
+    const double scale = parameterScale(model, parameter);
+    const double value = parameterValue(model, parameter);
+    const double T = model.parameters.Tref;
+    const auto pressureAt = [&](double u) {
+        EosModel moved = model;
+        setParameterValue(moved, parameter, value + scale * u);
+        applyImpliedParameters(moved);
+        return pressureAtVolume(moved, V, T);
+    };
+    return boost::math::differentiation::finite_difference_derivative<decltype(pressureAt), double,
+                                                                      2>(pressureAt, 0.0) /
+           scale;
+}
+
+// The point on the curve nearest to a measurement in the metric of its sigmas: the volume
+// where d/dV of ((P(V) - Pobs)/sigP)^2 + ((V - Vobs)/sigV)^2 vanishes. It lies on the side
+// of Vobs towards the curve, within |P(Vobs) - Pobs|/sigP sigmas of V.
+double nearestVolume(const EosModel& model, const FitPoint& point) {
+    const double T = model.parameters.Tref;
+    const double u0 = (pressureAtVolume(model, point.V, T) - point.P) / point.sigP;
+    if (u0 == 0.0 || !std::isfinite(u0)) {
+        return point.V;
+    }
+    // Newton on the slope, with P' = -K/V and P'' = K(K'+1)/V^2 from the engine's moduli.
+    const double inverseVarianceP = 1.0 / (point.sigP * point.sigP);
+    const double inverseVarianceV = 1.0 / (point.sigV * point.sigV);
+    const auto slopeAndCurvature = [&](double V) {
+        const double K = bulkModulusAtVolume(model, V);
+        const double dPdV = -K / V;
+        const double d2PdV2 = K * (bulkModulusDerivativeAtVolume(model, V) + 1.0) / (V * V);
+        const double dP = pressureAtVolume(model, V, T) - point.P;
+        return std::pair{dP * dPdV * inverseVarianceP + (V - point.V) * inverseVarianceV,
+                         (dPdV * dPdV + dP * d2PdV2) * inverseVarianceP + inverseVarianceV};
+    };
+    // The curve lies above the point when u0 > 0; P falls with V, so the nearest point is at
+    // a larger volume.
+    const double reach = std::abs(u0) * point.sigV;
+    const double low = u0 > 0.0 ? point.V : std::max(point.V - reach, point.V * 0.5);
+    const double high = u0 > 0.0 ? point.V + reach : point.V;
+    if (!(low < high)) {
+        return point.V; // the point is on the curve to rounding
+    }
+    // 40 bits: the distance is stationary there, so its error is of the order of 2^-80.
+    std::uintmax_t iterations = 50;
+    try {
+        return boost::math::tools::newton_raphson_iterate(slopeAndCurvature, point.V, low, high, 40,
+                                                          iterations);
+    } catch (const std::exception&) {
+        return notANumber; // no nearest point: the residual is not a number and the step fails
+    }
+}
+
+// One residual (calculated minus observed, in units of its sigmas) and optionally its
+// derivatives by the refined parameters.
+bool residualOf(const EosModel& model, const FitPoint& point,
+                const std::vector<FitParameter>& refined, double& residual, double* derivatives) {
+    const double T = model.parameters.Tref;
+    double Vat = point.V;
+    double factor = 1.0; // d residual / d P(Vat; θ) at fixed Vat
+    switch (point.kind) {
+    case ResidualKind::Unweighted:
+        residual = pressureAtVolume(model, point.V, T) - point.P;
+        break;
+    case ResidualKind::Pressure:
+        residual = (pressureAtVolume(model, point.V, T) - point.P) / point.sigP;
+        factor = 1.0 / point.sigP;
+        break;
+    case ResidualKind::Volume: {
+        Vat = preciseVolumeAtPressure(model, point.P, T);
+        residual = (Vat - point.V) / point.sigV;
+        // V(P; θ) moves by -(dP/dθ)/(dP/dV) = (dP/dθ) V/K.
+        factor = Vat / (bulkModulusAtVolume(model, Vat) * point.sigV);
+        break;
+    }
+    case ResidualKind::Orthogonal: {
+        Vat = nearestVolume(model, point);
+        const double u = (pressureAtVolume(model, Vat, T) - point.P) / point.sigP;
+        const double w = (Vat - point.V) / point.sigV;
+        const double sign = pressureAtVolume(model, point.V, T) >= point.P ? 1.0 : -1.0;
+        residual = sign * std::sqrt(u * u + w * w);
+        // At the nearest point the distance moves with θ as if the volume were held
+        // (its own derivative vanishes there): d/dθ = (dP/dθ) / sqrt(sigP^2 + sigV^2 P'^2).
+        const double dPdV = -bulkModulusAtVolume(model, Vat) / Vat;
+        factor = 1.0 / std::hypot(point.sigP, point.sigV * dPdV);
+        break;
+    }
+    }
+    if (!std::isfinite(residual)) {
+        return false;
+    }
+    if (derivatives != nullptr) {
+        for (std::size_t i = 0; i < refined.size(); ++i) {
+            derivatives[i] = factor * pressureDerivative(model, refined[i], Vat);
+            if (!std::isfinite(derivatives[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The residuals of every used point as one Ceres cost: a block of size 1 per refined
+// parameter, so a held parameter is simply absent.
+class PointResiduals final : public ceres::CostFunction {
+  public:
+    PointResiduals(const std::vector<FitPoint>& points, const ModelBuilder& builder,
+                   const std::vector<FitParameter>& refined)
+        : points_(points), builder_(builder), refined_(refined) {
+        set_num_residuals(static_cast<int>(points.size()));
+        for (std::size_t i = 0; i < refined.size(); ++i) {
+            mutable_parameter_block_sizes()->push_back(1);
+        }
+    }
+
+    bool Evaluate(const double* const* parameters, double* residuals,
+                  double** jacobians) const override {
+        const EosModel model = builder_.with(parameters);
+        const bool wantJacobian = jacobians != nullptr;
+        std::array<double, fitParameterCount> derivatives{};
+        for (std::size_t i = 0; i < points_.size(); ++i) {
+            if (!residualOf(model, points_[i], refined_, residuals[i],
+                            wantJacobian ? derivatives.data() : nullptr)) {
+                return false;
+            }
+            if (wantJacobian) {
+                for (std::size_t k = 0; k < refined_.size(); ++k) {
+                    if (jacobians[k] != nullptr) {
+                        jacobians[k][i] = derivatives[k] * builder_.scale(k);
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+  private:
+    const std::vector<FitPoint>& points_;
+    const ModelBuilder& builder_;
+    const std::vector<FitParameter>& refined_;
+};
+
+EosModel baseModel(const FitOptions& options) {
+    EosModel model;
+    model.parameters = defaultEosParameters;
+    model.parameters.Tref = options.temperature;
+    model.eosType = options.eosType;
+    model.eosOrder = options.eosOrder;
+    applyImpliedParameters(model);
+    return model;
+}
+
+std::array<bool, fitParameterCount> impliedOf(const FitOptions& options) {
+    return {false, false, impliesKp0(options.eosType, options.eosOrder),
+            impliesKpp0(options.eosType, options.eosOrder)};
+}
+
+// Fits a straight line y = a + b x by least squares (QR); nothing with fewer than two
+// distinct x.
+std::optional<std::array<double, 2>> straightLine(const std::vector<double>& x,
+                                                  const std::vector<double>& y) {
+    if (x.size() < 2) {
+        return std::nullopt;
+    }
+    const auto count = static_cast<Eigen::Index>(x.size());
+    Eigen::MatrixXd A(count, 2);
+    Eigen::VectorXd b(count);
+    for (Eigen::Index i = 0; i < count; ++i) {
+        A(i, 0) = 1.0;
+        A(i, 1) = x[static_cast<std::size_t>(i)];
+        b(i) = y[static_cast<std::size_t>(i)];
+    }
+    const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(A);
+    if (qr.rank() < 2) {
+        return std::nullopt;
+    }
+    const Eigen::Vector2d line = qr.solve(b);
+    if (!std::isfinite(line(0)) || !std::isfinite(line(1))) {
+        return std::nullopt;
+    }
+    return std::array<double, 2>{line(0), line(1)};
+}
+
+std::string failureText(const ceres::Solver::Summary& summary) {
+    if (summary.termination_type == ceres::NO_CONVERGENCE) {
+        return "the fit did not converge in " + std::to_string(summary.iterations.size()) +
+               " iterations (try other --start values)";
+    }
+    if (summary.iterations.empty()) {
+        return "the fit did not converge: the residuals cannot be computed at the start values "
+               "(a pressure has no volume there; try other --start values)";
+    }
+    return "the fit did not converge (" + summary.message + ")";
+}
+
+void fillPointResults(FitResult& result, const PvData& data, const Weighting weighting,
+                      bool haveModel) {
+    const EosModel& model = result.model;
+    const double T = model.parameters.Tref;
+    const bool strainForm = eosFormOf(model.eosType).hasStrainForm;
+    result.points.clear();
+    result.points.reserve(data.points.size());
+    for (std::size_t i = 0; i < data.points.size(); ++i) {
+        const PvPoint& p = data.points[i];
+        PointResult r;
+        r.index = i;
+        r.used = p.use;
+        r.P = p.P;
+        r.sigP = p.sigP;
+        r.V = p.V;
+        r.sigV = p.sigV;
+        r.Pcalc = r.dP = r.weightedResidual = r.f = r.F = r.sigf = r.sigF = notANumber;
+        if (haveModel) {
+            r.Pcalc = pressureAtVolume(model, p.V, T);
+            r.dP = r.Pcalc - p.P;
+            const FitPoint point{p.P, p.sigP, p.V, p.sigV, residualKindOf(p, weighting)};
+            double residual = notANumber;
+            if (point.kind == ResidualKind::Unweighted || point.sigP > 0.0 || point.sigV > 0.0) {
+                if (residualOf(model, point, {}, residual, nullptr)) {
+                    r.weightedResidual = residual;
+                }
+            }
+            if (strainForm) {
+                const StrainPoint s = strainPointOf(model, p.P, p.sigP, p.V, p.sigV);
+                r.f = s.f;
+                r.F = s.F;
+                r.sigf = s.sigf;
+                r.sigF = s.sigF;
+            }
+        }
+        result.points.push_back(r);
+    }
+}
+
+// The parameter whose column of the weighted Jacobian the others (nearly) reproduce.
+std::optional<FitParameter> unresolvedParameterOf(const Eigen::MatrixXd& jacobian,
+                                                  const std::vector<FitParameter>& refined,
+                                                  double threshold) {
+    Eigen::MatrixXd scaled = jacobian;
+    for (Eigen::Index k = 0; k < scaled.cols(); ++k) {
+        const double norm = scaled.col(k).norm();
+        if (!(norm > 0.0) || !std::isfinite(norm)) {
+            return refined[static_cast<std::size_t>(k)];
+        }
+        scaled.col(k) /= norm;
+    }
+    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(scaled, Eigen::ComputeThinV);
+    const Eigen::VectorXd& singular = svd.singularValues();
+    const Eigen::Index last = singular.size() - 1;
+    if (singular(last) > threshold * singular(0)) {
+        return std::nullopt;
+    }
+    Eigen::Index worst = 0;
+    svd.matrixV().col(last).cwiseAbs().maxCoeff(&worst);
+    return refined[static_cast<std::size_t>(worst)];
+}
+
+} // namespace
+
+std::string_view fitParameterName(FitParameter parameter) {
+    return parameterNames[indexOf(parameter)];
+}
+
+std::string_view fitParameterLabel(FitParameter parameter) {
+    return parameterLabels[indexOf(parameter)];
+}
+
+std::optional<FitParameter> fitParameterFromName(std::string_view name) {
+    for (const FitParameter parameter : allFitParameters) {
+        const std::string_view candidate = fitParameterName(parameter);
+        if (candidate.size() == name.size() &&
+            std::equal(name.begin(), name.end(), candidate.begin(), [](char a, char b) {
+                const auto lower = [](char c) {
+                    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+                };
+                return lower(a) == lower(b);
+            })) {
+            return parameter;
+        }
+    }
+    return std::nullopt;
+}
+
+double parameterValue(const EosModel& model, FitParameter parameter) {
+    const EosParameters& p = model.parameters;
+    switch (parameter) {
+    case FitParameter::V0:
+        return p.V0;
+    case FitParameter::K0:
+        return p.K0;
+    case FitParameter::Kp0:
+        return p.Kp0;
+    case FitParameter::Kpp0:
+        return p.Kpp0;
+    }
+    return notANumber;
+}
+
+void setParameterValue(EosModel& model, FitParameter parameter, double value) {
+    EosParameters& p = model.parameters;
+    switch (parameter) {
+    case FitParameter::V0:
+        p.V0 = value;
+        break;
+    case FitParameter::K0:
+        p.K0 = value;
+        break;
+    case FitParameter::Kp0:
+        p.Kp0 = value;
+        break;
+    case FitParameter::Kpp0:
+        p.Kpp0 = value;
+        break;
+    }
+}
+
+std::optional<std::size_t> FitResult::covarianceIndex(FitParameter parameter) const {
+    const auto at = std::find(refinedParameters.begin(), refinedParameters.end(), parameter);
+    if (at == refinedParameters.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(at - refinedParameters.begin());
+}
+
+StrainPoint strainPointOf(const EosModel& model, double P, double sigP, double V, double sigV) {
+    StrainPoint s{notANumber, notANumber, notANumber, notANumber};
+    if (!eosFormOf(model.eosType).hasStrainForm) {
+        return s;
+    }
+    const double V0 = model.parameters.V0;
+    // F of a measured pressure at the strain of its volume, by the definitions of F: the
+    // Eulerian P/(3f(1+2f)^(5/2)), the natural P/(3f V0/V), and Vinet's ln(P X^2/(3(1-X))).
+    const auto normalised = [&](double pressure, double volume) {
+        const double f = strainFromVolume(model, volume);
+        switch (model.eosType) {
+        case EosType::BirchMurnaghan:
+            return pressure / (3.0 * f * std::pow(1.0 + 2.0 * f, 2.5));
+        case EosType::NaturalStrain:
+            return pressure / (3.0 * f * V0 / volume);
+        case EosType::Vinet:
+            return std::log(pressure * f * f / (3.0 * (1.0 - f)));
+        default:
+            return notANumber;
+        }
+    };
+    s.f = strainFromVolume(model, V);
+    // A zero pressure has no normalised pressure: it is 0/0 at zero strain.
+    s.F = P == 0.0 ? notANumber : normalised(P, V);
+    if (!std::isfinite(s.F) || s.f == (model.eosType == EosType::Vinet ? 1.0 : 0.0)) {
+        s.F = s.sigF = notANumber;
+        if (std::isfinite(s.f)) {
+            const auto strainAt = [&](double volume) { return strainFromVolume(model, volume); };
+            s.sigf =
+                std::abs(boost::math::differentiation::finite_difference_derivative(strainAt, V)) *
+                sigV;
+        }
+        return s;
+    }
+    using boost::math::differentiation::finite_difference_derivative;
+    const double dfdV =
+        finite_difference_derivative([&](double v) { return strainFromVolume(model, v); }, V);
+    const double dFdV = finite_difference_derivative([&](double v) { return normalised(P, v); }, V);
+    const double dFdP = finite_difference_derivative([&](double p) { return normalised(p, V); }, P);
+    s.sigf = std::abs(dfdV) * sigV;
+    s.sigF = std::hypot(dFdP * sigP, dFdV * sigV);
+    return s;
+}
+
+EosModel automaticStartModel(const PvData& data, const FitOptions& options) {
+    EosModel model = baseModel(options);
+    std::vector<const PvPoint*> used;
+    for (const PvPoint& point : data.points) {
+        if (point.use) {
+            used.push_back(&point);
+        }
+    }
+    if (used.empty()) {
+        return model;
+    }
+    std::sort(used.begin(), used.end(),
+              [](const PvPoint* a, const PvPoint* b) { return a->P < b->P; });
+    // V0 and the initial slope dV/dP = -V0/K0 from a line through the three lowest pressures.
+    std::vector<double> pressures;
+    std::vector<double> volumes;
+    for (std::size_t i = 0; i < used.size() && i < 3; ++i) {
+        pressures.push_back(used[i]->P);
+        volumes.push_back(used[i]->V);
+    }
+    double V0 = used.front()->V;
+    double K0 = model.parameters.K0;
+    if (const auto line = straightLine(pressures, volumes); line && (*line)[0] > 0.0) {
+        V0 = (*line)[0];
+        if ((*line)[1] < 0.0) {
+            K0 = -V0 / (*line)[1];
+        }
+    }
+    model.parameters.V0 = V0;
+    model.parameters.K0 = K0;
+    applyImpliedParameters(model);
+
+    if (eosFormOf(options.eosType).hasStrainForm) {
+        // K0 and K'0 from a straight line through F against f at this V0.
+        std::vector<double> strains;
+        std::vector<double> normalised;
+        for (const PvPoint* point : used) {
+            const StrainPoint s = strainPointOf(model, point->P, 0.0, point->V, 0.0);
+            if (std::isfinite(s.F) && std::isfinite(s.f)) {
+                strains.push_back(s.f);
+                normalised.push_back(s.F);
+            }
+        }
+        if (const auto line = straightLine(strains, normalised)) {
+            // F at zero strain (f = 1 for Vinet's length ratio) is K0, or ln K0 for Vinet.
+            const double zeroStrain = strainFromVolume(model, V0);
+            const double intercept = (*line)[0] + (*line)[1] * zeroStrain;
+            const double lineK0 =
+                options.eosType == EosType::Vinet ? std::exp(intercept) : intercept;
+            if (lineK0 > 0.0 && std::isfinite(lineK0)) {
+                model.parameters.K0 = lineK0;
+            }
+            if (!impliesKp0(options.eosType, options.eosOrder)) {
+                // The engine's F is linear in K'0 at order 3: find the K'0 of the data's slope.
+                EosModel probe = model;
+                probe.eosOrder = 3;
+                const auto slopeAt = [&](double Kp0) {
+                    probe.parameters.Kp0 = Kp0;
+                    const double at1 = normalisedPressureFromStrain(probe, zeroStrain + 0.01);
+                    const double at0 = normalisedPressureFromStrain(probe, zeroStrain);
+                    return (at1 - at0) / 0.01;
+                };
+                const double s2 = slopeAt(2.0);
+                const double s6 = slopeAt(6.0);
+                const double Kp0 = 2.0 + ((*line)[1] - s2) * (6.0 - 2.0) / (s6 - s2);
+                if (std::isfinite(Kp0) && Kp0 > 0.0 && Kp0 < 20.0) {
+                    model.parameters.Kp0 = Kp0;
+                }
+            }
+        }
+    }
+    // K''0 starts from the value the third order implies.
+    EosModel third = model;
+    third.eosOrder = 3;
+    applyImpliedParameters(third);
+    model.parameters.Kpp0 = third.parameters.Kpp0;
+    applyImpliedParameters(model);
+    return model;
+}
+
+FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
+    // The fit reports its problems in its result; Ceres's log lines are not for the user.
+    static const bool quiet = [] {
+        FLAGS_minloglevel = google::GLOG_FATAL;
+        return true;
+    }();
+    static_cast<void>(quiet);
+    FitResult result;
+    result.esdScaling = options.esdScaling;
+    result.model = baseModel(options);
+    result.implied = impliedOf(options);
+    const auto fail = [&](FitStatus status, std::string message) {
+        result.status = status;
+        result.message = std::move(message);
+        fillPointResults(result, data, result.weighting, false);
+        return result;
+    };
+    if (!eosHasOrder(options.eosType, options.eosOrder)) {
+        return fail(FitStatus::BadInput, std::string(eosFormOf(options.eosType).name) +
+                                             " has no order " + std::to_string(options.eosOrder));
+    }
+
+    // The start: automatic where no value is given, held values from the options.
+    EosModel start = automaticStartModel(data, options);
+    for (const FitParameter parameter : allFitParameters) {
+        const ParameterChoice& choice = options.parameters[indexOf(parameter)];
+        if (result.implied[indexOf(parameter)]) {
+            continue;
+        }
+        if (choice.value) {
+            setParameterValue(start, parameter, *choice.value);
+        } else if (!choice.refine) {
+            setParameterValue(start, parameter, parameterValue(baseModel(options), parameter));
+        }
+        if (choice.refine) {
+            result.refinedParameters.push_back(parameter);
+            result.refined[indexOf(parameter)] = true;
+        }
+    }
+    applyImpliedParameters(start);
+    result.model = start;
+
+    // The weighting: by sigmas unless the data have none at all.
+    bool anySigma = false;
+    for (const PvPoint& point : data.points) {
+        anySigma = anySigma || (point.use && (point.sigP > 0.0 || point.sigV > 0.0));
+    }
+    result.weighting =
+        options.weighting == Weighting::Sigma && anySigma ? Weighting::Sigma : Weighting::None;
+
+    std::vector<FitPoint> points;
+    for (const PvPoint& point : data.points) {
+        if (!point.use) {
+            continue;
+        }
+        if (const std::string problem = pointProblem(point); !problem.empty()) {
+            return fail(FitStatus::BadInput, "row " + std::to_string(point.row) + ": " + problem);
+        }
+        const ResidualKind kind = residualKindOf(point, result.weighting);
+        if (kind == ResidualKind::Pressure && !(point.sigP > 0.0)) {
+            return fail(FitStatus::BadInput,
+                        "row " + std::to_string(point.row) +
+                            " has neither sigP nor sigV: an exact point cannot be weighted "
+                            "(give its sigmas, leave it out, or fit with --weights none)");
+        }
+        points.push_back({point.P, point.sigP, point.V, point.sigV, kind});
+    }
+    const std::size_t refinedCount = result.refinedParameters.size();
+    result.n = points.size();
+    if (refinedCount == 0) {
+        return fail(FitStatus::BadInput, "no parameter is refined");
+    }
+    if (points.size() < refinedCount + 1) {
+        return fail(FitStatus::BadInput,
+                    std::to_string(points.size()) + " points are used, but refining " +
+                        std::to_string(refinedCount) + " parameters needs at least " +
+                        std::to_string(refinedCount + 1));
+    }
+    if (!(start.parameters.V0 > 0.0) || !(start.parameters.K0 > 0.0)) {
+        return fail(FitStatus::BadInput, "V0 and K0 must start above 0");
+    }
+
+    const ModelBuilder builder(options, start, result.refinedParameters);
+    std::array<double, fitParameterCount> values{};
+    std::vector<double*> blocks;
+    for (std::size_t i = 0; i < refinedCount; ++i) {
+        values[i] = parameterValue(start, result.refinedParameters[i]) / builder.scale(i);
+        blocks.push_back(&values[i]);
+    }
+    PointResiduals cost(points, builder, result.refinedParameters);
+    ceres::Problem::Options problemOptions;
+    problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+    ceres::Problem problem(problemOptions);
+    problem.AddResidualBlock(&cost, nullptr, blocks);
+
+    ceres::Solver::Options solverOptions;
+    solverOptions.minimizer_type = ceres::TRUST_REGION;
+    solverOptions.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+    solverOptions.linear_solver_type = ceres::DENSE_QR;
+    solverOptions.max_num_iterations = options.maxIterations;
+    solverOptions.function_tolerance = 1e-15;
+    solverOptions.gradient_tolerance = 1e-15;
+    solverOptions.parameter_tolerance = 1e-14;
+    solverOptions.logging_type = ceres::SILENT;
+    solverOptions.num_threads = 1;
+    ceres::Solver::Summary summary;
+    ceres::Solve(solverOptions, &problem, &summary);
+    result.iterations = static_cast<int>(summary.iterations.size());
+    if (summary.termination_type != ceres::CONVERGENCE) {
+        return fail(FitStatus::NotConverged, failureText(summary));
+    }
+
+    const double* const* finalValues = blocks.data();
+    result.model = builder.with(finalValues);
+
+    // Residuals and Jacobian at the solution.
+    Eigen::VectorXd residuals(static_cast<Eigen::Index>(points.size()));
+    Eigen::MatrixXd jacobian(static_cast<Eigen::Index>(points.size()),
+                             static_cast<Eigen::Index>(refinedCount));
+    std::array<double, fitParameterCount> derivatives{};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        double r = 0.0;
+        if (!residualOf(result.model, points[i], result.refinedParameters, r, derivatives.data())) {
+            return fail(FitStatus::NotConverged,
+                        "the fit did not converge (a residual is not a number at the solution)");
+        }
+        residuals(static_cast<Eigen::Index>(i)) = r;
+        for (std::size_t k = 0; k < refinedCount; ++k) {
+            jacobian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) = derivatives[k];
+        }
+    }
+    // A singular value below 1e-7 of the largest leaves esd's without a digit worth printing.
+    if (const auto unresolved = unresolvedParameterOf(jacobian, result.refinedParameters, 1e-7)) {
+        result.unresolvedParameter = unresolved;
+        return fail(FitStatus::Unresolved,
+                    "the data do not resolve " + std::string(fitParameterLabel(*unresolved)) +
+                        " (singular covariance): hold it with --fix or refine fewer parameters");
+    }
+
+    ceres::Covariance::Options covarianceOptions;
+    covarianceOptions.algorithm_type = ceres::DENSE_SVD;
+    covarianceOptions.num_threads = 1;
+    ceres::Covariance covariance(covarianceOptions);
+    std::vector<std::pair<const double*, const double*>> pairs;
+    for (std::size_t a = 0; a < refinedCount; ++a) {
+        for (std::size_t b = a; b < refinedCount; ++b) {
+            pairs.emplace_back(blocks[a], blocks[b]);
+        }
+    }
+    if (!covariance.Compute(pairs, &problem)) {
+        // The parameter nearest to the null space of the Jacobian is the one to name.
+        const FitParameter worst = unresolvedParameterOf(jacobian, result.refinedParameters, 1.0)
+                                       .value_or(result.refinedParameters.back());
+        result.unresolvedParameter = worst;
+        return fail(FitStatus::Unresolved,
+                    "the data do not resolve " + std::string(fitParameterLabel(worst)) +
+                        " (singular covariance): hold it with --fix or refine fewer parameters");
+    }
+    const auto size = static_cast<Eigen::Index>(refinedCount);
+    Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> unscaled(size, size);
+    const std::vector<const double*> constBlocks(blocks.begin(), blocks.end());
+    covariance.GetCovarianceMatrix(constBlocks, unscaled.data());
+    for (Eigen::Index a = 0; a < size; ++a) {
+        for (Eigen::Index b = 0; b < size; ++b) {
+            unscaled(a, b) *= builder.scale(static_cast<std::size_t>(a)) *
+                              builder.scale(static_cast<std::size_t>(b));
+        }
+    }
+
+    result.chi2 = residuals.squaredNorm();
+    result.dof = points.size() - refinedCount;
+    result.chi2PerDof = result.chi2 / static_cast<double>(result.dof);
+    result.unscaledCovariance = unscaled;
+    result.covariance = options.esdScaling == EsdScaling::Scaled
+                            ? Eigen::MatrixXd(unscaled * result.chi2PerDof)
+                            : Eigen::MatrixXd(unscaled);
+    const Eigen::VectorXd sigmas = result.covariance.diagonal().cwiseSqrt();
+    result.correlation = result.covariance.array() / (sigmas * sigmas.transpose()).array();
+    for (std::size_t k = 0; k < refinedCount; ++k) {
+        result.esd[indexOf(result.refinedParameters[k])] = sigmas(static_cast<Eigen::Index>(k));
+    }
+    result.status = FitStatus::Converged;
+    fillPointResults(result, data, result.weighting, true);
+    for (const PointResult& point : result.points) {
+        if (point.used && std::abs(point.weightedResidual) >= result.largestResidual) {
+            result.largestResidual = std::abs(point.weightedResidual);
+            result.largestResidualRow = data.points[point.index].row;
+        }
+    }
+    return result;
+}
+
+double fTestProbability(double chi2Smaller, std::size_t dofSmaller, double chi2Larger,
+                        std::size_t dofLarger) {
+    if (dofLarger == 0 || dofSmaller <= dofLarger || !(chi2Larger > 0.0)) {
+        return notANumber;
+    }
+    const auto added = static_cast<double>(dofSmaller - dofLarger);
+    const auto remaining = static_cast<double>(dofLarger);
+    const double ratio =
+        std::max(0.0, (chi2Smaller - chi2Larger) / added) / (chi2Larger / remaining);
+    const boost::math::fisher_f_distribution<double> distribution(added, remaining);
+    return boost::math::cdf(boost::math::complement(distribution, ratio));
+}
+
+std::vector<OrderFit> compareOrders(const PvData& data, const FitOptions& options) {
+    std::vector<OrderFit> fits;
+    // The span views the object: it must outlive the loop.
+    const OfferedOrders orders = offeredOrders(options.eosType);
+    for (const EosOrder order : orders.view()) {
+        FitOptions atOrder = options;
+        atOrder.eosOrder = order;
+        OrderFit line{order, fitEquationOfState(data, atOrder), notANumber};
+        if (!fits.empty() && fits.back().fit.converged() && line.fit.converged()) {
+            line.fTestProbability = fTestProbability(fits.back().fit.chi2, fits.back().fit.dof,
+                                                     line.fit.chi2, line.fit.dof);
+        }
+        fits.push_back(std::move(line));
+    }
+    return fits;
+}
+
+std::vector<std::array<double, 2>> confidenceEllipse(const FitResult& fit, FitParameter x,
+                                                     FitParameter y, double deltaChi2, int count) {
+    const auto ix = fit.covarianceIndex(x);
+    const auto iy = fit.covarianceIndex(y);
+    std::vector<std::array<double, 2>> points;
+    if (!fit.converged() || !ix || !iy || count < 3) {
+        return points;
+    }
+    const auto a = static_cast<Eigen::Index>(*ix);
+    const auto b = static_cast<Eigen::Index>(*iy);
+    Eigen::Matrix2d block;
+    block << fit.covariance(a, a), fit.covariance(a, b), fit.covariance(b, a), fit.covariance(b, b);
+    // delta^T C^-1 delta = Δχ² is the image of the circle of radius sqrt(Δχ²) under L, C = L L^T.
+    const Eigen::LLT<Eigen::Matrix2d> cholesky(block);
+    if (cholesky.info() != Eigen::Success) {
+        return points;
+    }
+    const Eigen::Matrix2d L = cholesky.matrixL();
+    const double radius = std::sqrt(deltaChi2);
+    const double cx = parameterValue(fit.model, x);
+    const double cy = parameterValue(fit.model, y);
+    for (int i = 0; i < count; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / (count - 1);
+        const Eigen::Vector2d d = radius * (L * Eigen::Vector2d(std::cos(angle), std::sin(angle)));
+        points.push_back({cx + d(0), cy + d(1)});
+    }
+    return points;
+}
+
+} // namespace isoberg

@@ -1,0 +1,433 @@
+#include "fit/fit_report.h"
+
+#include "engine/eos_catalogue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace isoberg {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// JSON has no NaN or infinity: such values are null.
+Json jsonNumber(double x) {
+    if (!std::isfinite(x)) {
+        return nullptr;
+    }
+    return x;
+}
+
+// x with `digits` significant digits, for the columns of the text table.
+std::string shortText(double x, int digits = 6) {
+    if (!std::isfinite(x)) {
+        return shortestText(x);
+    }
+    std::array<char, 48> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
+                                      std::chars_format::general, digits);
+    return {buffer.data(), result.ptr};
+}
+
+std::string weightingText(const FitResult& fit) {
+    if (fit.weighting == Weighting::None) {
+        return "none (pressure residuals, unweighted)";
+    }
+    return "by each point's sigmas (orthogonal distance where it has sigP and sigV)";
+}
+
+std::string esdScalingText(EsdScaling scaling) {
+    return scaling == EsdScaling::Scaled ? "scaled" : "unscaled";
+}
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.append(width - text.size(), ' ');
+    }
+    return text;
+}
+
+Json matrixJson(const Eigen::MatrixXd& matrix) {
+    Json rows = Json::array();
+    for (Eigen::Index i = 0; i < matrix.rows(); ++i) {
+        Json row = Json::array();
+        for (Eigen::Index j = 0; j < matrix.cols(); ++j) {
+            row.push_back(jsonNumber(matrix(i, j)));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Json modelJson(const FitResult& fit) {
+    const EosParameters& p = fit.model.parameters;
+    Json model = Json::object();
+    model["eos"] = std::string(eosFormOf(fit.model.eosType).name);
+    model["order"] = fit.model.eosOrder;
+    for (const FitParameter parameter : allFitParameters) {
+        model[std::string(fitParameterName(parameter))] =
+            jsonNumber(parameterValue(fit.model, parameter));
+    }
+    Json implied = Json::array();
+    for (const FitParameter parameter : allFitParameters) {
+        if (fit.implied[static_cast<std::size_t>(parameter)]) {
+            implied.push_back(std::string(fitParameterName(parameter)));
+        }
+    }
+    model["implied"] = implied;
+    model["Tref"] = p.Tref;
+    model["alpha0"] = 0;
+    model["alpha1"] = 0;
+    model["dKdT"] = 0;
+    model["temperature"] = p.Tref;
+    Json covariance = Json::object();
+    Json names = Json::array();
+    for (const FitParameter parameter : fit.refinedParameters) {
+        names.push_back(std::string(fitParameterName(parameter)));
+    }
+    covariance["parameters"] = names;
+    covariance["matrix"] = matrixJson(fit.covariance);
+    covariance["esd"] = esdScalingText(fit.esdScaling);
+    model["covariance"] = covariance;
+    return model;
+}
+
+Json statisticsJson(const FitResult& fit) {
+    Json statistics = Json::object();
+    statistics["n"] = fit.n;
+    statistics["refined"] = fit.refinedParameters.size();
+    statistics["dof"] = fit.dof;
+    statistics["chi2"] = jsonNumber(fit.chi2);
+    statistics["chi2PerDof"] = jsonNumber(fit.chi2PerDof);
+    statistics["largestResidual"] = jsonNumber(fit.largestResidual);
+    statistics["largestResidualRow"] = fit.largestResidualRow;
+    statistics["weighting"] = fit.weighting == Weighting::None ? "none" : "sigma";
+    statistics["esd"] = esdScalingText(fit.esdScaling);
+    Json esd = Json::object();
+    for (const FitParameter parameter : fit.refinedParameters) {
+        esd[std::string(fitParameterName(parameter))] =
+            jsonNumber(fit.esd[static_cast<std::size_t>(parameter)]);
+    }
+    statistics["esds"] = esd;
+    statistics["correlation"] = matrixJson(fit.correlation);
+    statistics["unscaledCovariance"] = matrixJson(fit.unscaledCovariance);
+    return statistics;
+}
+
+constexpr std::array<std::string_view, 14> pointColumns{
+    "row", "use", "P", "sigP", "V", "sigV", "Pcalc", "dP", "wres", "f", "F", "sigf", "sigF", ""};
+
+std::array<double, 11> pointValues(const PointResult& point) {
+    return {
+        point.P, point.sigP, point.V,    point.sigV, point.Pcalc, point.dP, point.weightedResidual,
+        point.f, point.F,    point.sigf, point.sigF};
+}
+
+Json pointsJson(const FitResult& fit, const PvData& data) {
+    Json points = Json::array();
+    for (const PointResult& point : fit.points) {
+        Json object = Json::object();
+        object["row"] = data.points[point.index].row;
+        object["use"] = point.used;
+        const auto values = pointValues(point);
+        for (std::size_t c = 0; c < values.size(); ++c) {
+            object[std::string(pointColumns[c + 2])] = jsonNumber(values[c]);
+        }
+        points.push_back(std::move(object));
+    }
+    return points;
+}
+
+// Ends a line of padded cells: no blanks before the newline.
+void trimLine(std::string& text) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    text += '\n';
+}
+
+void writeMatrix(std::string& text, const FitResult& fit, const Eigen::MatrixXd& matrix,
+                 int digits) {
+    constexpr std::size_t width = 14;
+    text += padded("", 6);
+    for (const FitParameter parameter : fit.refinedParameters) {
+        text += padded(std::string(fitParameterLabel(parameter)), width);
+    }
+    trimLine(text);
+    for (Eigen::Index i = 0; i < matrix.rows(); ++i) {
+        text += padded(
+            std::string(fitParameterLabel(fit.refinedParameters[static_cast<std::size_t>(i)])), 6);
+        for (Eigen::Index j = 0; j < matrix.cols(); ++j) {
+            text += padded(shortText(matrix(i, j), digits), width);
+        }
+        trimLine(text);
+    }
+}
+
+std::string tableText(const FitResult& fit, const PvData& data) {
+    std::string text;
+    const EosForm& form = eosFormOf(fit.model.eosType);
+    text += "Model: " + std::string(form.displayName) + ", order " +
+            std::to_string(fit.model.eosOrder) + ", T " + shortestText(fit.model.parameters.Tref) +
+            "\n";
+    text += "Weighting: " + weightingText(fit) + "\n";
+    text += "Esd's: " + esdScalingText(fit.esdScaling) +
+            (fit.esdScaling == EsdScaling::Scaled ? " by chi^2/dof" : "") + "\n\n";
+
+    text += "parameter  value(esd)        value                   esd\n";
+    for (const FitParameter parameter : allFitParameters) {
+        const auto i = static_cast<std::size_t>(parameter);
+        const double value = parameterValue(fit.model, parameter);
+        std::string line = padded(std::string(fitParameterLabel(parameter)), 11);
+        if (fit.refined[i]) {
+            line += padded(esdNotation(value, fit.esd[i]), 18);
+            line += padded(shortestText(value), 24) + shortestText(fit.esd[i]);
+        } else {
+            line += padded(shortText(value, 6), 18);
+            line += padded(shortestText(value), 24);
+            line += fit.implied[i] ? "(implied)" : "(held)";
+        }
+        text += line + "\n";
+    }
+    text += "\nn " + std::to_string(fit.n) + ", refined " +
+            std::to_string(fit.refinedParameters.size()) + ", dof " + std::to_string(fit.dof) +
+            "\nchi^2 " + shortText(fit.chi2) + ", chi^2/dof " + shortText(fit.chi2PerDof) +
+            "\nlargest |weighted residual| " + shortText(fit.largestResidual, 4) + " (row " +
+            std::to_string(fit.largestResidualRow) + ")\n";
+    text += "\ncovariance (" + esdScalingText(fit.esdScaling) + ")\n";
+    writeMatrix(text, fit, fit.covariance, 6);
+    text += "\ncorrelation\n";
+    writeMatrix(text, fit, fit.correlation, 4);
+
+    text += "\npoints (Pcalc = P(Vobs), dP = Pcalc - Pobs, wres = weighted residual, calculated "
+            "minus observed)\n";
+    constexpr std::size_t width = 12;
+    std::string header;
+    for (std::size_t c = 0; c + 1 < pointColumns.size(); ++c) {
+        header += padded(std::string(pointColumns[c]), c < 2 ? 5 : width);
+    }
+    while (!header.empty() && header.back() == ' ') {
+        header.pop_back();
+    }
+    text += header + "\n";
+    for (const PointResult& point : fit.points) {
+        std::string line = padded(std::to_string(data.points[point.index].row), 5);
+        line += padded(point.used ? "1" : "0", 5);
+        for (const double value : pointValues(point)) {
+            line += padded(shortText(value), width);
+        }
+        while (!line.empty() && line.back() == ' ') {
+            line.pop_back();
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string csvText(const FitResult& fit, const PvData& data) {
+    std::string text = "parameter,value,esd,status\n";
+    for (const FitParameter parameter : allFitParameters) {
+        const auto i = static_cast<std::size_t>(parameter);
+        text += std::string(fitParameterName(parameter)) + "," +
+                shortestText(parameterValue(fit.model, parameter)) + "," +
+                (fit.refined[i] ? shortestText(fit.esd[i]) : std::string()) + "," +
+                (fit.refined[i]   ? "refined"
+                 : fit.implied[i] ? "implied"
+                                  : "held") +
+                "\n";
+    }
+    text += "\nstatistic,value\n";
+    text += "n," + std::to_string(fit.n) + "\nrefined," +
+            std::to_string(fit.refinedParameters.size()) + "\ndof," + std::to_string(fit.dof) +
+            "\nchi2," + shortestText(fit.chi2) + "\nchi2PerDof," + shortestText(fit.chi2PerDof) +
+            "\nlargestResidual," + shortestText(fit.largestResidual) + "\nlargestResidualRow," +
+            std::to_string(fit.largestResidualRow) + "\n";
+    for (const auto& [title, matrix] :
+         {std::pair{"covariance", &fit.covariance}, std::pair{"correlation", &fit.correlation}}) {
+        text += "\n";
+        text += title;
+        for (const FitParameter parameter : fit.refinedParameters) {
+            text += ',';
+            text += fitParameterName(parameter);
+        }
+        text += "\n";
+        for (Eigen::Index i = 0; i < matrix->rows(); ++i) {
+            text +=
+                std::string(fitParameterName(fit.refinedParameters[static_cast<std::size_t>(i)]));
+            for (Eigen::Index j = 0; j < matrix->cols(); ++j) {
+                text += ',';
+                text += shortestText((*matrix)(i, j));
+            }
+            text += "\n";
+        }
+    }
+    text += "\n";
+    for (std::size_t c = 0; c + 1 < pointColumns.size(); ++c) {
+        text += pointColumns[c];
+        text += c + 2 < pointColumns.size() ? ',' : '\n';
+    }
+    for (const PointResult& point : fit.points) {
+        text += std::to_string(data.points[point.index].row) + (point.used ? ",1" : ",0");
+        for (const double value : pointValues(point)) {
+            text += ',';
+            text += shortestText(value);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+std::string shortestText(double x) {
+    if (std::isnan(x)) {
+        return "nan";
+    }
+    if (std::isinf(x)) {
+        return x > 0.0 ? "inf" : "-inf";
+    }
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
+    return {buffer.data(), result.ptr};
+}
+
+std::string esdNotation(double value, double esd) {
+    if (!(esd > 0.0) || !std::isfinite(esd) || !std::isfinite(value)) {
+        return shortestText(value);
+    }
+    // The esd's two significant digits fix the last decimal of the value.
+    int decimals = 1 - static_cast<int>(std::floor(std::log10(esd)));
+    auto esdDigits = static_cast<long long>(std::llround(esd * std::pow(10.0, decimals)));
+    if (esdDigits >= 100) { // 9.96 rounds to 10.0: one decimal fewer
+        --decimals;
+        esdDigits = std::llround(esd * std::pow(10.0, decimals));
+    }
+    std::array<char, 64> buffer{};
+    std::to_chars_result result{};
+    if (decimals > 0) {
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                               std::chars_format::fixed, decimals);
+        return std::string(buffer.data(), result.ptr) + "(" + std::to_string(esdDigits) + ")";
+    }
+    // An esd of 10 or more: the value rounded to the esd's last digit, the esd in full.
+    const double unit = std::pow(10.0, -decimals);
+    const double rounded = std::round(value / unit) * unit;
+    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded,
+                           std::chars_format::fixed, 0);
+    return std::string(buffer.data(), result.ptr) + "(" +
+           std::to_string(static_cast<long long>(esdDigits * static_cast<long long>(unit))) + ")";
+}
+
+std::string modelJsonText(const FitResult& fit, int indent) {
+    return modelJson(fit).dump(indent);
+}
+
+bool writeFitReport(const FitResult& fit, const PvData& data, ReportFormat format,
+                    std::ostream& out) {
+    switch (format) {
+    case ReportFormat::Table:
+        out << tableText(fit, data);
+        break;
+    case ReportFormat::Csv:
+        out << csvText(fit, data);
+        break;
+    case ReportFormat::Json: {
+        Json report = Json::object();
+        report["model"] = modelJson(fit);
+        report["fit"] = statisticsJson(fit);
+        report["points"] = pointsJson(fit, data);
+        out << report.dump(2) << '\n';
+        break;
+    }
+    }
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format,
+                          std::ostream& out) {
+    if (format == ReportFormat::Json) {
+        Json lines = Json::array();
+        for (const OrderFit& line : fits) {
+            Json object = Json::object();
+            object["order"] = line.order;
+            object["converged"] = line.fit.converged();
+            if (line.fit.converged()) {
+                object["model"] = modelJson(line.fit);
+                object["fit"] = statisticsJson(line.fit);
+            } else {
+                object["message"] = line.fit.message;
+            }
+            object["fTestProbability"] = jsonNumber(line.fTestProbability);
+            lines.push_back(std::move(object));
+        }
+        out << lines.dump(2) << '\n';
+        out.flush();
+        return static_cast<bool>(out);
+    }
+    std::string text;
+    const bool csv = format == ReportFormat::Csv;
+    const char* separator = csv ? "," : "";
+    const auto cell = [&](std::string value, std::size_t width) {
+        return csv ? value : padded(std::move(value), width);
+    };
+    text += cell("order", 7) + separator;
+    for (const FitParameter parameter : allFitParameters) {
+        text += cell(std::string(csv ? fitParameterName(parameter) : fitParameterLabel(parameter)),
+                     16) +
+                separator;
+        if (csv) {
+            text += "esd_" + std::string(fitParameterName(parameter)) + separator;
+        }
+    }
+    text += cell("n", 5) + separator + cell("dof", 5) + separator + cell("chi2", 12) + separator +
+            cell("chi2PerDof", 12) + separator + (csv ? "fTestProbability" : "F-test p") + "\n";
+    for (const OrderFit& line : fits) {
+        const FitResult& fit = line.fit;
+        text += cell(std::to_string(line.order), 7) + separator;
+        for (const FitParameter parameter : allFitParameters) {
+            const auto i = static_cast<std::size_t>(parameter);
+            const double value = parameterValue(fit.model, parameter);
+            if (!fit.converged()) {
+                text += cell("-", 16) + separator + (csv ? std::string(separator) : "");
+            } else if (csv) {
+                text += shortestText(value) + separator +
+                        (fit.refined[i] ? shortestText(fit.esd[i]) : std::string()) + separator;
+            } else {
+                text += cell(fit.refined[i] ? esdNotation(value, fit.esd[i])
+                                            : shortText(value, 6) + "*",
+                             16);
+            }
+        }
+        if (fit.converged()) {
+            text += cell(std::to_string(fit.n), 5) + separator + cell(std::to_string(fit.dof), 5) +
+                    separator + cell(csv ? shortestText(fit.chi2) : shortText(fit.chi2), 12) +
+                    separator +
+                    cell(csv ? shortestText(fit.chi2PerDof) : shortText(fit.chi2PerDof), 12) +
+                    separator +
+                    (csv                                    ? shortestText(line.fTestProbability)
+                     : std::isfinite(line.fTestProbability) ? shortText(line.fTestProbability, 3)
+                                                            : std::string("-"));
+        } else {
+            text +=
+                csv ? std::string(",,,,") + "\"" + fit.message + "\"" : "failed: " + fit.message;
+        }
+        while (!csv && !text.empty() && text.back() == ' ') {
+            text.pop_back();
+        }
+        text += "\n";
+    }
+    if (!csv) {
+        text += "(* implied or held; F-test p: probability that the added parameter is not "
+                "needed)\n";
+    }
+    out << text;
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+} // namespace isoberg

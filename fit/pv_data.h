@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Measured pressure-volume data: the text format of a data file, its columns and its rows.
+// Units are the file's own: pressures in the unit of K0, volumes in that of V0.
+namespace isoberg {
+
+// One measured point. A sigma of 0 means the value is exact.
+struct PvPoint {
+    double P = 0.0;
+    double sigP = 0.0;
+    double V = 0.0;
+    double sigV = 0.0;
+    double T = 0.0;       // NaN when the file has no T column
+    bool use = true;      // false: left out of the fit (use column, --exclude, an unticked row)
+    std::size_t row = 0;  // data row number, 1 for the first row after the header
+    std::size_t line = 0; // line number in the text, 1 for the first line
+};
+
+// The quantities a column can hold.
+enum class PvColumn { P, SigP, V, SigV, T, Use };
+inline constexpr std::size_t pvColumnCount = 6;
+
+/// The canonical header name of a column: "P", "sigP", "V", "sigV", "T", "use".
+std::string_view pvColumnName(PvColumn column);
+
+/// The column a header name stands for, without regard to case; a unit in brackets or
+/// parentheses after the name ("P (GPa)", "V [A^3]") is not part of the name.
+std::optional<PvColumn> pvColumnFromName(std::string_view name);
+
+// A data set as read.
+struct PvData {
+    std::vector<PvPoint> points; // every data row, used or not, in file order
+    bool hasSigP = false;
+    bool hasSigV = false;
+    bool hasT = false;
+    std::string pressureUnit; // from the header ("P (GPa)") or a "# units:" comment; may be empty
+    std::string volumeUnit;
+};
+
+// How to read a file.
+struct PvReadOptions {
+    // Header names for columns, --columns P=press,V=vol: the column's header text is the second.
+    std::vector<std::pair<PvColumn, std::string>> columnNames;
+    // Rows at more than one temperature are refused unless this picks the rows at it.
+    std::optional<double> temperature;
+    // Data rows (1-based) left out of the fit.
+    std::vector<std::size_t> excludedRows;
+};
+
+// Why a text could not be read: a one-line message, with the place where it applies (0 when
+// it applies to no single line or column).
+struct PvReadError {
+    std::string message;
+    std::size_t line = 0;
+    std::size_t column = 0;
+};
+
+// The text split into cells: the header row's names and every data row's fields, with their
+// line numbers. Comment lines ("#") and blank lines are skipped; a line holding a comma is
+// split at commas, any other at runs of blanks and tabs.
+struct RawTable {
+    std::vector<std::string> header;
+    struct Row {
+        std::vector<std::string> cells;
+        std::size_t line = 0;
+    };
+    std::vector<Row> rows;
+    std::vector<std::string> comments; // the comment lines' text after '#'
+};
+
+/// Splits a text into its header and rows (the first line that is neither blank nor a comment
+/// is the header). Never fails: an empty text gives an empty table.
+RawTable splitTable(std::string_view text);
+
+// Which cell of a row holds each quantity; -1 where the file has no such column.
+struct ColumnLayout {
+    std::array<int, pvColumnCount> index{-1, -1, -1, -1, -1, -1};
+    int of(PvColumn column) const { return index[static_cast<std::size_t>(column)]; }
+};
+
+/// The layout of a header, with the names of `options` in place of the canonical ones. Fails
+/// when P or V is missing, a name is given twice, or a mapped name is not in the header.
+std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
+                                           const PvReadOptions& options, PvReadError& error);
+
+/// One number of a data file in the C locale's notation ("1.5", "-2e3"); blanks around it are
+/// allowed. Nothing when the text is not a finite number.
+std::optional<double> parseDataNumber(std::string_view text);
+
+/// What is wrong with a point as a measurement, in a few words, or empty when nothing is: a
+/// volume not above 0, a negative sigma, a value that is not finite.
+std::string pointProblem(const PvPoint& point);
+
+/// One data row read with a layout: nothing, and the column (1-based) and reason in `error`,
+/// when a field is missing or not a number, or the point is not a measurement.
+std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& layout,
+                                 std::size_t rowNumber, PvReadError& error);
+
+/// The whole data set of a text: every rule of the format, temperature selection and
+/// exclusions applied. Nothing, with the reason in `error`, on the first problem.
+std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& options,
+                                 PvReadError& error);
+
+/// The units a table's header or comments give for pressure and volume ("P (GPa)", or a
+/// comment "units: P, sigP in GPa; V, sigV in A^3").
+std::pair<std::string, std::string> unitsOfTable(const RawTable& table);
+
+} // namespace isoberg

@@ -1,0 +1,401 @@
+#include "plot/fit_plots.h"
+
+#include "engine/eos_catalogue.h"
+#include "engine/pressure_volume.h"
+#include "engine/strain.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace isoberg {
+
+namespace {
+
+constexpr int curveSamples = 200;
+
+const QColor dataColour(31, 86, 160);
+const QColor curveColour(200, 60, 40);
+
+QString withUnit(const QString& name, const std::string& unit) {
+    return unit.empty() ? name : name + " (" + QString::fromStdString(unit) + ")";
+}
+
+QCPAxis* bottom(QCPAxisRect& rect) {
+    return rect.axis(QCPAxis::atBottom);
+}
+
+QCPAxis* left(QCPAxisRect& rect) {
+    return rect.axis(QCPAxis::atLeft);
+}
+
+QCPGraph* scatterGraph(QCustomPlot& plot, QCPAxisRect& rect, bool hollow) {
+    QCPGraph* graph = plot.addGraph(bottom(rect), left(rect));
+    graph->setLineStyle(QCPGraph::lsNone);
+    graph->setScatterStyle(
+        QCPScatterStyle(hollow ? QCPScatterStyle::ssCircle : QCPScatterStyle::ssDisc,
+                        QPen(dataColour, 1.2), hollow ? QBrush(Qt::white) : QBrush(dataColour), 6));
+    graph->setPen(QPen(dataColour));
+    return graph;
+}
+
+void addErrorBars(QCPGraph* graph, QCPErrorBars::ErrorType type, const QVector<double>& errors) {
+    auto* bars = new QCPErrorBars(graph->keyAxis(), graph->valueAxis());
+    bars->setDataPlottable(graph);
+    bars->setErrorType(type);
+    bars->setData(errors);
+    bars->setPen(QPen(dataColour, 1.0));
+    bars->setSymbolGap(0);
+    bars->removeFromLegend();
+}
+
+// The points of a fit in two graphs (used, and excluded drawn hollow), each with x and y
+// values and error bars; skips points whose x or y is not finite.
+template <typename X, typename Y, typename SigX, typename SigY>
+DrawnPoints drawPoints(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fit, X x, Y y,
+                       SigX sigX, SigY sigY) {
+    DrawnPoints drawn;
+    drawn.used = scatterGraph(plot, rect, false);
+    drawn.excluded = scatterGraph(plot, rect, true);
+    for (const bool used : {true, false}) {
+        QVector<double> xs;
+        QVector<double> ys;
+        QVector<double> xErrors;
+        QVector<double> yErrors;
+        std::vector<std::size_t>& indices = used ? drawn.usedPoints : drawn.excludedPoints;
+        for (std::size_t i = 0; i < fit.points.size(); ++i) {
+            const PointResult& point = fit.points[i];
+            if (point.used != used || !std::isfinite(x(point)) || !std::isfinite(y(point))) {
+                continue;
+            }
+            xs.push_back(x(point));
+            ys.push_back(y(point));
+            xErrors.push_back(std::isfinite(sigX(point)) ? sigX(point) : 0.0);
+            yErrors.push_back(std::isfinite(sigY(point)) ? sigY(point) : 0.0);
+            indices.push_back(i);
+        }
+        QCPGraph* graph = used ? drawn.used : drawn.excluded;
+        graph->setData(xs, ys, true);
+        graph->setName(used ? "data" : "left out");
+        addErrorBars(graph, QCPErrorBars::etKeyError, xErrors);
+        addErrorBars(graph, QCPErrorBars::etValueError, yErrors);
+    }
+    return drawn;
+}
+
+QCPGraph* lineGraph(QCustomPlot& plot, QCPAxisRect& rect, const QVector<double>& xs,
+                    const QVector<double>& ys) {
+    QCPGraph* graph = plot.addGraph(bottom(rect), left(rect));
+    graph->setData(xs, ys, true);
+    graph->setPen(QPen(curveColour, 1.6));
+    graph->setName("fit");
+    return graph;
+}
+
+// Axis ranges that hold every plottable of the rect with a margin.
+void fitRanges(QCPAxisRect& rect) {
+    bool first = true;
+    for (QCPAbstractPlottable* plottable : rect.plottables()) {
+        bool found = false;
+        const QCPRange keys = plottable->getKeyRange(found);
+        if (!found) {
+            continue;
+        }
+        const QCPRange values = plottable->getValueRange(found);
+        if (!found) {
+            continue;
+        }
+        if (first) {
+            bottom(rect)->setRange(keys);
+            left(rect)->setRange(values);
+            first = false;
+        } else {
+            QCPRange keyRange = bottom(rect)->range();
+            keyRange.expand(keys);
+            bottom(rect)->setRange(keyRange);
+            QCPRange valueRange = left(rect)->range();
+            valueRange.expand(values);
+            left(rect)->setRange(valueRange);
+        }
+    }
+    for (QCPAxis* axis : {bottom(rect), left(rect)}) {
+        QCPRange range = axis->range();
+        const double margin = range.size() > 0.0 ? range.size() * 0.05 : 1.0;
+        axis->setRange(range.lower - margin, range.upper + margin);
+    }
+}
+
+QCPAxisRect* newRect(QCustomPlot& plot) {
+    auto* rect = new QCPAxisRect(&plot);
+    for (QCPAxis* axis : rect->axes()) {
+        axis->setLayer("axes");
+        axis->grid()->setLayer("grid");
+    }
+    return rect;
+}
+
+QString strainName(EosType type) {
+    switch (type) {
+    case EosType::Vinet:
+        return QStringLiteral("X = (V/V0)^(1/3)");
+    case EosType::NaturalStrain:
+        return QStringLiteral("f (natural strain)");
+    default:
+        return QStringLiteral("f (Eulerian strain)");
+    }
+}
+
+} // namespace
+
+PlotLabels plotLabelsOf(const PvData& data) {
+    return {withUnit(QStringLiteral("P"), data.pressureUnit),
+            withUnit(QStringLiteral("V"), data.volumeUnit)};
+}
+
+bool hasStrainPlot(const FitResult& fit) {
+    return eosFormOf(fit.model.eosType).hasStrainForm && fit.converged();
+}
+
+bool hasEllipsePlot(const FitResult& fit) {
+    return fit.converged() && fit.covarianceIndex(FitParameter::K0) &&
+           fit.covarianceIndex(FitParameter::Kp0);
+}
+
+DrawnPoints drawPressureVolume(QCustomPlot& plot, QCPAxisRect& pv, QCPAxisRect* residuals,
+                               const FitResult& fit, const PlotLabels& labels) {
+    DrawnPoints drawn = drawPoints(
+        plot, pv, fit, [](const PointResult& p) { return p.V; },
+        [](const PointResult& p) { return p.P; }, [](const PointResult& p) { return p.sigV; },
+        [](const PointResult& p) { return p.sigP; });
+    bottom(pv)->setLabel(labels.volume);
+    left(pv)->setLabel(labels.pressure);
+    fitRanges(pv);
+    if (fit.converged()) {
+        // The curve over the volumes shown, from a little beyond V0 down to the smallest volume.
+        const QCPRange range = bottom(pv)->range();
+        QVector<double> xs;
+        QVector<double> ys;
+        for (int i = 0; i <= curveSamples; ++i) {
+            const double V = range.lower + range.size() * i / curveSamples;
+            const double P = pressureAtVolume(fit.model, V, fit.model.parameters.Tref);
+            if (std::isfinite(P)) {
+                xs.push_back(V);
+                ys.push_back(P);
+            }
+        }
+        QCPGraph* curve = lineGraph(plot, pv, xs, ys);
+        curve->setName("fit");
+        const QCPRange pressures = left(pv)->range();
+        left(pv)->setRange(pressures);
+    }
+    if (residuals != nullptr) {
+        drawPoints(
+            plot, *residuals, fit, [](const PointResult& p) { return p.V; },
+            [](const PointResult& p) { return p.weightedResidual; },
+            [](const PointResult&) { return 0.0; }, [](const PointResult&) { return 0.0; });
+        bottom(*residuals)->setLabel(labels.volume);
+        left(*residuals)->setLabel(QStringLiteral("weighted residual"));
+        fitRanges(*residuals);
+        bottom(*residuals)->setRange(bottom(pv)->range());
+        const QCPRange range = bottom(pv)->range();
+        lineGraph(plot, *residuals, {range.lower, range.upper}, {0.0, 0.0})
+            ->setPen(QPen(Qt::gray, 1.0, Qt::DashLine));
+        QObject::connect(bottom(pv), qOverload<const QCPRange&>(&QCPAxis::rangeChanged),
+                         bottom(*residuals), qOverload<const QCPRange&>(&QCPAxis::setRange));
+    }
+    return drawn;
+}
+
+DrawnPoints drawStrainPlot(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fit,
+                           const PlotLabels& labels) {
+    if (!hasStrainPlot(fit)) {
+        return {};
+    }
+    DrawnPoints drawn = drawPoints(
+        plot, rect, fit, [](const PointResult& p) { return p.f; },
+        [](const PointResult& p) { return p.F; }, [](const PointResult& p) { return p.sigf; },
+        [](const PointResult& p) { return p.sigF; });
+    const bool vinet = fit.model.eosType == EosType::Vinet;
+    bottom(rect)->setLabel(strainName(fit.model.eosType));
+    const QString unit =
+        labels.pressure.section('(', 1).chopped(labels.pressure.contains('(') ? 1 : 0);
+    left(rect)->setLabel(
+        vinet ? QStringLiteral("ln H")
+              : (labels.pressure.contains('(') ? "F (" + unit + ")" : QStringLiteral("F")));
+    // The line from zero strain to the largest strain of the data.
+    const double zero = vinet ? 1.0 : 0.0;
+    double reach = zero;
+    for (const PointResult& point : fit.points) {
+        if (std::isfinite(point.f) && std::abs(point.f - zero) > std::abs(reach - zero)) {
+            reach = point.f;
+        }
+    }
+    QVector<double> xs;
+    QVector<double> ys;
+    for (int i = 0; i <= curveSamples; ++i) {
+        const double f = zero + (reach - zero) * i / curveSamples;
+        xs.push_back(f);
+        ys.push_back(normalisedPressureFromStrain(fit.model, f));
+    }
+    lineGraph(plot, rect, xs, ys);
+    fitRanges(rect);
+    return drawn;
+}
+
+bool drawEllipsePlot(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fit,
+                     const PlotLabels& labels) {
+    if (!hasEllipsePlot(fit)) {
+        return false;
+    }
+    const std::array<Qt::PenStyle, 3> styles{Qt::SolidLine, Qt::DashLine, Qt::DotLine};
+    for (std::size_t i = 0; i < ellipseDeltaChi2.size(); ++i) {
+        const auto points =
+            confidenceEllipse(fit, FitParameter::K0, FitParameter::Kp0, ellipseDeltaChi2[i]);
+        QVector<double> xs;
+        QVector<double> ys;
+        for (const auto& point : points) {
+            xs.push_back(point[0]);
+            ys.push_back(point[1]);
+        }
+        auto* curve = new QCPCurve(bottom(rect), left(rect));
+        curve->setData(xs, ys);
+        curve->setPen(QPen(curveColour, 1.4, styles[i]));
+        curve->setName(QStringLiteral("Δχ² = ") + QString::number(ellipseDeltaChi2[i], 'f', 2));
+    }
+    QCPGraph* centre = scatterGraph(plot, rect, false);
+    centre->setData({fit.model.parameters.K0}, {fit.model.parameters.Kp0});
+    const QString unit = labels.pressure.contains('(')
+                             ? " (" + labels.pressure.section('(', 1).chopped(1) + ")"
+                             : QString();
+    bottom(rect)->setLabel("K0" + unit);
+    left(rect)->setLabel(QStringLiteral("K'0"));
+    fitRanges(rect);
+    return true;
+}
+
+DrawnPoints showPressureVolume(QCustomPlot& plot, const FitResult& fit, const PlotLabels& labels) {
+    plot.clearPlottables();
+    plot.plotLayout()->clear();
+    QCPAxisRect* pv = newRect(plot);
+    QCPAxisRect* residuals = newRect(plot);
+    plot.plotLayout()->addElement(0, 0, pv);
+    plot.plotLayout()->addElement(1, 0, residuals);
+    plot.plotLayout()->setRowStretchFactors({3.0, 1.0});
+    auto* margins = new QCPMarginGroup(&plot);
+    pv->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    residuals->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    DrawnPoints drawn = drawPressureVolume(plot, *pv, residuals, fit, labels);
+    plot.replot();
+    return drawn;
+}
+
+DrawnPoints showStrainPlot(QCustomPlot& plot, const FitResult& fit, const PlotLabels& labels) {
+    plot.clearPlottables();
+    plot.plotLayout()->clear();
+    QCPAxisRect* rect = newRect(plot);
+    plot.plotLayout()->addElement(0, 0, rect);
+    DrawnPoints drawn = drawStrainPlot(plot, *rect, fit, labels);
+    plot.replot();
+    return drawn;
+}
+
+bool showEllipsePlot(QCustomPlot& plot, const FitResult& fit, const PlotLabels& labels) {
+    plot.clearPlottables();
+    plot.plotLayout()->clear();
+    QCPAxisRect* rect = newRect(plot);
+    plot.plotLayout()->addElement(0, 0, rect);
+    const bool drawn = drawEllipsePlot(plot, *rect, fit, labels);
+    plot.replot();
+    return drawn;
+}
+
+void showFitPage(QCustomPlot& plot, const FitResult& fit, const PlotLabels& labels) {
+    plot.clearPlottables();
+    plot.plotLayout()->clear();
+    // The title over the whole page, the P-V column on the left, F-f and the ellipses right.
+    const EosForm& form = eosFormOf(fit.model.eosType);
+    const QString title = QString::fromUtf8(form.displayName.data(),
+                                            static_cast<qsizetype>(form.displayName.size())) +
+                          ", order " + QString::number(fit.model.eosOrder);
+    plot.plotLayout()->addElement(0, 0,
+                                  new QCPTextElement(&plot, title, QFont("sans", 11, QFont::Bold)));
+    auto* body = new QCPLayoutGrid;
+    plot.plotLayout()->addElement(1, 0, body);
+    auto* leftColumn = new QCPLayoutGrid;
+    body->addElement(0, 0, leftColumn);
+    QCPAxisRect* pv = newRect(plot);
+    QCPAxisRect* residuals = newRect(plot);
+    leftColumn->addElement(0, 0, pv);
+    leftColumn->addElement(1, 0, residuals);
+    leftColumn->setRowStretchFactors({3.0, 1.0});
+    auto* margins = new QCPMarginGroup(&plot);
+    pv->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    residuals->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    drawPressureVolume(plot, *pv, residuals, fit, labels);
+
+    const bool strain = hasStrainPlot(fit);
+    const bool ellipses = hasEllipsePlot(fit);
+    if (strain || ellipses) {
+        auto* rightColumn = new QCPLayoutGrid;
+        body->addElement(0, 1, rightColumn);
+        int row = 0;
+        if (strain) {
+            QCPAxisRect* rect = newRect(plot);
+            rightColumn->addElement(row++, 0, rect);
+            drawStrainPlot(plot, *rect, fit, labels);
+        }
+        if (ellipses) {
+            QCPAxisRect* rect = newRect(plot);
+            rightColumn->addElement(row, 0, rect);
+            drawEllipsePlot(plot, *rect, fit, labels);
+        }
+    }
+    plot.replot();
+}
+
+bool exportPlot(QCustomPlot& plot, const QString& fileName, int width, int height, QString& error) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    bool written = false;
+    if (suffix == QLatin1String("pdf")) {
+        written = plot.savePdf(fileName, width, height);
+    } else if (suffix == QLatin1String("png")) {
+        written = plot.savePng(fileName, width, height, 2.0);
+    } else if (suffix == QLatin1String("svg")) {
+        QSvgGenerator generator;
+        generator.setFileName(fileName);
+        generator.setSize(QSize(width, height));
+        generator.setViewBox(QRect(0, 0, width, height));
+        generator.setResolution(96);
+        QCPPainter painter;
+        written = painter.begin(&generator);
+        if (written) {
+            plot.toPainter(&painter, width, height);
+            written = painter.end();
+        }
+        written = written && QFileInfo(fileName).size() > 0;
+    } else {
+        error = "\"" + fileName + "\" does not end in .pdf, .png or .svg";
+        return false;
+    }
+    if (!written) {
+        error = "cannot write \"" + fileName + "\"";
+    }
+    return written;
+}
+
+bool exportFitPage(const FitResult& fit, const PlotLabels& labels, const QString& fileName,
+                   QString& error) {
+    QCustomPlot plot;
+    constexpr int width = 1100;
+    constexpr int height = 750;
+    plot.resize(width, height);
+    showFitPage(plot, fit, labels);
+    return exportPlot(plot, fileName, width, height, error);
+}
+
+} // namespace isoberg

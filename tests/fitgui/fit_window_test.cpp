@@ -1,0 +1,559 @@
+#include "fit_window.h"
+
+#include "fit/eos_fit.h"
+#include "fit/fit_report.h"
+#include "fit/pv_data.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+// QString in test messages as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+// The fit window driven as a person would: key presses, mouse clicks and the real file dialogs;
+// every expectation is read back from the widgets or the files written.
+namespace isoberg::fitgui {
+namespace {
+
+const QString mgoPath = QStringLiteral(ISOBERG_DATA_DIR "/MgO_Dewaele2000.csv");
+
+// The MgO data read by the fit library's own reader, fitted by the library: the window must
+// show this fit.
+FitResult libraryFit(const FitOptions& options, const std::vector<std::size_t>& excluded = {}) {
+    std::ifstream in(mgoPath.toStdString());
+    std::stringstream text;
+    text << in.rdbuf();
+    PvReadOptions readOptions;
+    readOptions.excludedRows = excluded;
+    PvReadError error;
+    const auto data = readPvData(text.str(), readOptions, error);
+    EXPECT_TRUE(data) << error.message;
+    return fitEquationOfState(*data, options);
+}
+
+// Answers the next modal dialog when it shows: `answer` gets it, and runs inside its event loop.
+void whenDialogShows(std::function<void(QWidget&)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        answer(*dialog);
+    });
+    timer->start();
+}
+
+// Types a file name into the next file dialog and presses Return.
+void answerFileDialog(const QString& path) {
+    whenDialogShows([path](QWidget& dialog) {
+        ASSERT_NE(qobject_cast<QFileDialog*>(&dialog), nullptr);
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        // Set whole, as pasted: typed key by key, the name would open the completer's popup.
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+}
+
+QAction* menuAction(QMainWindow& window, const QString& menuText, const QString& actionText) {
+    for (QAction* top : window.menuBar()->actions()) {
+        if (top->text().remove(QLatin1Char('&')) != menuText) {
+            continue;
+        }
+        for (QAction* action : top->menu()->actions()) {
+            if (action->text().remove(QLatin1Char('&')).startsWith(actionText)) {
+                return action;
+            }
+            if (action->menu() != nullptr) {
+                for (QAction* inner : action->menu()->actions()) {
+                    if (inner->text().remove(QLatin1Char('&')).startsWith(actionText)) {
+                        return inner;
+                    }
+                }
+            }
+        }
+    }
+    ADD_FAILURE() << "no action " << actionText.toStdString();
+    return nullptr;
+}
+
+// Clicks a check box on its box, where a person clicks.
+void clickCheckBox(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
+template <typename Widget> Widget* child(QWidget& window, const char* name) {
+    auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+class FitWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(directory.isValid());
+        window = std::make_unique<FitWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+    }
+    void TearDown() override {
+        window->setWindowModified(false);
+        window.reset();
+    }
+
+    // The offscreen platform does not give the window back its activation when a dialog
+    // closes, as a desktop does; keys reach its shortcuts only when it is active.
+    void reactivate() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // Settles the window: the pending fit runs and the plots are drawn.
+    void settle() {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+
+    void openMgo() {
+        ASSERT_TRUE(window->openPath(mgoPath));
+        settle();
+    }
+
+    QModelIndex cell(int row, Column column) {
+        return window->tableModel().index(row, DataTableModel::firstDataColumn +
+                                                   static_cast<int>(column));
+    }
+
+    // Puts the table's current cell at `index` with a click, as a user would.
+    void clickCell(const QModelIndex& index) {
+        QTableView& table = window->tableView();
+        table.scrollTo(index);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(index).center());
+    }
+
+    void typeIntoCell(const QModelIndex& index, const QString& text) {
+        clickCell(index);
+        QTableView& table = window->tableView();
+        QTest::keyClick(table.viewport(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+    }
+
+    static void expectNear(double value, double reference, double esd, const char* what) {
+        EXPECT_NEAR(value, reference, esd / 10.0) << what;
+    }
+
+    QTemporaryDir directory;
+    std::unique_ptr<FitWindow> window;
+};
+
+TEST_F(FitWindowTest, OpensTheMgoFileByTheOpenDialogAndShowsTheKnownFit) {
+    answerFileDialog(mgoPath);
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    settle();
+    const FitResult& fit = window->lastFit();
+    ASSERT_TRUE(fit.converged()) << fit.message;
+    EXPECT_EQ(fit.n, 19u);
+    // Another program's fit of the same data, BM3 with esd's scaled by chi^2/dof.
+    expectNear(fit.model.parameters.V0, 74.7441, 0.00862, "V0");
+    expectNear(fit.model.parameters.K0, 163.955, 3.47, "K0");
+    expectNear(fit.model.parameters.Kp0, 3.5949, 0.308, "K'0");
+    EXPECT_NEAR(fit.chi2PerDof, 0.743, 0.001);
+
+    auto* parameters = child<QTableWidget>(*window, "parameterTable");
+    EXPECT_EQ(parameters->item(1, 0)->text().toStdString(),
+              esdNotation(fit.model.parameters.K0, fit.esd[1]));
+    EXPECT_TRUE(parameters->item(1, 0)->text().endsWith(QStringLiteral("(35)")));
+    EXPECT_EQ(parameters->item(2, 1)->text(), QStringLiteral("refined"));
+    EXPECT_EQ(parameters->item(3, 1)->text(), QStringLiteral("implied"));
+    auto* correlation = child<QTableWidget>(*window, "correlationTable");
+    ASSERT_EQ(correlation->rowCount(), 3);
+    EXPECT_EQ(correlation->item(2, 1)->text(), QStringLiteral("-0.953"));
+    EXPECT_TRUE(child<QLabel>(*window, "fitSummary")->text().contains(QStringLiteral("n = 19")));
+
+    // The residual columns hold each row's residual.
+    const QString residual =
+        window->tableModel()
+            .data(window->tableModel().index(0, DataTableModel::firstResidualColumn + 1),
+                  Qt::DisplayRole)
+            .toString();
+    EXPECT_NEAR(residual.toDouble(), fit.points[0].dP, 1e-3 * std::abs(fit.points[0].dP) + 1e-9);
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(FitWindowTest, UntickingAPointRefitsWithoutItAndUndoBringsItBack) {
+    openMgo();
+    const FitResult all = window->lastFit();
+    clickCell(window->tableModel().index(4, DataTableModel::useColumn));
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(window->lastFit().n, 18u);
+    EXPECT_TRUE(window->isWindowModified());
+    const FitResult expected = libraryFit(FitOptions{}, {5});
+    EXPECT_EQ(window->lastFit().model.parameters.K0, expected.model.parameters.K0);
+    EXPECT_FALSE(window->lastFit().points[4].used);
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(window->lastFit().n, 19u);
+    EXPECT_EQ(window->lastFit().model.parameters.K0, all.model.parameters.K0);
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(FitWindowTest, ChangingTheOrderAndHoldingKp0RefitAtOnce) {
+    openMgo();
+    auto* order = child<QComboBox>(*window, "eosOrder");
+    order->setFocus();
+    QTest::keyClick(order, Qt::Key_Up);
+    settle();
+    EXPECT_EQ(order->currentText(), QStringLiteral("2"));
+    const FitResult& second = window->lastFit();
+    ASSERT_TRUE(second.converged()) << second.message;
+    expectNear(second.model.parameters.V0, 74.7446, 0.00877, "V0");
+    expectNear(second.model.parameters.K0, 159.707, 1.04, "K0");
+    EXPECT_NEAR(second.chi2PerDof, 0.771, 0.001);
+    EXPECT_TRUE(child<QLabel>(*window, "implied_Kp0")->isVisible());
+    EXPECT_FALSE(child<QCheckBox>(*window, "refine_Kp0")->isEnabled());
+
+    QTest::keyClick(order, Qt::Key_Down);
+    settle();
+    auto* refine = child<QCheckBox>(*window, "refine_Kp0");
+    clickCheckBox(refine);
+    auto* value = child<QLineEdit>(*window, "value_Kp0");
+    QTest::mouseClick(value, Qt::LeftButton);
+    QTest::keyClicks(value, QStringLiteral("4.5"));
+    settle();
+    const FitResult& held = window->lastFit();
+    ASSERT_TRUE(held.converged()) << held.message;
+    EXPECT_EQ(held.model.parameters.Kp0, 4.5);
+    EXPECT_EQ(held.refinedParameters.size(), 2u);
+    FitOptions options;
+    options.parameters[2] = ParameterChoice{false, 4.5};
+    EXPECT_EQ(held.model.parameters.K0, libraryFit(options).model.parameters.K0);
+    EXPECT_EQ(child<QTableWidget>(*window, "parameterTable")->item(2, 1)->text(),
+              QStringLiteral("held"));
+    EXPECT_TRUE(window->isWindowModified());
+}
+
+TEST_F(FitWindowTest, ACellEditedToABadValueIsMarkedLeftOutAndKept) {
+    openMgo();
+    const FitResult all = window->lastFit();
+    const QModelIndex volume = cell(2, Column::V);
+    typeIntoCell(volume, QStringLiteral("61.7x"));
+    DataTableModel& model = window->tableModel();
+    EXPECT_EQ(model.data(volume, Qt::DisplayRole).toString(), QStringLiteral("61.7x"));
+    const QString tip = model.data(volume, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("not a number"))) << tip.toStdString();
+    EXPECT_FALSE(
+        model.data(model.index(2, DataTableModel::useColumn), Qt::DecorationRole).isNull());
+    EXPECT_EQ(window->lastFit().n, 18u);
+    EXPECT_EQ(window->lastFit().model.parameters.K0,
+              libraryFit(FitOptions{}, {3}).model.parameters.K0);
+
+    typeIntoCell(volume, QStringLiteral("61.778"));
+    EXPECT_EQ(window->lastFit().n, 19u);
+    EXPECT_EQ(window->lastFit().model.parameters.K0, all.model.parameters.K0);
+    EXPECT_TRUE(model.data(volume, Qt::ToolTipRole).isNull());
+
+    // Both edits are undone in turn.
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(model.data(volume, Qt::DisplayRole).toString(), QStringLiteral("61.7x"));
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(model.data(volume, Qt::DisplayRole).toString(), QStringLiteral("61.778"));
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(FitWindowTest, AFailedFitShowsWhyInPlaceOfTheResults) {
+    openMgo();
+    window->tableView().selectAll();
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(window->tableModel().rowCount(), 0);
+    window->tableModel().pasteBlock(0, Column::P, {{"1", "", "70"}, {"2", "", "69"}});
+    settle();
+    EXPECT_FALSE(window->lastFit().converged());
+    auto* message = child<QLabel>(*window, "fitMessage");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains(QStringLiteral("No fit")));
+    EXPECT_FALSE(child<QTableWidget>(*window, "parameterTable")->isVisible());
+}
+
+TEST_F(FitWindowTest, ADecimalCommaBlockFromASpreadsheetPastesAsDecimals) {
+    QApplication::clipboard()->setText(
+        QStringLiteral("P\tsigP\tV\tsigV\n0\t0\t74,744\t0,01\n36,2\t1,1\t63,687\t0,004\n"
+                       "39,2\t1,2\t62,663\t0,003\n44,7\t1,4\t61,778\t0,003\n"
+                       "24,3\t0,7\t66,118\t0,004\n"));
+    window->tableView().setFocus();
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    DataTableModel& model = window->tableModel();
+    ASSERT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.rows()[1].cells[0], "36.2");
+    EXPECT_EQ(model.rows()[1].cells[2], "63.687");
+    EXPECT_EQ(model.rows()[1].cells[3], "0.004");
+    EXPECT_EQ(model.rows()[1].cells[4], "");
+    EXPECT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    EXPECT_EQ(window->lastFit().n, 5u);
+
+    // One undo takes the whole paste back.
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(FitWindowTest, HoveringAPointShowsItsRowAndClickingSelectsIt) {
+    openMgo();
+    auto* plot = child<QCustomPlot>(*window, "pvPlot");
+    const FitResult& fit = window->lastFit();
+    // Row 6 of the file, P = 15.7 GPa at V = 68.798: find it among the drawn points by its data.
+    QPointF where;
+    bool found = false;
+    for (int g = 0; g < plot->graphCount() && !found; ++g) {
+        QCPGraph* graph = plot->graph(g);
+        for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
+            const bool isPoint = (it->key == 68.798 && it->value == 15.7) ||
+                                 (it->key == 15.7 && it->value == 68.798);
+            if (isPoint) {
+                where = graph->coordsToPixels(it->key, it->value);
+                found = true;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(found) << "the point is not drawn";
+    ASSERT_TRUE(fit.converged());
+    QTest::mouseMove(plot, where.toPoint());
+    settle();
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(QStringLiteral("row 6:")))
+        << window->statusBar()->currentMessage().toStdString();
+    QTest::mouseClick(plot, Qt::LeftButton, {}, where.toPoint());
+    settle();
+    EXPECT_EQ(window->tableView().currentIndex().row(), 5);
+    EXPECT_TRUE(window->tableView().selectionModel()->isRowSelected(5, {}));
+}
+
+TEST_F(FitWindowTest, AZoomedPlotKeepsItsViewThroughARefitUntilReset) {
+    openMgo();
+    auto* plot = child<QCustomPlot>(*window, "pvPlot");
+    const QCPRange before = plot->xAxis->range();
+    const QPoint centre = plot->axisRect()->rect().center();
+    QWheelEvent wheel(centre, plot->mapToGlobal(centre), {}, QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    settle();
+    const QCPRange zoomed = plot->xAxis->range();
+    EXPECT_LT(zoomed.size(), before.size());
+
+    clickCell(window->tableModel().index(2, DataTableModel::useColumn));
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(window->lastFit().n, 18u);
+    EXPECT_EQ(plot->xAxis->range(), zoomed);
+
+    QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
+    settle();
+    EXPECT_GT(plot->xAxis->range().size(), zoomed.size());
+}
+
+TEST_F(FitWindowTest, AFileDroppedOnTheWindowOpens) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(mgoPath)});
+    const QPoint where = window->rect().center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    settle();
+    settle();
+    EXPECT_EQ(window->lastFit().n, 19u);
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("MgO_Dewaele2000.csv")));
+}
+
+TEST_F(FitWindowTest, ExportsAPlotAndAProjectThatReopensToTheSameFit) {
+    openMgo();
+    clickCell(window->tableModel().index(8, DataTableModel::useColumn));
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_Space);
+    auto* refine = child<QCheckBox>(*window, "refine_Kp0");
+    clickCheckBox(refine);
+    settle();
+    const FitResult before = window->lastFit();
+    ASSERT_TRUE(before.converged()) << before.message;
+
+    for (const char* suffix : {"pdf", "png", "svg"}) {
+        const QString path = directory.filePath(QStringLiteral("pv.") + QLatin1String(suffix));
+        answerFileDialog(path);
+        menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->trigger();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray head = file.read(200);
+        const QByteArray expected = QByteArray(suffix) == "pdf"   ? QByteArray("%PDF")
+                                    : QByteArray(suffix) == "png" ? QByteArray("\x89PNG")
+                                                                  : QByteArray("<svg");
+        EXPECT_TRUE(head.contains(expected)) << suffix;
+    }
+
+    const QString model = directory.filePath(QStringLiteral("model.json"));
+    answerFileDialog(model);
+    menuAction(*window, QStringLiteral("File"), QStringLiteral("Export Results"))->trigger();
+    QFile modelFile(model);
+    ASSERT_TRUE(modelFile.open(QIODevice::ReadOnly));
+    QJsonObject json = QJsonDocument::fromJson(modelFile.readAll()).object();
+    if (json.contains(QStringLiteral("model"))) {
+        json = json.value(QStringLiteral("model")).toObject();
+    }
+    EXPECT_EQ(json.value(QStringLiteral("eos")).toString(), QStringLiteral("birch-murnaghan"));
+    EXPECT_EQ(json.value(QStringLiteral("K0")).toDouble(), before.model.parameters.K0);
+
+    const QString project = directory.filePath(QStringLiteral("mgo.isofit"));
+    answerFileDialog(project);
+    reactivate();
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    ASSERT_TRUE(QFile::exists(project));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("mgo.isofit")));
+
+    FitWindow reopened;
+    reopened.show();
+    ASSERT_TRUE(reopened.openPath(project));
+    reopened.refitNow();
+    const FitResult& after = reopened.lastFit();
+    ASSERT_TRUE(after.converged());
+    EXPECT_EQ(after.n, before.n);
+    EXPECT_EQ(after.refinedParameters, before.refinedParameters);
+    for (const FitParameter parameter : allFitParameters) {
+        EXPECT_EQ(parameterValue(after.model, parameter), parameterValue(before.model, parameter));
+    }
+    EXPECT_EQ(after.chi2, before.chi2);
+    EXPECT_FALSE(reopened.isWindowModified());
+}
+
+TEST_F(FitWindowTest, ClosingWithUnsavedChangesAsksFirst) {
+    openMgo();
+    typeIntoCell(cell(0, Column::SigP), QStringLiteral("1.2"));
+    ASSERT_TRUE(window->isWindowModified());
+    bool asked = false;
+    whenDialogShows([&asked](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    reactivate();
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(window->isVisible());
+
+    asked = false;
+    whenDialogShows([&asked](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        box->button(QMessageBox::Discard)->click();
+    });
+    reactivate();
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(FitWindowTest, NumbersDoNotFollowTheDesktopLocale) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    FitWindow german;
+    german.show();
+    ASSERT_TRUE(german.openPath(mgoPath));
+    german.refitNow();
+    QLocale::setDefault(QLocale::c());
+    auto* parameters = child<QTableWidget>(german, "parameterTable");
+    EXPECT_EQ(parameters->item(0, 0)->text(), QStringLiteral("74.7441(86)"));
+    const QString summary = child<QLabel>(german, "fitSummary")->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral("= 0.74"))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QRegularExpression(QStringLiteral("\\d,\\d"))))
+        << summary.toStdString();
+}
+
+TEST_F(FitWindowTest, RecentFilesAndSplittersAreRemembered) {
+    openMgo();
+    auto* splitter = child<QSplitter>(*window, "mainSplitter");
+    splitter->setSizes({300, 900});
+    const QList<int> sizes = splitter->sizes();
+    window->close();
+    FitWindow again;
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(child<QSplitter>(again, "mainSplitter")->sizes(), sizes);
+    QAction* recent =
+        menuAction(again, QStringLiteral("File"), QStringLiteral("1 MgO_Dewaele2000"));
+    ASSERT_NE(recent, nullptr);
+    recent->trigger();
+    again.refitNow();
+    EXPECT_EQ(again.lastFit().n, 19u);
+}
+
+} // namespace
+} // namespace isoberg::fitgui
+
+int main(int argc, char** argv) {
+    // The window's settings go to a scratch folder, never to the user's.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
