@@ -9,9 +9,12 @@
 #include <ostream>
 
 #include <cmath>
+#include <limits>
 
 namespace isoberg {
 namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Cases print as their names in test listings.
 template <typename Case>
@@ -90,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(EosState, VolumeRow,
                                          VolumeCase{"BirchMurnaghanKp5", EosType::BirchMurnaghan, 3,
                                                     5.0, 0.0, 39.096533, 273.972045, 4.157937},
                                          VolumeCase{"BirchMurnaghanOrder4", EosType::BirchMurnaghan,
-                                                    4, 5.0, -0.05, NAN, 278.801135, 4.300848},
+                                                    4, 5.0, -0.05, nan, 278.801135, 4.300848},
                                          VolumeCase{"Vinet", EosType::Vinet, 3, 4.0, 0.0, 34.453224,
                                                     219.672481, 3.154798},
                                          VolumeCase{"NaturalStrain", EosType::NaturalStrain, 3, 4.0,

@@ -35,7 +35,7 @@ double numberOf(const std::string& text) {
         return std::nan("");
     }
     if (text == "inf" || text == "-inf") {
-        return text[0] == '-' ? -INFINITY : INFINITY;
+        return text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
     }
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
