@@ -89,7 +89,8 @@ std::uint64_t scaledAndRounded(double magnitude, int decimals) {
     const std::uint64_t mantissa =
         biasedExponent == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
     const int shift = biasedExponent == 0 ? 1074 : 1075 - biasedExponent;
-    const WideInteger scaled = WideInteger{mantissa} * powersOfTen[static_cast<std::size_t>(decimals)];
+    const WideInteger scaled =
+        WideInteger{mantissa} * powersOfTen[static_cast<std::size_t>(decimals)];
     if (shift == 0) {
         return static_cast<std::uint64_t>(scaled);
     }

@@ -31,7 +31,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "isothermal equation of state of solids: calculator and tables")
 # Debian's extended description: lines of at most 80 characters.
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n"
     "Isoberg relates the pressure and the volume of a solid on its isotherm by the\n"
     "Murnaghan, Birch-Murnaghan, Vinet and natural-strain equations of state, at\n"
     "2nd, 3rd and 4th order. Type a pressure, a volume, V/V0, a finite strain or a\n"

@@ -1,9 +1,9 @@
 // isoberg-table on a million pressures beside its floor: Floor_ computes the same million rows
 // with the engine alone (no option parsing, formatting or output), so table/floor is the cost
 // of the whole run against the engine's, and 1 - floor/table the share of time spent outside it.
+#include "engine/eos_state.h"
 #include "table_command.h"
 #include "table_input.h"
-#include "engine/eos_state.h"
 
 #include <benchmark/benchmark.h>
 

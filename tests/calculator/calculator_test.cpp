@@ -395,7 +395,9 @@ INSTANTIATE_TEST_SUITE_P(
         FloorCase{"Kp0Negative", IDC_KP0, "-3", 10.0, 100.0, -3.0},
         FloorCase{"Kp0NegativeAtThousandth", IDC_KP0, "-0.001", 10.0, 100.0, parameterFloor},
         FloorCase{"Kp0JustAboveFloorInMagnitude", IDC_KP0, "-0.0011", 10.0, 100.0, -0.0011}),
-    [](const ::testing::TestParamInfo<FloorCase>& testParam) { return std::string(testParam.param.box); });
+    [](const ::testing::TestParamInfo<FloorCase>& testParam) {
+        return std::string(testParam.param.box);
+    });
 
 TEST_F(Calculator, Kpp0HasNoFloorInOrder4) {
     click(IDC_ORDER4);

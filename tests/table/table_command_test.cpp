@@ -1,5 +1,5 @@
-#include "run_table.h"
 #include "engine/eos_state.h"
+#include "run_table.h"
 
 #include "engine/eos_model.h"
 
