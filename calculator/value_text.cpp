@@ -51,6 +51,7 @@ int integerDigits(double value) {
 // a double below 2^53 is m / 2^s with m below 2^53, so value * 10^d is a quotient of integers,
 // rounded here to nearest with ties to even like the exact value. With at most 19 digits in
 // all the rounded value fits one machine word.
+// NOLINTNEXTLINE(modernize-use-using): __extension__ takes a declaration, not an alias.
 __extension__ typedef unsigned __int128 WideInteger;
 
 constexpr int maxExactDigits = 19;
@@ -110,8 +111,8 @@ std::uint64_t scaledAndRounded(double magnitude, int decimals) {
 constexpr auto digitPairs = [] {
     std::array<char, 200> pairs{};
     for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        pairs[2 * static_cast<std::size_t>(i)] = static_cast<char>('0' + i / 10);
+        pairs[2 * static_cast<std::size_t>(i) + 1] = static_cast<char>('0' + i % 10);
     }
     return pairs;
 }();
@@ -138,7 +139,8 @@ char* writeLastDigits(std::uint64_t& n, int count, char* end) {
 // when rounding carries into one more digit and the text no longer fits.
 char* writeExactFixed(char* field, double value, int digits, int decimals) {
     std::uint64_t rounded = scaledAndRounded(std::fabs(value), decimals);
-    if (rounded >= powersOfTen[static_cast<std::size_t>(digits + decimals)]) {
+    if (rounded >=
+        powersOfTen[static_cast<std::size_t>(digits) + static_cast<std::size_t>(decimals)]) {
         return nullptr;
     }
     // A negative value that rounds to zero is shown without its sign: its place stays blank

@@ -118,7 +118,7 @@ std::string quotedText(std::string_view text) {
     constexpr std::size_t longest = 40;
     std::string result = "\"";
     for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const auto c = static_cast<unsigned char>(text[i]);
         result += (c < 0x20 || c == 0x7f) ? '?' : text[i];
     }
     if (text.size() > longest) {

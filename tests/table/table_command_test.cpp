@@ -205,7 +205,7 @@ TEST(TableCommand, TableFormatAlignsTheCsvTexts) {
     const auto csvLines = linesOf(csvRun.out);
     std::vector<std::string> dataLines;
     for (const std::string& line : tableLines) {
-        if (line.rfind("#", 0) != 0) {
+        if (line.rfind('#', 0) != 0) {
             dataLines.push_back(line);
         }
     }
