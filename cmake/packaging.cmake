@@ -46,4 +46,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (from dpkg-dev) turns the libraries the programs link into dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Python module (python/) adds its interpreter and NumPy.
+if(ISOBERG_PYTHON_DEPENDS)
+    if(CPACK_DEBIAN_PACKAGE_DEPENDS)
+        string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ")
+    endif()
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS "${ISOBERG_PYTHON_DEPENDS}")
+endif()
 include(CPack)

@@ -1,6 +1,7 @@
 #include "engine/eos_state.h"
 
 #include "engine/bulk_modulus.h"
+#include "engine/precise_volume.h"
 #include "engine/strain.h"
 
 namespace isoberg {
@@ -12,6 +13,13 @@ void completeFromVolume(const EosModel& model, EosState& state) {
     state.ratio = state.V / model.parameters.V0;
     state.K = bulkModulusAtVolume(model, state.V);
     state.Kp = bulkModulusDerivativeAtVolume(model, state.V);
+}
+
+// Volume, pressure, V/V0 and the moduli once the strain is known.
+void completeFromStrain(const EosModel& model, EosState& state) {
+    state.V = volumeFromStrain(model, state.f);
+    state.P = pressureAtVolume(model, state.V, model.parameters.Tref);
+    completeFromVolume(model, state);
 }
 
 } // namespace
@@ -28,13 +36,15 @@ EosModel isothermalModelAt(const EosModel& model, double T) {
     return atT;
 }
 
-EosState stateOfSolid(const EosModel& model, InputKind kind, double value) {
+EosState stateOfSolid(const EosModel& model, InputKind kind, double value, VolumeSolver solver) {
     const double T = model.parameters.Tref;
     EosState state;
     switch (kind) {
     case InputKind::Pressure: {
         state.P = value;
-        const VolumeSolution solution = solveVolumeAtPressure(model, value, T);
+        const VolumeSolution solution = solver == VolumeSolver::Precise
+                                            ? solveVolumePrecisely(model, value, T)
+                                            : solveVolumeAtPressure(model, value, T);
         state.V = solution.volume;
         state.reason = solution.reason;
         break;
@@ -49,17 +59,13 @@ EosState stateOfSolid(const EosModel& model, InputKind kind, double value) {
         break;
     case InputKind::Strain:
         state.f = value;
-        state.V = volumeFromStrain(model, state.f);
         state.F = normalisedPressureFromStrain(model, state.f);
-        state.P = pressureAtVolume(model, state.V, T);
-        completeFromVolume(model, state);
+        completeFromStrain(model, state);
         return state;
     case InputKind::NormalisedPressure:
         state.F = value;
         state.f = strainFromNormalisedPressure(model, state.F);
-        state.V = volumeFromStrain(model, state.f);
-        state.P = pressureAtVolume(model, state.V, T);
-        completeFromVolume(model, state);
+        completeFromStrain(model, state);
         return state;
     }
     state.f = strainFromVolume(model, state.V);

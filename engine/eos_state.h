@@ -7,6 +7,10 @@
 // front end calls, so that the window, the table and the scripts show the same numbers.
 namespace isoberg {
 
+// Which solve turns a given pressure into a volume: the calculator's search (the window's
+// numbers, to a relative pressure tolerance) or the precise solve (a few ulps of the root).
+enum class VolumeSolver { Calculator, Precise };
+
 // The quantity that is given.
 enum class InputKind { Pressure, Volume, Ratio, Strain, NormalisedPressure };
 
@@ -31,7 +35,9 @@ struct EosState {
 EosModel isothermalModelAt(const EosModel& model, double T);
 
 /// The state for one given value, at the model's Tref. A given F stays as given, and f is the
-/// strain that F gives; a given ratio is shown as computed back from the volume.
-EosState stateOfSolid(const EosModel& model, InputKind kind, double value);
+/// strain that F gives; a given ratio is shown as computed back from the volume. `solver`
+/// chooses the volume solve of a given pressure.
+EosState stateOfSolid(const EosModel& model, InputKind kind, double value,
+                      VolumeSolver solver = VolumeSolver::Calculator);
 
 } // namespace isoberg

@@ -94,6 +94,10 @@ double pressureAtVolume(const EosModel& model, double V, double T) {
     return pressureAtRatio(model, V0T / V, KT);
 }
 
+double pressureAtCompression(const EosModel& model, double x, double KT) {
+    return pressureAtRatio(model, x, KT);
+}
+
 VolumeSolution solveVolumeAtPressure(const EosModel& model, double P, double T) {
     const double V0T = zeroPressureVolumeAt(model, T);
     const double KT = zeroPressureBulkModulusAt(model, T);

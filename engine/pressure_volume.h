@@ -9,6 +9,10 @@ namespace isoberg {
 // Pressure of the selected equation of state at volume V and temperature T.
 double pressureAtVolume(const EosModel& model, double V, double T);
 
+/// pressureAtVolume at V = V0(T)/x with V0(T) and K0(T) = KT already computed: the same
+/// number, for solvers and array loops that hold the temperature fixed.
+double pressureAtCompression(const EosModel& model, double x, double KT);
+
 // Volume at which pressureAtVolume gives P. NaN when no volume gives that pressure.
 double volumeAtPressure(const EosModel& model, double P, double T);
 

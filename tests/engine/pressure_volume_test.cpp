@@ -232,7 +232,8 @@ TEST(VolumeAtPressure, TinyPressuresOfEitherSignHaveTheirVolume) {
 // 1e-12 K0 to 10 K0 has a volume within the search's tolerance.
 TEST(VolumeAtPressure, EveryPressureFromNoiseToTenK0IsSolved) {
     for (const EosForm& form : eosCatalogue) {
-        for (const EosOrder order : offeredOrders(form.type).view()) {
+        const OfferedOrders orders = offeredOrders(form.type);
+        for (const EosOrder order : orders.view()) {
             for (const double scale : {1.0, 10.0, 100.0, 1000.0}) {
                 for (const double kp : {4.0, 5.0, 6.0}) {
                     EosModel model = modelOf(form.type, order, kp, -kp / (scale * 100.0));
