@@ -68,7 +68,7 @@ QImage readIconFile(const QByteArray& file) {
         const unsigned char* mask = bytes + maskAt + stored * maskStride;
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const bool masked = ((mask[x / 8] >> (7 - x % 8)) & 1u) != 0;
+            const bool masked = ((mask[x / 8] >> (7 - x % 8)) & 1) != 0;
             const unsigned char index = colours[x];
             if (masked || index >= paletteSize) {
                 row[x] = qRgba(0, 0, 0, 0);
