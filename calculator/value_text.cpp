@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -45,116 +43,6 @@ int integerDigits(double value) {
         ++digits;
     }
     return digits;
-}
-
-// Fixed-point text of values the display meets all the time is made exactly with integers:
-// a double below 2^53 is m / 2^s with m below 2^53, so value * 10^d is a quotient of integers,
-// rounded here to nearest with ties to even like the exact value. With at most 19 digits in
-// all the rounded value fits one machine word.
-// NOLINTNEXTLINE(modernize-use-using): __extension__ takes a declaration, not an alias.
-__extension__ typedef unsigned __int128 WideInteger;
-
-constexpr int maxExactDigits = 19;
-constexpr double exactLimit = 9007199254740992.0; // 2^53
-
-constexpr std::array<std::uint64_t, maxExactDigits + 1> powersOfTen = {
-    1ull,
-    10ull,
-    100ull,
-    1000ull,
-    10000ull,
-    100000ull,
-    1000000ull,
-    10000000ull,
-    100000000ull,
-    1000000000ull,
-    10000000000ull,
-    100000000000ull,
-    1000000000000ull,
-    10000000000000ull,
-    100000000000000ull,
-    1000000000000000ull,
-    10000000000000000ull,
-    100000000000000000ull,
-    1000000000000000000ull,
-    10000000000000000000ull,
-};
-
-// magnitude * 10^decimals rounded to an integer, for 0 <= magnitude < 2^53 and a result of at
-// most 10^19.
-std::uint64_t scaledAndRounded(double magnitude, int decimals) {
-    // magnitude = mantissa / 2^shift, read from the bits: below 2^53 the shift is never negative.
-    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-    const auto biasedExponent = static_cast<int>(bits >> 52);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    const std::uint64_t mantissa =
-        biasedExponent == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-    const int shift = biasedExponent == 0 ? 1074 : 1075 - biasedExponent;
-    const WideInteger scaled =
-        WideInteger{mantissa} * powersOfTen[static_cast<std::size_t>(decimals)];
-    if (shift == 0) {
-        return static_cast<std::uint64_t>(scaled);
-    }
-    if (shift >= 128) {
-        return 0; // scaled is below 2^113, so magnitude * 10^decimals is below 2^-15
-    }
-    // The value counted in halves: its last bit is set when a half is left over, and the bits
-    // shifted out below it tell a tie (none set) from more than a half.
-    const WideInteger halves = scaled >> (shift - 1);
-    const auto quotient = static_cast<std::uint64_t>(halves >> 1);
-    const bool half = (halves & 1) != 0;
-    const bool moreThanHalf = half && (halves << (shift - 1)) != scaled;
-    return moreThanHalf || (half && (quotient & 1) != 0) ? quotient + 1 : quotient;
-}
-
-// "00" to "99": digits are written two at a time, which halves the divisions.
-constexpr auto digitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[2 * static_cast<std::size_t>(i)] = static_cast<char>('0' + i / 10);
-        pairs[2 * static_cast<std::size_t>(i) + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
-// Writes the last `count` decimal digits of n (with leading zeros) so that they end at `end`
-// and drops them from n; returns where they begin.
-char* writeLastDigits(std::uint64_t& n, int count, char* end) {
-    for (; count >= 2; count -= 2) {
-        end -= 2;
-        const char* pair = &digitPairs[static_cast<std::size_t>(2 * (n % 100))];
-        end[0] = pair[0];
-        end[1] = pair[1];
-        n /= 100;
-    }
-    if (count == 1) {
-        *--end = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-    return end;
-}
-
-// Writes value, which has `digits` digits before the point, with `decimals` after it (sign,
-// digits, point and decimals fill the field exactly). Returns the end of the text, or nullptr
-// when rounding carries into one more digit and the text no longer fits.
-char* writeExactFixed(char* field, double value, int digits, int decimals) {
-    std::uint64_t rounded = scaledAndRounded(std::fabs(value), decimals);
-    if (rounded >=
-        powersOfTen[static_cast<std::size_t>(digits) + static_cast<std::size_t>(decimals)]) {
-        return nullptr;
-    }
-    // A negative value that rounds to zero is shown without its sign: its place stays blank
-    // at the end of the field.
-    char* first = field;
-    if (value < 0.0 && rounded != 0) {
-        *first++ = '-';
-    }
-    // Below one the integer part is the one digit "0".
-    char* const last = first + digits + 1 + decimals;
-    char* const point = writeLastDigits(rounded, decimals, last) - 1;
-    *point = '.';
-    writeLastDigits(rounded, digits, point);
-    return last;
 }
 
 // value in fixed point with exactly `decimals` digits after the point, which is always
@@ -200,9 +88,12 @@ std::string_view writeValueText(double value, int width, char* field) {
         const int digits = integerDigits(value);
         const int decimals = width - digits - 1 - (value < 0.0 ? 1 : 0);
         if (decimals >= 0) {
-            last = std::fabs(value) < exactLimit && digits + decimals <= maxExactDigits
-                       ? writeExactFixed(field, value, digits, decimals)
-                       : writeLibraryFixed(field, end, value, decimals);
+            last = writeLibraryFixed(field, end, value, decimals);
+        }
+        // Rounding carried into one more digit before the point (9.99999999 to 10.00000): the
+        // same rounded value with one decimal fewer fills the width again ("10.0000").
+        if (last == nullptr && decimals > 0) {
+            last = writeLibraryFixed(field, end, value, decimals - 1);
         }
         if (last == nullptr) {
             last = std::fill_n(field, width, '*');

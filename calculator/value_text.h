@@ -10,9 +10,11 @@
 namespace isoberg {
 
 // The value as a text of exactly `width` characters: fixed point with as many decimals as the
-// width leaves, rounded to nearest with ties to even, blanks (if any) at the end. A value that
-// does not fit is `width` asterisks; not-a-number is "NaN" and infinities "Inf" / "-Inf" where
-// they fit. A width below 1 gives an empty text.
+// width leaves, rounded to nearest with ties to even, blanks (if any) at the end. When rounding
+// carries into one more digit before the point, the value is written with one decimal fewer
+// ("10.0000" for 9.99999999 at width 7). A value that does not fit even without decimals is
+// `width` asterisks; not-a-number is "NaN" and infinities "Inf" / "-Inf" where they fit. A
+// width below 1 gives an empty text.
 std::string formatValue(double value, int width);
 
 // Replaces the text of the box with formatValue(value, width).

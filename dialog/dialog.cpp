@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace isoberg {
@@ -13,6 +15,32 @@ namespace {
 DialogWindowFactory& windowFactory() {
     static DialogWindowFactory factory;
     return factory;
+}
+
+// A call that names a control or selector the dialog does not have is a programming error. With
+// ISOBERG_DIALOG_CHECKS (every build but a release one) it stops the program at the call, saying
+// which; in a release build the call does nothing.
+void check([[maybe_unused]] bool holds, [[maybe_unused]] const char* what,
+           [[maybe_unused]] int value) {
+#ifdef ISOBERG_DIALOG_CHECKS
+    if (!holds) {
+        std::fprintf(stderr, "dialog layer: %s %d\n", what, value);
+        std::abort();
+    }
+#endif
+}
+
+bool knownSelector(ControlSelector selector) {
+    switch (selector) {
+    case ControlSelector::Absent:
+    case ControlSelector::ENABLED:
+    case ControlSelector::STATE:
+    case ControlSelector::RANGE_MAX:
+    case ControlSelector::POSITION:
+    case ControlSelector::RANGE_MIN:
+        return true;
+    }
+    return false;
 }
 
 // Longest text that a get hands out, as the calculator's entry buffer holds no more.
@@ -130,14 +158,6 @@ void writeToWindow(DialogRecord& dialog, ControlRecord& control) {
     dialog.updating = wasUpdating;
 }
 
-// Brings the record in line with the window before a get or set, unless the record holds a
-// newer value that is still waiting to be written.
-void readBack(DialogRecord& dialog, ControlRecord& control) {
-    if (dialog.window && !control.dirty) {
-        dialog.window->readControl(control);
-    }
-}
-
 // A value changed by the program: inside a handler it waits for the handler to return, outside
 // one it goes to the window at once (before the window exists it is only stored).
 void changed(DialogRecord& dialog, ControlRecord& control) {
@@ -148,11 +168,25 @@ void changed(DialogRecord& dialog, ControlRecord& control) {
     }
 }
 
+void writeCommandToWindow(DialogRecord& dialog) {
+    dialog.commandDirty = false;
+    if (!dialog.window) {
+        return;
+    }
+    const bool wasUpdating = dialog.updating;
+    dialog.updating = true;
+    dialog.window->writeCommand(dialog.command);
+    dialog.updating = wasUpdating;
+}
+
 void flushDirtyControls(DialogRecord& dialog) {
     for (ControlRecord& control : dialog.controls) {
         if (control.dirty) {
             writeToWindow(dialog, control);
         }
+    }
+    if (dialog.commandDirty) {
+        writeCommandToWindow(dialog);
     }
 }
 
@@ -202,7 +236,6 @@ void clearOtherRadiosOfGroup(DialogRecord& dialog, const ControlRecord& radio) {
     for (std::size_t i = first; i < end; ++i) {
         ControlRecord& other = dialog.controls[i];
         if (i != index && other.kind == ControlKind::RadioButton && other.checked) {
-            readBack(dialog, other);
             other.checked = false;
             changed(dialog, other);
         }
@@ -231,7 +264,6 @@ void storePosition(DialogRecord& dialog, ControlRecord& upDown, int position) {
         return;
     }
     if (ControlRecord* buddy = buddyOf(dialog, upDown)) {
-        readBack(dialog, *buddy);
         storeText(dialog, *buddy, decimalText(position));
     }
 }
@@ -267,7 +299,6 @@ void storeInteger(DialogRecord& dialog, ControlRecord& control, Attribute attrib
 int currentPosition(DialogRecord& dialog, ControlRecord& upDown, int low, int high) {
     int position = upDown.position;
     if (ControlRecord* buddy = buddyOf(dialog, upDown)) {
-        readBack(dialog, *buddy);
         const std::string& text = buddy->text;
         int typed = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), typed);
@@ -295,6 +326,19 @@ void indexControls(DialogRecord& dialog) {
         const auto offset = static_cast<std::size_t>(dialog.controls[i].id - lowest->id);
         dialog.controlIndexById[offset] = static_cast<int>(i);
     }
+}
+
+// The control that an operation addresses; nullptr (after the check) when there is none.
+ControlRecord* controlFor(DialogRecord& dialog, int controlId) {
+    ControlRecord* control = findControl(dialog, controlId);
+    check(control != nullptr, "no control with identifier", controlId);
+    return control;
+}
+
+bool checkSelector(ControlSelector selector) {
+    const bool known = knownSelector(selector);
+    check(known, "no selector", static_cast<int>(selector));
+    return known;
 }
 
 } // namespace
@@ -335,28 +379,28 @@ bool loadDialog(int templateId, DialogRecord& dialog) {
 
 void setControlHandler(DialogRecord& dialog, int controlId, ControlHandler handler,
                        ControlEvent event) {
-    if (ControlRecord* control = findControl(dialog, controlId)) {
+    if (ControlRecord* control = controlFor(dialog, controlId)) {
         control->handler = std::move(handler);
         control->handlerEvent = event;
     }
 }
 
 void setControlInteger(DialogRecord& dialog, int controlId, int value, ControlSelector selector) {
-    ControlRecord* control = findControl(dialog, controlId);
-    if (control == nullptr) {
+    ControlRecord* control = controlFor(dialog, controlId);
+    if (control == nullptr || !checkSelector(selector)) {
         return;
     }
-    readBack(dialog, *control);
     storeInteger(dialog, *control, resolveAttribute(*control, selector), value);
 }
 
 void setControlLogical(DialogRecord& dialog, int controlId, bool value, ControlSelector selector) {
-    ControlRecord* control = findControl(dialog, controlId);
-    if (control == nullptr) {
+    ControlRecord* control = controlFor(dialog, controlId);
+    if (control == nullptr || !checkSelector(selector)) {
         return;
     }
-    readBack(dialog, *control);
     const Attribute attribute = resolveAttribute(*control, selector);
+    check(attribute != Attribute::Text, "a logical value cannot be the text of edit box",
+          controlId);
     if (attribute != Attribute::Text) {
         storeInteger(dialog, *control, attribute, value ? 1 : 0);
     }
@@ -364,31 +408,28 @@ void setControlLogical(DialogRecord& dialog, int controlId, bool value, ControlS
 
 void setControlText(DialogRecord& dialog, int controlId, std::string_view text,
                     ControlSelector selector) {
-    ControlRecord* control = findControl(dialog, controlId);
-    if (control == nullptr) {
-        return;
-    }
-    readBack(dialog, *control);
-    if (selector == ControlSelector::Absent) {
+    ControlRecord* control = controlFor(dialog, controlId);
+    // A text is written whole: no selector addresses a part of it.
+    check(selector == ControlSelector::Absent, "a text takes no selector, given",
+          static_cast<int>(selector));
+    if (control != nullptr && selector == ControlSelector::Absent) {
         storeText(dialog, *control, text);
     }
 }
 
 std::string getControlText(DialogRecord& dialog, int controlId) {
-    ControlRecord* control = findControl(dialog, controlId);
+    ControlRecord* control = controlFor(dialog, controlId);
     if (control == nullptr) {
         return {};
     }
-    readBack(dialog, *control);
     return std::string(firstCharacters(control->text, textBufferLength));
 }
 
 bool getControlLogical(DialogRecord& dialog, int controlId, ControlSelector selector) {
-    ControlRecord* control = findControl(dialog, controlId);
-    if (control == nullptr) {
+    ControlRecord* control = controlFor(dialog, controlId);
+    if (control == nullptr || !checkSelector(selector)) {
         return false;
     }
-    readBack(dialog, *control);
     switch (resolveAttribute(*control, selector)) {
     case Attribute::Text:
         return !control->text.empty();
@@ -406,6 +447,34 @@ bool getControlLogical(DialogRecord& dialog, int controlId, ControlSelector sele
     return false;
 }
 
+void setControlTooltip(DialogRecord& dialog, int controlId, std::string_view text) {
+    ControlRecord* control = controlFor(dialog, controlId);
+    if (control == nullptr) {
+        return;
+    }
+    control->tooltip.assign(text);
+    changed(dialog, *control);
+}
+
+void setControlWarning(DialogRecord& dialog, int controlId, bool warning) {
+    ControlRecord* control = controlFor(dialog, controlId);
+    if (control == nullptr) {
+        return;
+    }
+    control->warning = warning;
+    changed(dialog, *control);
+}
+
+void setDialogCommand(DialogRecord& dialog, std::string label, std::string shortcut,
+                      std::function<std::string(DialogRecord&)> clipboardText) {
+    dialog.command = DialogCommand{std::move(label), std::move(shortcut), std::move(clipboardText)};
+    if (dialog.handlerDepth > 0) {
+        dialog.commandDirty = true;
+    } else {
+        writeCommandToWindow(dialog);
+    }
+}
+
 int runDialogModal(DialogRecord& dialog) {
     if (!windowFactory()) {
         return -1;
@@ -420,6 +489,7 @@ int runDialogModal(DialogRecord& dialog) {
     for (ControlRecord& control : dialog.controls) {
         writeToWindow(dialog, control);
     }
+    writeCommandToWindow(dialog);
     const int windowResult = dialog.window->runModal();
     dialog.window.reset();
     return dialog.ended ? dialog.result : windowResult;
@@ -430,10 +500,10 @@ void releaseDialog(DialogRecord& dialog) {
 }
 
 void userEditedText(DialogRecord& dialog, int controlId, std::string_view text, int caret) {
-    ControlRecord* control = findControl(dialog, controlId);
-    // A grayed box takes no input.
+    ControlRecord* control = controlFor(dialog, controlId);
+    // A grayed or read-only box takes no input.
     if (dialog.updating || control == nullptr || control->kind != ControlKind::Edit ||
-        !control->enabled) {
+        !control->enabled || (styleOf(*control) & ES_READONLY) != 0) {
         return;
     }
     control->text.assign(text);
@@ -443,7 +513,7 @@ void userEditedText(DialogRecord& dialog, int controlId, std::string_view text, 
 }
 
 void userClickedRadio(DialogRecord& dialog, int controlId) {
-    ControlRecord* control = findControl(dialog, controlId);
+    ControlRecord* control = controlFor(dialog, controlId);
     if (dialog.updating || control == nullptr || control->kind != ControlKind::RadioButton ||
         !control->enabled) {
         return;
@@ -455,12 +525,11 @@ void userClickedRadio(DialogRecord& dialog, int controlId) {
 }
 
 void userSteppedUpDown(DialogRecord& dialog, int upDownId, int delta) {
-    ControlRecord* upDown = findControl(dialog, upDownId);
+    ControlRecord* upDown = controlFor(dialog, upDownId);
     if (dialog.updating || upDown == nullptr || upDown->kind != ControlKind::UpDown ||
         !upDown->enabled) {
         return;
     }
-    readBack(dialog, *upDown);
     const int low = std::min(upDown->rangeMin, upDown->rangeMax);
     const int high = std::max(upDown->rangeMin, upDown->rangeMax);
     const int from = currentPosition(dialog, *upDown, low, high);
@@ -482,7 +551,7 @@ void userSteppedUpDown(DialogRecord& dialog, int upDownId, int delta) {
 }
 
 void userPressedButton(DialogRecord& dialog, int controlId) {
-    ControlRecord* control = findControl(dialog, controlId);
+    ControlRecord* control = controlFor(dialog, controlId);
     if (dialog.updating || control == nullptr || control->kind != ControlKind::PushButton ||
         !control->enabled) {
         return;
@@ -499,7 +568,7 @@ void userPressedButton(DialogRecord& dialog, int controlId) {
 }
 
 void userPressedKey(DialogRecord& dialog, int focusControlId, DialogKey key) {
-    ControlRecord* focus = findControl(dialog, focusControlId);
+    ControlRecord* focus = controlFor(dialog, focusControlId);
     if (dialog.updating || focus == nullptr) {
         return;
     }
@@ -530,6 +599,18 @@ void userPressedKey(DialogRecord& dialog, int focusControlId, DialogKey key) {
 
 void userClosedWindow(DialogRecord&) {
     // The close box and the system menu's Close leave the dialog open: only a push button ends it.
+}
+
+std::string userRanDialogCommand(DialogRecord& dialog) {
+    if (dialog.updating || dialog.command.label.empty() || !dialog.command.clipboardText) {
+        return {};
+    }
+    // Run as a handler, so that whatever the command sets is written when it returns. A copy,
+    // so that it may replace the command while it runs.
+    const auto clipboardText = dialog.command.clipboardText;
+    std::string text;
+    asHandlerCall(dialog, [&] { text = clipboardText(dialog); });
+    return text;
 }
 
 } // namespace isoberg

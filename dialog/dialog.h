@@ -57,20 +57,34 @@ struct ControlRecord {
     int rangeMin = 0;
     int rangeMax = 100;
     int position = 0;
-    int caret = 0; // edit boxes: caret position in characters
+    int caret = 0;        // edit boxes: the caret of the user's last edit, in characters
+    std::string tooltip;  // empty: none
+    bool warning = false; // drawn in the warning colour: what it shows is not what is used
     ControlHandler handler;
     ControlEvent handlerEvent = ControlEvent::Absent;
     bool dirty = false;
+};
+
+// A command of the whole dialog: offered in the context menu of every edit box and on a
+// keyboard shortcut; running it puts the text that clipboardText gives on the clipboard.
+struct DialogCommand {
+    std::string label;    // empty: no command
+    std::string shortcut; // in the portable form "Ctrl+Shift+C"; empty: none
+    std::function<std::string(DialogRecord& dialog)> clipboardText;
 };
 
 // A window that shows a dialog record. Implemented by the toolkit back end and by test fakes.
 class DialogWindow {
   public:
     virtual ~DialogWindow() = default;
-    // Puts the control's text, enabled and checked state, range, position and caret on screen.
+    // Puts the control's text, enabled and checked state, range, position, tooltip and warning
+    // on screen. The record is the one source of truth, so a window is never read back: it
+    // reports every change the user makes through the "user..." calls. Writing an edit box
+    // keeps the caret the window has now (the user may have moved it since the last edit),
+    // limited to the new text, with nothing selected.
     virtual void writeControl(const ControlRecord& control) = 0;
-    // Reads what the window shows back into the record (text, checked state, caret, position).
-    virtual void readControl(ControlRecord& control) = 0;
+    // Offers the dialog's command (or withdraws it, when its label is empty).
+    virtual void writeCommand(const DialogCommand& command) = 0;
     // Shows the window and handles events until endModal is called; returns its result.
     virtual int runModal() = 0;
     virtual void endModal(int result) = 0;
@@ -90,6 +104,8 @@ struct DialogRecord {
     // step. Filled by loadDialog; template identifiers are 16-bit, which bounds its size.
     int lowestControlId = 0;
     std::vector<int> controlIndexById;
+    DialogCommand command;
+    bool commandDirty = false; // set inside a handler, written when it returns
     std::unique_ptr<DialogWindow> window;
     int result = 0;
     bool ended = false;
@@ -97,7 +113,9 @@ struct DialogRecord {
     int handlerDepth = 0;  // > 0 while a handler runs: sets are stored and marked dirty
 };
 
-// The operations the calculator uses.
+// The operations the calculator uses. Each reads and writes the record; naming a control or a
+// selector that the dialog does not have is a programming error, which stops the program in
+// every build but a release one (where the call does nothing).
 bool loadDialog(int templateId, DialogRecord& dialog);
 void setControlHandler(DialogRecord& dialog, int controlId, ControlHandler handler,
                        ControlEvent event = ControlEvent::Absent);
@@ -111,6 +129,14 @@ void setControlText(DialogRecord& dialog, int controlId, std::string_view text,
 std::string getControlText(DialogRecord& dialog, int controlId);
 bool getControlLogical(DialogRecord& dialog, int controlId,
                        ControlSelector selector = ControlSelector::Absent);
+/// The control's tooltip; an empty text removes it.
+void setControlTooltip(DialogRecord& dialog, int controlId, std::string_view text);
+/// Marks the control as showing something other than what is used: the window draws it in a
+/// warning colour and tells assistive tools so.
+void setControlWarning(DialogRecord& dialog, int controlId, bool warning);
+/// Gives the dialog one command (see DialogCommand); a later call replaces it.
+void setDialogCommand(DialogRecord& dialog, std::string label, std::string shortcut,
+                      std::function<std::string(DialogRecord&)> clipboardText);
 // Creates the window, runs it modally and returns the identifier of the push button that ended
 // it, or -1 when no window could be made.
 int runDialogModal(DialogRecord& dialog);
@@ -123,6 +149,8 @@ void userSteppedUpDown(DialogRecord& dialog, int upDownId, int delta);
 void userPressedButton(DialogRecord& dialog, int controlId);
 void userPressedKey(DialogRecord& dialog, int focusControlId, DialogKey key);
 void userClosedWindow(DialogRecord& dialog);
+/// The user ran the dialog's command: the text for the clipboard (empty when there is none).
+std::string userRanDialogCommand(DialogRecord& dialog);
 
 // The control record with this identifier (the first one, for the shared -1), or nullptr.
 ControlRecord* findControl(DialogRecord& dialog, int controlId);

@@ -92,7 +92,9 @@ bool impliesKpp0(EosType type, EosOrder order);
 struct OfferedOrders {
     std::array<EosOrder, 3> orders{};
     std::size_t count = 0;
-    std::span<const EosOrder> view() const { return {orders.data(), count}; }
+    std::span<const EosOrder> view() const& { return {orders.data(), count}; }
+    // A view of a temporary would dangle in a range-for: hold the orders in a variable.
+    std::span<const EosOrder> view() const&& = delete;
 };
 OfferedOrders offeredOrders(EosType type);
 

@@ -77,6 +77,7 @@ constexpr DialogTemplate calculatorTemplate{
     "MS Sans Serif",
     8,
     calculatorControls,
+    "106",
 };
 
 } // namespace

@@ -42,6 +42,7 @@ inline constexpr std::uint32_t SS_ICON = 0x00000003u;
 inline constexpr std::uint32_t SS_CENTERIMAGE = 0x00000200u;
 inline constexpr std::uint32_t SS_SUNKEN = 0x00001000u;
 inline constexpr std::uint32_t ES_AUTOHSCROLL = 0x00000080u;
+inline constexpr std::uint32_t ES_READONLY = 0x00000800u;
 inline constexpr std::uint32_t ES_NUMBER = 0x00002000u;
 inline constexpr std::uint32_t UDS_SETBUDDYINT = 0x00000002u;
 inline constexpr std::uint32_t UDS_ALIGNRIGHT = 0x00000004u;
@@ -74,6 +75,7 @@ struct DialogTemplate {
     std::string_view fontName;
     int fontPointSize;
     std::span<const ControlTemplate> controls;
+    std::string_view icon = {}; // the window's icon resource number as text; empty: none
 };
 
 // The template with this identifier, or nullptr when there is none.

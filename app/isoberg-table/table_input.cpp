@@ -1,8 +1,12 @@
 #include "table_input.h"
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <system_error>
 
@@ -10,9 +14,7 @@ namespace isoberg {
 
 namespace {
 
-// A range whose stop lies within this fraction of a step of a row keeps that row: 0:0.3:0.1
-// has four rows although (0.3 - 0)/0.1 is 2.9999999999999996 in doubles.
-constexpr double stepTolerance = 1e-9;
+using boost::multiprecision::cpp_int;
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -33,7 +35,7 @@ std::optional<std::vector<double>> parseList(std::string_view text, std::string&
             problem = "empty value in the list " + quotedText(text);
             return std::nullopt;
         }
-        const auto value = parseNumber(item, problem);
+        const auto value = parseWholeFiniteNumber(item, problem);
         if (!value) {
             return std::nullopt;
         }
@@ -56,19 +58,104 @@ std::optional<std::vector<double>> parseRange(std::string_view text, std::string
         problem = quotedText(text) + " is not a range start:stop:step";
         return std::nullopt;
     }
-    const std::string_view parts[] = {
-        text.substr(0, first), text.substr(first + 1, second - first - 1), text.substr(second + 1)};
-    const char* const names[] = {"start", "stop", "step"};
-    double bounds[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        const auto value = parseNumber(parts[i], problem);
-        if (!value) {
-            problem = std::string("range ") + names[i] + ": " + problem;
+    return expandDecimalRange(text.substr(0, first), text.substr(first + 1, second - first - 1),
+                              text.substr(second + 1), problem);
+}
+
+// A decimal number as written: mantissa * 10^exponent, the mantissa without trailing zeros.
+struct Decimal {
+    cpp_int mantissa;
+    std::int64_t exponent = 0;
+};
+
+// The exact value of a text that parseWholeFiniteNumber has read, so of the form
+// [+-]digits[.digits][(e|E)[+-]digits] with blanks around.
+std::optional<Decimal> decimalOf(std::string_view text, std::string& problem) {
+    text = trimmed(text);
+    bool negative = false;
+    std::size_t i = 0;
+    if (text[i] == '+' || text[i] == '-') {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::string digits;
+    std::int64_t exponent = 0;
+    bool afterPoint = false;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (afterPoint) {
+            --exponent;
+        }
+        if (!digits.empty() || text[i] != '0') {
+            digits += text[i];
+        }
+    }
+    while (!digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    if (digits.empty()) {
+        return Decimal{};
+    }
+    if (digits.size() > maxRangeDigits) {
+        problem = quotedText(text) + " has more than " + std::to_string(maxRangeDigits) +
+                  " significant digits";
+        return std::nullopt;
+    }
+    if (i < text.size()) {
+        std::string_view written = text.substr(i + 1);
+        if (!written.empty() && written.front() == '+') {
+            written.remove_prefix(1);
+        }
+        std::int64_t shift = 0;
+        const auto [end, error] =
+            std::from_chars(written.data(), written.data() + written.size(), shift);
+        // A finite nonzero number has a modest exponent; a huge written one is offset by zeros.
+        if (error != std::errc{} || end != written.data() + written.size() ||
+            std::abs(shift) > std::int64_t{1} << 40) {
+            problem = quotedText(text) + " is out of the range of 64-bit numbers";
             return std::nullopt;
         }
-        bounds[i] = *value;
+        exponent += shift;
     }
-    return expandRange(bounds[0], bounds[1], bounds[2], problem);
+    Decimal decimal{cpp_int(digits), exponent};
+    if (negative) {
+        decimal.mantissa = -decimal.mantissa;
+    }
+    return decimal;
+}
+
+// The powers of ten that doubles hold exactly.
+constexpr std::array<double, 23> exactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double nearest to mantissa * 10^exponent read from its decimal text.
+double nearestDoubleOfText(const std::string& mantissa, std::int64_t exponent) {
+    const std::string text = mantissa + "e" + std::to_string(exponent);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Rows lie between a finite start and stop, so only underflow can be out of range.
+    if (error == std::errc::result_out_of_range) {
+        return mantissa.front() == '-' ? -0.0 : 0.0;
+    }
+    return value;
+}
+
+// The double nearest to mantissa * 10^exponent. When both factors are exact doubles, one
+// multiplication or division rounds once, to the nearest; otherwise the decimal text is read.
+double nearestDouble(std::int64_t mantissa, std::int64_t exponent) {
+    constexpr std::int64_t exactIntegers = std::int64_t{1} << 53;
+    if (mantissa >= -exactIntegers && mantissa <= exactIntegers && exponent >= -22 &&
+        exponent <= 22) {
+        const double m = static_cast<double>(mantissa);
+        const double power = exactPowersOfTen[static_cast<std::size_t>(std::abs(exponent))];
+        return exponent < 0 ? m / power : m * power;
+    }
+    return nearestDoubleOfText(std::to_string(mantissa), exponent);
 }
 
 std::optional<std::vector<double>> readLines(std::istream& in, std::string& problem) {
@@ -94,7 +181,7 @@ std::optional<std::vector<double>> readLines(std::istream& in, std::string& prob
         if (trimmed(line).empty()) {
             continue;
         }
-        const auto value = parseNumber(line, problem);
+        const auto value = parseWholeFiniteNumber(line, problem);
         if (!value) {
             problem = "line " + std::to_string(lineNumber) + " of standard input: " + problem;
             return std::nullopt;
@@ -127,7 +214,7 @@ std::string quotedText(std::string_view text) {
     return result + "\"";
 }
 
-std::optional<double> parseNumber(std::string_view text, std::string& problem) {
+std::optional<double> parseWholeFiniteNumber(std::string_view text, std::string& problem) {
     std::string_view digits = trimmed(text);
     if (digits.empty()) {
         problem = "empty value";
@@ -155,35 +242,67 @@ std::optional<double> parseNumber(std::string_view text, std::string& problem) {
     return value;
 }
 
-std::optional<std::vector<double>> expandRange(double start, double stop, double step,
-                                               std::string& problem) {
-    if (step == 0.0) {
+std::optional<std::vector<double>> expandDecimalRange(std::string_view start, std::string_view stop,
+                                                      std::string_view step, std::string& problem) {
+    const std::string_view texts[] = {start, stop, step};
+    const char* const names[] = {"start", "stop", "step"};
+    Decimal bounds[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::optional<Decimal> decimal;
+        if (parseWholeFiniteNumber(texts[i], problem)) {
+            decimal = decimalOf(texts[i], problem);
+        }
+        if (!decimal) {
+            problem = std::string("range ") + names[i] + ": " + problem;
+            return std::nullopt;
+        }
+        bounds[i] = std::move(*decimal);
+    }
+    if (bounds[2].mantissa == 0) {
         problem = "the range step is 0";
         return std::nullopt;
     }
-    const double steps = (stop - start) / step;
-    if (steps < 0.0) {
+    // All three as integers times one common power of ten, the smallest of their exponents.
+    std::int64_t exponent = bounds[2].exponent;
+    for (const Decimal& bound : bounds) {
+        if (bound.mantissa != 0) {
+            exponent = std::min(exponent, bound.exponent);
+        }
+    }
+    const auto scaled = [exponent](const Decimal& d) -> cpp_int {
+        if (d.mantissa == 0) {
+            return 0;
+        }
+        return d.mantissa * pow(cpp_int(10), static_cast<unsigned>(d.exponent - exponent));
+    };
+    const cpp_int first = scaled(bounds[0]);
+    const cpp_int increment = scaled(bounds[2]);
+    const cpp_int span = scaled(bounds[1]) - first;
+    if (span != 0 && (span < 0) != (increment < 0)) {
         problem = "the range step has the wrong sign to go from start to stop";
         return std::nullopt;
     }
-    if (!(steps < static_cast<double>(maxTableRows))) {
+    const cpp_int lastIndex = span / increment;
+    if (lastIndex >= maxTableRows) {
         problem = "the range has more than " + std::to_string(maxTableRows) + " rows";
         return std::nullopt;
     }
-    const double nearest = std::round(steps);
-    const bool endsAtStop = std::abs(steps - nearest) <= stepTolerance * std::max(1.0, steps);
-    const double lastIndex = endsAtStop ? nearest : std::floor(steps);
     const auto count = static_cast<std::size_t>(lastIndex) + 1;
-    if (count > maxTableRows) {
-        problem = "the range has more than " + std::to_string(maxTableRows) + " rows";
-        return std::nullopt;
-    }
     std::vector<double> values(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        values[i] = start + static_cast<double>(i) * step;
-    }
-    if (endsAtStop) {
-        values.back() = stop;
+    const cpp_int last = first + lastIndex * increment;
+    constexpr std::int64_t integerRoom = std::int64_t{1} << 62;
+    if (abs(first) < integerRoom && abs(last) < integerRoom) {
+        // The rows lie between first and last, so none overflows.
+        const auto first64 = static_cast<std::int64_t>(first);
+        const auto increment64 = static_cast<std::int64_t>(increment);
+        for (std::size_t i = 0; i < count; ++i) {
+            values[i] =
+                nearestDouble(first64 + static_cast<std::int64_t>(i) * increment64, exponent);
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            values[i] = nearestDoubleOfText(cpp_int(first + i * increment).str(), exponent);
+        }
     }
     return values;
 }

@@ -13,21 +13,29 @@ namespace isoberg {
 // before anything is computed.
 inline constexpr std::size_t maxTableRows = 10'000'000;
 
-// The text in double quotes for a one-line message: control characters masked, long texts cut.
+// Most significant digits a range's start, stop or step may have: the exact decimal arithmetic
+// on them grows with their digits.
+inline constexpr std::size_t maxRangeDigits = 800;
+
+/// The text in double quotes for a one-line message: control characters masked, long texts cut.
 std::string quotedText(std::string_view text);
 
-// Reads one finite number in the C locale's notation ("-1.5", "+2", "3e-4"), blanks around it
-// allowed. On failure returns nothing and sets problem to a short phrase naming the text.
-std::optional<double> parseNumber(std::string_view text, std::string& problem);
+/// Reads a text that is, as a whole, one finite number in the C locale's notation ("-1.5",
+/// "+2", "3e-4"), blanks around it allowed; anything else in the text refuses it. Unlike the
+/// calculator's box reading, nothing is read from a text that does not read as a whole. On
+/// failure returns nothing and sets problem to a short phrase naming the text.
+std::optional<double> parseWholeFiniteNumber(std::string_view text, std::string& problem);
 
-// The rows of the inclusive range start:stop:step, each value computed as start + i*step so
-// that no error accumulates. A stop that the steps reach to rounding is itself the last value.
-std::optional<std::vector<double>> expandRange(double start, double stop, double step,
-                                               std::string& problem);
+/// The rows of the inclusive range start:stop:step given as decimal texts. Each row is
+/// start + i*step computed exactly in decimal and then rounded once to the nearest double, so
+/// 0:1:0.1 gives 0.3 and its stop 1 exactly; the stop is a row when the steps reach it exactly.
+/// On failure the problem names the part ("range step: ...") or the range.
+std::optional<std::vector<double>> expandDecimalRange(std::string_view start, std::string_view stop,
+                                                      std::string_view step, std::string& problem);
 
-// The values an input option stands for: a comma list "1,2.5,10", an inclusive range
-// "start:stop:step", or "-" for one value a line read from in (blank lines are skipped).
-// All of in is read and checked before anything is returned, so a bad line refuses the run.
+/// The values an input option stands for: a comma list "1,2.5,10", an inclusive range
+/// "start:stop:step", or "-" for one value a line read from in (blank lines are skipped).
+/// All of in is read and checked before anything is returned, so a bad line refuses the run.
 std::optional<std::vector<double>> parseInputValues(std::string_view text, std::istream& in,
                                                     std::string& problem);
 

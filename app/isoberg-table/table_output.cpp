@@ -1,18 +1,28 @@
 #include "table_output.h"
 
+#include "table_esd.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace isoberg {
 
 namespace {
 
-constexpr std::string_view columnNames[] = {"P", "V", "V/V0", "f", "F", "K", "K'"};
-constexpr std::size_t columnCount = std::size(columnNames);
+constexpr std::array<std::string_view, columnCount> sigmaNames{"sigP", "sigV", "sigV/V0", "sigf",
+                                                               "sigF", "sigK", "sigK'"};
+
+// A row's cells: the columns, each followed by its sigma when the run gives esd's.
+constexpr std::size_t mostCells = 2 * columnCount;
+struct Cells {
+    std::array<double, mostCells> values;
+    std::size_t count;
+};
 
 // Text is handed to the stream in blocks of about this size.
 constexpr std::size_t flushSize = 1 << 16;
@@ -21,8 +31,8 @@ constexpr std::size_t flushSize = 1 << 16;
 constexpr std::size_t numberRoom = std::tuple_size_v<decltype(NumberText::chars)>;
 static_assert(numberRoom >= 24);
 
-// Writes the text of formatNumber at first, which has room for numberRoom characters, and
-// returns the end of the text.
+// Writes the text of formatShortestOrSignificant at first, which has room for numberRoom
+// characters, and returns the end of the text.
 
 char* writeNumber(char* first, double x, int digits) {
     char* const last = first + numberRoom;
@@ -50,10 +60,6 @@ char* writeNumber(char* first, double x, int digits) {
     return end;
 }
 
-std::array<double, columnCount> columnsOf(const EosState& row) {
-    return {row.P, row.V, row.ratio, row.f, row.F, row.K, row.Kp};
-}
-
 struct OutputBuffer {
     std::ostream& out;
     std::string text;
@@ -71,7 +77,43 @@ void flushIfFull(OutputBuffer& buffer) {
 }
 
 void appendNumber(std::string& text, double x) {
-    text += formatNumber(x, 0).view();
+    text += formatShortestOrSignificant(x, 0).view();
+}
+
+std::size_t cellCount(const TableRun& run) {
+    return run.esd ? mostCells : columnCount;
+}
+
+std::string_view cellName(const TableRun& run, std::size_t cell) {
+    if (!run.esd) {
+        return columnNames[cell];
+    }
+    return cell % 2 == 0 ? columnNames[cell / 2] : sigmaNames[cell / 2];
+}
+
+// The row of one input value; a row without a volume is counted in notes by its reason.
+Cells rowCells(const TableRun& run, double value, NoVolumeNotes& notes) {
+    const EosState state = stateOfSolid(run.isothermalModel, run.kind, value, run.solver);
+    if (state.reason != NoVolumeReason::None) {
+        NoVolumeNote& note = notes[static_cast<std::size_t>(state.reason)];
+        if (note.rows++ == 0) {
+            note.firstValue = value;
+        }
+    }
+    const Columns columns = columnsOf(state);
+    Cells cells{{}, cellCount(run)};
+    if (!run.esd) {
+        std::copy(columns.begin(), columns.end(), cells.values.begin());
+        return cells;
+    }
+    const Columns sigmas = columnSigmas(run.model, run.isothermalModel.parameters.Tref,
+                                        *run.covariance, run.kind, value);
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        cells.values[2 * c] = columns[c];
+        cells.values[2 * c + 1] =
+            std::isfinite(columns[c]) ? sigmas[c] : std::numeric_limits<double>::quiet_NaN();
+    }
+    return cells;
 }
 
 std::string_view orderName(EosOrder order) {
@@ -136,6 +178,19 @@ void appendModelHeader(std::string& text, const TableRun& run) {
     } else if (model.eosType == EosType::Murnaghan) {
         text += "# Murnaghan has no strain form: f and F are 0\n";
     }
+    text += "# volumes from pressures by ";
+    text += solverNameOf(run.solver).description;
+    text += " (--solver ";
+    text += solverNameOf(run.solver).name;
+    text += ")\n";
+    if (run.esd) {
+        text += "# sigmas by first-order propagation of the covariance of ";
+        for (std::size_t i = 0; i < run.covariance->parameters.size(); ++i) {
+            text += i == 0 ? "" : ", ";
+            text += parameterName(run.covariance->parameters[i]);
+        }
+        text += " (" + run.covariance->esd + ")\n";
+    }
 }
 
 void appendPadded(std::string& text, std::string_view cell, std::size_t width) {
@@ -143,52 +198,57 @@ void appendPadded(std::string& text, std::string_view cell, std::size_t width) {
     text += cell;
 }
 
-void writeAlignedTable(const TableRun& run, OutputBuffer& buffer) {
-    std::vector<EosState> rows;
+void writeAlignedTable(const TableRun& run, OutputBuffer& buffer, NoVolumeNotes& notes) {
+    const std::size_t count = cellCount(run);
+    std::vector<Cells> rows;
     rows.reserve(run.values.size());
-    std::array<std::size_t, columnCount> widths{};
-    for (std::size_t c = 0; c < columnCount; ++c) {
-        widths[c] = columnNames[c].size();
+    std::array<std::size_t, mostCells> widths{};
+    for (std::size_t c = 0; c < count; ++c) {
+        widths[c] = cellName(run, c).size();
     }
     for (const double value : run.values) {
-        rows.push_back(stateOfSolid(run.isothermalModel, run.kind, value));
-        const auto columns = columnsOf(rows.back());
-        for (std::size_t c = 0; c < columnCount; ++c) {
-            widths[c] = std::max(widths[c], formatNumber(columns[c], run.digits).size);
+        rows.push_back(rowCells(run, value, notes));
+        for (std::size_t c = 0; c < count; ++c) {
+            widths[c] = std::max(
+                widths[c], formatShortestOrSignificant(rows.back().values[c], run.digits).size);
         }
     }
     appendModelHeader(buffer.text, run);
-    for (std::size_t c = 0; c < columnCount; ++c) {
+    for (std::size_t c = 0; c < count; ++c) {
         buffer.text += c == 0 ? "" : "  ";
-        appendPadded(buffer.text, columnNames[c], widths[c]);
+        appendPadded(buffer.text, cellName(run, c), widths[c]);
     }
     buffer.text += '\n';
-    for (const EosState& row : rows) {
-        const auto columns = columnsOf(row);
-        for (std::size_t c = 0; c < columnCount; ++c) {
+    for (const Cells& row : rows) {
+        for (std::size_t c = 0; c < count; ++c) {
             buffer.text += c == 0 ? "" : "  ";
-            appendPadded(buffer.text, formatNumber(columns[c], run.digits).view(), widths[c]);
+            appendPadded(buffer.text, formatShortestOrSignificant(row.values[c], run.digits).view(),
+                         widths[c]);
         }
         buffer.text += '\n';
         flushIfFull(buffer);
     }
 }
 
-void writeCsv(const TableRun& run, OutputBuffer& buffer) {
-    for (std::size_t c = 0; c < columnCount; ++c) {
+void writeCsv(const TableRun& run, OutputBuffer& buffer, NoVolumeNotes& notes) {
+    if (run.csvHeader) {
+        appendModelHeader(buffer.text, run);
+    }
+    const std::size_t count = cellCount(run);
+    for (std::size_t c = 0; c < count; ++c) {
         buffer.text += c == 0 ? "" : ",";
-        buffer.text += columnNames[c];
+        buffer.text += cellName(run, c);
     }
     buffer.text += '\n';
     // Each line is put together in place and appended at once: this loop runs a million times
     // for a large table, and its cost is what the command adds to the engine's.
-    std::array<char, columnCount*(numberRoom + 1)> line;
+    std::array<char, mostCells*(numberRoom + 1)> line;
     for (const double value : run.values) {
-        const auto columns = columnsOf(stateOfSolid(run.isothermalModel, run.kind, value));
+        const Cells cells = rowCells(run, value, notes);
         char* end = line.data();
-        for (std::size_t c = 0; c < columnCount; ++c) {
-            end = writeNumber(end, columns[c], run.digits);
-            *end++ = c + 1 < columnCount ? ',' : '\n';
+        for (std::size_t c = 0; c < count; ++c) {
+            end = writeNumber(end, cells.values[c], run.digits);
+            *end++ = c + 1 < count ? ',' : '\n';
         }
         buffer.text.append(line.data(), end);
         flushIfFull(buffer);
@@ -204,49 +264,63 @@ nlohmann::ordered_json jsonNumber(double x, int digits) {
     if (digits == 0) {
         return x;
     }
-    const NumberText text = formatNumber(x, digits);
+    const NumberText text = formatShortestOrSignificant(x, digits);
     double rounded = 0.0;
     std::from_chars(text.chars.data(), text.chars.data() + text.size, rounded);
     return rounded;
 }
 
-void writeJson(const TableRun& run, OutputBuffer& buffer) {
-    buffer.text += "[\n";
+// The model, then the rows: the file carries where its numbers came from, and reads back as a
+// model with --model.
+void writeJson(const TableRun& run, OutputBuffer& buffer, NoVolumeNotes& notes) {
+    buffer.text += "{\n  \"model\": ";
+    buffer.text += modelJsonText(run.model, run.isothermalModel.parameters.Tref,
+                                 solverNameOf(run.solver).name, run.covariance);
+    buffer.text += ",\n  \"rows\": [\n";
+    const std::size_t count = cellCount(run);
     for (std::size_t i = 0; i < run.values.size(); ++i) {
-        const auto columns = columnsOf(stateOfSolid(run.isothermalModel, run.kind, run.values[i]));
+        const Cells cells = rowCells(run, run.values[i], notes);
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
-        for (std::size_t c = 0; c < columnCount; ++c) {
-            object[std::string(columnNames[c])] = jsonNumber(columns[c], run.digits);
+        for (std::size_t c = 0; c < count; ++c) {
+            object[std::string(cellName(run, c))] = jsonNumber(cells.values[c], run.digits);
         }
-        buffer.text += "  ";
+        buffer.text += "    ";
         buffer.text += object.dump();
         buffer.text += i + 1 < run.values.size() ? ",\n" : "\n";
         flushIfFull(buffer);
     }
-    buffer.text += "]\n";
+    buffer.text += "  ]\n}\n";
 }
 
 } // namespace
 
-NumberText formatNumber(double x, int digits) {
+const SolverName& solverNameOf(VolumeSolver solver) {
+    return *std::ranges::find(solverNames, solver, &SolverName::solver);
+}
+
+Columns columnsOf(const EosState& state) {
+    return {state.P, state.V, state.ratio, state.f, state.F, state.K, state.Kp};
+}
+
+NumberText formatShortestOrSignificant(double x, int digits) {
     NumberText result{};
     result.size =
         static_cast<std::size_t>(writeNumber(result.chars.data(), x, digits) - result.chars.data());
     return result;
 }
 
-bool writeTable(const TableRun& run, std::ostream& out) {
+bool writeTable(const TableRun& run, std::ostream& out, NoVolumeNotes& notes) {
     OutputBuffer buffer{out, {}};
     buffer.text.reserve(flushSize + 1024);
     switch (run.format) {
     case TableFormat::Table:
-        writeAlignedTable(run, buffer);
+        writeAlignedTable(run, buffer, notes);
         break;
     case TableFormat::Csv:
-        writeCsv(run, buffer);
+        writeCsv(run, buffer, notes);
         break;
     case TableFormat::Json:
-        writeJson(run, buffer);
+        writeJson(run, buffer, notes);
         break;
     }
     flush(buffer);

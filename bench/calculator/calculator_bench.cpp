@@ -1,97 +1,173 @@
-// One keystroke in the Pressure box, end to end on the dialog record (text in, handler,
-// engine, formatting, the dirty boxes flushed to a window that discards them), beside its
-// floor: the engine's own cost for the same recomputation. BM/Floor is the share of the dialog
-// layer and the number text.
 #include "calculator/calculator_state.h"
-#include "engine/bulk_modulus.h"
-#include "engine/pressure_volume.h"
-#include "engine/strain.h"
+#include "dialog/qt/qt_dialog_window.h"
 #include "resources/resource_ids.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <memory>
-#include <string>
+#include <cstdio>
+#include <vector>
 
+// What a user waits for after a key press in the calculator: from the key event on the real
+// window (Qt's offscreen platform) until every box whose text changed has been painted again.
+// This takes in the handler, the engine, the value texts, the dialog layer's writes and Qt's
+// layout and painting of the boxes.
 namespace isoberg {
 namespace {
 
-class DiscardingWindow : public DialogWindow {
+QWidget* calculatorWindow = nullptr; // the running calculator, while the benchmarks run
+
+// The boxes that a keystroke in the Pressure box rewrites, and the box itself.
+constexpr std::array<int, 8> watchedBoxes{
+    IDC_PRESSURE,           IDC_VOLUME, IDC_VRATIO, IDC_STRAIN, IDC_NORM_PRESSURE, IDC_BULK_MODULUS,
+    IDC_BULK_MODULUS_DERIV, IDC_V0,
+};
+
+// Counts the paint events of each watched box.
+class PaintCounter final : public QObject {
   public:
-    void writeControl(const ControlRecord& control) override { benchmark::DoNotOptimize(&control); }
-    void readControl(ControlRecord& control) override { benchmark::DoNotOptimize(&control); }
-    int runModal() override { return 0; }
-    void endModal(int) override {}
+    explicit PaintCounter(QWidget& window) {
+        for (const int id : watchedBoxes) {
+            auto* box = window.findChild<QLineEdit*>(QString::fromStdString(controlObjectName(id)));
+            box->installEventFilter(this);
+            boxes_.push_back(box);
+        }
+        paints_.assign(boxes_.size(), 0);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            for (std::size_t i = 0; i < boxes_.size(); ++i) {
+                paints_[i] += boxes_[i] == watched ? 1 : 0;
+            }
+        }
+        return false;
+    }
+
+    std::vector<QString> texts() const {
+        std::vector<QString> shown;
+        for (const QLineEdit* box : boxes_) {
+            shown.push_back(box->text());
+        }
+        return shown;
+    }
+
+    const std::vector<long>& paints() const { return paints_; }
+
+  private:
+    std::vector<QLineEdit*> boxes_;
+    std::vector<long> paints_;
 };
 
-struct Keystrokes {
-    EosType type;
-    std::array<std::string, 2> texts; // typed in turn, so that every keystroke changes the text
-    std::array<double, 2> pressures;  // the same, as numbers
-};
-
-// The calculator after start-up with a window attached, so that every handler's writes are
-// flushed to it.
-void selectType(DialogRecord& dialog, EosType type) {
-    switch (type) {
-    case EosType::Vinet:
-        userClickedRadio(dialog, IDC_VINET);
-        break;
-    case EosType::NaturalStrain:
-        userClickedRadio(dialog, IDC_NATURAL_STRAIN);
-        break;
-    default:
-        break;
-    }
+void pressKey(QWidget* box, Qt::Key key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &release);
 }
 
-void BM_Keystroke(benchmark::State& state, const Keystrokes& keys) {
-    DialogRecord dialog;
-    CalculatorState calculator;
-    loadDialog(IDD_CALCULATOR, dialog);
-    prepareCalculator(dialog, calculator);
-    dialog.window = std::make_unique<DiscardingWindow>();
-    selectType(dialog, keys.type);
-    std::size_t turn = 0;
+// Puts `start` into the Pressure box, then times keystrokes that type `key` after it and take
+// it away again in turn, so that every keystroke changes the pressure.
+void BM_KeystrokeToRepaint(benchmark::State& state, const char* start, char key) {
+    auto* pressure = calculatorWindow->findChild<QLineEdit*>(
+        QString::fromStdString(controlObjectName(IDC_PRESSURE)));
+    pressure->setFocus(Qt::OtherFocusReason);
+    pressure->selectAll();
+    for (const char c : std::string_view(start)) {
+        pressKey(pressure, static_cast<Qt::Key>(c), QString(QChar::fromLatin1(c)));
+    }
+    QApplication::processEvents();
+    PaintCounter counter(*calculatorWindow);
+    bool typed = false;
+    long boxPaints = 0;
     for (auto _ : state) {
-        turn ^= 1;
-        const std::string& text = keys.texts[turn];
-        userEditedText(dialog, IDC_PRESSURE, text, static_cast<int>(text.size()));
+        const std::vector<QString> before = counter.texts();
+        const std::vector<long> paintsBefore = counter.paints();
+        if (typed) {
+            pressKey(pressure, Qt::Key_Backspace, QString());
+        } else {
+            pressKey(pressure, static_cast<Qt::Key>(key), QString(QChar::fromLatin1(key)));
+        }
+        typed = !typed;
+        // Until every box that changed its text has been painted: the repaint that the writes
+        // asked for comes as a posted update request.
+        const std::vector<QString> after = counter.texts();
+        for (;;) {
+            QCoreApplication::sendPostedEvents();
+            bool painted = true;
+            for (std::size_t i = 0; i < after.size(); ++i) {
+                painted =
+                    painted && (after[i] == before[i] || counter.paints()[i] > paintsBefore[i]);
+            }
+            if (painted) {
+                for (std::size_t i = 0; i < after.size(); ++i) {
+                    boxPaints += counter.paints()[i] - paintsBefore[i];
+                }
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        if (after[0] == before[0]) {
+            state.SkipWithError("the keystroke did not change the Pressure box");
+            break;
+        }
     }
-    benchmark::DoNotOptimize(calculator.currentVolume);
+    // Boxes painted per keystroke, to show that the wait covered the repaint.
+    state.counters["paints"] =
+        benchmark::Counter(static_cast<double>(boxPaints), benchmark::Counter::kAvgIterations);
 }
 
-void Floor_Keystroke(benchmark::State& state, const Keystrokes& keys) {
-    EosModel model;
-    model.parameters = defaultEosParameters;
-    model.eosType = keys.type;
-    model.eosOrder = 3;
-    applyImpliedParameters(model);
-    const double Tref = model.parameters.Tref;
-    std::size_t turn = 0;
-    for (auto _ : state) {
-        turn ^= 1;
-        const double V = volumeAtPressure(model, keys.pressures[turn], Tref);
-        const double f = strainFromVolume(model, V);
-        benchmark::DoNotOptimize(V / model.parameters.V0);
-        benchmark::DoNotOptimize(normalisedPressureFromStrain(model, f));
-        benchmark::DoNotOptimize(bulkModulusAtVolume(model, V));
-        benchmark::DoNotOptimize(bulkModulusDerivativeAtVolume(model, V));
-    }
-}
-
-const Keystrokes typicalBirchMurnaghan{EosType::BirchMurnaghan, {"10", "10.5"}, {10.0, 10.5}};
-const Keystrokes typicalVinet{EosType::Vinet, {"10", "10.5"}, {10.0, 10.5}};
-// No volume has these pressures: the search takes every step before it gives up.
-const Keystrokes unreachable{EosType::BirchMurnaghan, {"-20", "-21"}, {-20.0, -21.0}};
-
-BENCHMARK_CAPTURE(BM_Keystroke, BirchMurnaghan, typicalBirchMurnaghan);
-BENCHMARK_CAPTURE(Floor_Keystroke, BirchMurnaghan, typicalBirchMurnaghan);
-BENCHMARK_CAPTURE(BM_Keystroke, Vinet, typicalVinet);
-BENCHMARK_CAPTURE(Floor_Keystroke, Vinet, typicalVinet);
-BENCHMARK_CAPTURE(BM_Keystroke, Unreachable, unreachable);
-BENCHMARK_CAPTURE(Floor_Keystroke, Unreachable, unreachable);
+// Birch-Murnaghan third order as at start-up, pressures 1 and 10.
+BENCHMARK_CAPTURE(BM_KeystrokeToRepaint, Typical_BM3_P, "1", '0')
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+// No volume has a tension of 20 or 200 in the start-up model: the volume search takes every
+// step before it gives up, and every other box shows NaN.
+BENCHMARK_CAPTURE(BM_KeystrokeToRepaint, Worst_UnreachablePressure, "-20", '0')
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace isoberg
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    int qtArgumentCount = 1;
+    char* qtArguments[] = {argv[0], nullptr};
+    QApplication application(qtArgumentCount, qtArguments);
+
+    isoberg::DialogRecord dialog;
+    isoberg::CalculatorState calculator;
+    if (!isoberg::loadDialog(isoberg::IDD_CALCULATOR, dialog)) {
+        std::fprintf(stderr, "calculator_bench: no dialog template\n");
+        return 1;
+    }
+    isoberg::prepareCalculator(dialog, calculator);
+    isoberg::setDialogWindowFactory(isoberg::qtDialogWindowFactory());
+    QTimer::singleShot(0, [] {
+        isoberg::calculatorWindow = QApplication::activeModalWidget();
+        // Painted once as a whole, so that the first timed keystroke repaints only its boxes.
+        isoberg::calculatorWindow->repaint();
+        benchmark::RunSpecifiedBenchmarks();
+        isoberg::calculatorWindow
+            ->findChild<QPushButton*>(
+                QString::fromStdString(isoberg::controlObjectName(isoberg::ID_EXIT)))
+            ->click();
+    });
+    isoberg::runDialogModal(dialog);
+    benchmark::Shutdown();
+    return 0;
+}

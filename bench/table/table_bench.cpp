@@ -15,9 +15,6 @@
 namespace isoberg {
 namespace {
 
-constexpr double start = 0.0;
-constexpr double stop = 99.9999;
-constexpr double step = 0.0001;
 constexpr const char* range = "0:99.9999:0.0001";
 constexpr std::int64_t rows = 1'000'000;
 
@@ -45,7 +42,7 @@ void Floor_TableCsvMillionPressures(benchmark::State& state) {
     model.eosOrder = 3;
     const EosModel atTref = isothermalModelAt(model, model.parameters.Tref);
     std::string problem;
-    const auto pressures = expandRange(start, stop, step, problem);
+    const auto pressures = expandDecimalRange("0", "99.9999", "0.0001", problem);
     if (!pressures || static_cast<std::int64_t>(pressures->size()) != rows) {
         state.SkipWithError("the range does not have a million rows");
         return;

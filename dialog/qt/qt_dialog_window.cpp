@@ -1,18 +1,17 @@
 #include "dialog/qt/qt_dialog_window.h"
 
-#include "dialog/qt/icon_file.h"
-
-#include "resources/resource_ids.h"
-
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDialog>
-#include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -22,6 +21,7 @@
 #include <QToolButton>
 #include <qdrawutil.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -79,21 +79,19 @@ int charactersBefore(const QString& text, int position) {
     return characters;
 }
 
-int positionAfterCharacters(const QString& text, int characters) {
-    qsizetype position = 0;
-    for (int seen = 0; seen < characters && position < text.size(); ++seen) {
-        position += unitsOfCharacterAt(text, position);
+// A caret position limited to the text and never inside a character of two code units.
+int caretWithin(const QString& text, int position) {
+    const auto limited = std::min<qsizetype>(position, text.size());
+    if (limited > 0 && limited < text.size() && text.at(limited).isLowSurrogate()) {
+        return static_cast<int>(limited - 1);
     }
-    return static_cast<int>(position);
+    return static_cast<int>(limited);
 }
 
-// Icons are kept as resources named by their number, as the template's icon static names them.
+// Icons are kept as resources named by their number, as the template names them; Qt's own
+// image plugin reads the icon file.
 QIcon iconResource(std::string_view number) {
-    QFile file(QStringLiteral(":/icons/") + fromText(number) + QStringLiteral(".ico"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QIcon(QPixmap::fromImage(readIconFile(file.readAll())));
+    return QIcon(QStringLiteral(":/icons/") + fromText(number) + QStringLiteral(".ico"));
 }
 
 // Only the dialog layer ends the run: the close box and Escape leave the frame open.
@@ -157,6 +155,35 @@ class LayerRadioButton final : public QRadioButton {
   protected:
     void nextCheckState() override {}
 };
+
+// An edit box whose context menu offers the dialog's command after Qt's own editing actions.
+class LayerLineEdit final : public QLineEdit {
+  public:
+    LayerLineEdit(QWidget* parent, QAction* command) : QLineEdit(parent), command_(command) {}
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        if (command_->isVisible()) {
+            menu->addSeparator();
+            menu->addAction(command_);
+        }
+        menu->exec(event->globalPos());
+    }
+
+  private:
+    QAction* command_; // the window's, hidden while the dialog offers no command
+};
+
+// Qt has no warning role in its palettes: a warning is the box's own base colour with a third
+// of amber mixed in, a light amber on a light theme and a dark ochre on a dark one, so the
+// text keeps its contrast either way.
+QColor warningTint(const QColor& base) {
+    const QColor amber(255, 170, 0);
+    const auto mix = [](int from, int to) { return (2 * from + to + 1) / 3; };
+    return QColor(mix(base.red(), amber.red()), mix(base.green(), amber.green()),
+                  mix(base.blue(), amber.blue()));
+}
 
 // Digits only, as the keyboard may type them into an ES_NUMBER box. Shortcuts (select all,
 // paste) and control characters (backspace) pass, so a pasted text still gets in.
@@ -248,26 +275,29 @@ class QtDialogWindow final : public DialogWindow {
     explicit QtDialogWindow(DialogRecord& dialog);
 
     void writeControl(const ControlRecord& control) override;
-    void readControl(ControlRecord& control) override;
+    void writeCommand(const DialogCommand& command) override;
     int runModal() override;
     void endModal(int result) override;
 
   private:
     struct ControlView {
         QWidget* widget = nullptr; // owned by the frame
-        int position = 0;          // up-downs: the position their arrows step from
+        bool warning = false;      // drawn in the warning colour
     };
 
     QWidget* makeWidget(const ControlRecord& control);
     QWidget* makeUpDown(const ControlRecord& control);
     void attachUpDowns();
     ControlView* viewOf(const ControlRecord& control);
+    void showWarning(ControlView& view, bool warning);
+    void runCommand();
 
     DialogRecord& dialog_;
     KeyFilter keyFilter_; // outlives the frame that it watches
     std::unique_ptr<DialogFrame> frame_;
     BaseUnits units_{};
     std::vector<ControlView> views_;
+    QAction* command_ = nullptr; // owned by the frame; hidden while the dialog offers none
 };
 
 QtDialogWindow::QtDialogWindow(DialogRecord& dialog)
@@ -288,10 +318,20 @@ QtDialogWindow::QtDialogWindow(DialogRecord& dialog)
     frame_->setWindowFlags(flags);
     frame_->setWindowModality(Qt::ApplicationModal);
     frame_->setWindowTitle(fromText(source.title));
-    frame_->setWindowIcon(iconResource(std::to_string(IDI_CALCULATOR)));
+    if (!source.icon.empty()) {
+        frame_->setWindowIcon(iconResource(source.icon));
+    }
     const QRect client = pixelRect(units_, 0, 0, source.width, source.height);
     frame_->setFixedSize(client.size());
     frame_->installEventFilter(&keyFilter_);
+
+    // The dialog's command, on a shortcut of the whole window and in every box's context menu.
+    command_ = new QAction(frame_.get());
+    command_->setShortcutContext(Qt::WindowShortcut);
+    command_->setVisible(false);
+    command_->setEnabled(false);
+    QObject::connect(command_, &QAction::triggered, [this] { runCommand(); });
+    frame_->addAction(command_);
 
     // A grayed box shows the face of the dialog behind its text, as grayed boxes always have.
     QPalette palette = frame_->palette();
@@ -343,8 +383,10 @@ QWidget* QtDialogWindow::makeWidget(const ControlRecord& control) {
         return radio;
     }
     case ControlKind::Edit: {
-        auto* edit = new QLineEdit(parent);
+        auto* edit = new LayerLineEdit(parent, command_);
         edit->setFrame((style & WS_BORDER) != 0);
+        // A read-only box keeps its tab stop, its selection and Copy.
+        edit->setReadOnly((style & ES_READONLY) != 0);
         edit->setFocusPolicy((style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
         QObject::connect(edit, &QLineEdit::textEdited, [this, id, edit](const QString& text) {
             if (!dialog_.updating) {
@@ -454,10 +496,12 @@ void QtDialogWindow::writeControl(const ControlRecord& control) {
         break;
     }
     case ControlKind::Edit: {
-        // The caret stays where it was, limited to the new text, with nothing selected.
+        // The caret stays where the user left it, limited to the new text, with nothing
+        // selected; the record's caret is that of the last edit and may be older.
         auto* edit = static_cast<QLineEdit*>(widget);
+        const int caret = edit->cursorPosition();
         edit->setText(text);
-        edit->setCursorPosition(positionAfterCharacters(text, control.caret));
+        edit->setCursorPosition(caretWithin(text, caret));
         break;
     }
     case ControlKind::GroupBox:
@@ -467,35 +511,56 @@ void QtDialogWindow::writeControl(const ControlRecord& control) {
         static_cast<QLabel*>(widget)->setText(text);
         break;
     case ControlKind::UpDown:
-        view->position = control.position;
-        break;
     case ControlKind::Icon:
         break;
     }
     widget->setEnabled(control.enabled);
+    const QString tooltip = fromText(control.tooltip);
+    if (widget->toolTip() != tooltip) {
+        widget->setToolTip(tooltip);
+    }
+    if (view->warning != control.warning) {
+        showWarning(*view, control.warning);
+    }
+    // Assistive tools read the tooltip as the description; a warning says so first.
+    widget->setAccessibleDescription(control.warning ? QStringLiteral("Warning: ") + tooltip
+                                                     : QString());
 }
 
-void QtDialogWindow::readControl(ControlRecord& control) {
-    ControlView* view = viewOf(control);
-    if (view == nullptr) {
+// The box's background (an edit box's base, another control's face) takes the warning tint in
+// the active and inactive states; a grayed control keeps the look of a grayed one.
+void QtDialogWindow::showWarning(ControlView& view, bool warning) {
+    view.warning = warning;
+    QWidget* widget = view.widget;
+    if (!warning) {
+        widget->setPalette(QPalette());
+        widget->setAutoFillBackground(false);
         return;
     }
-    switch (control.kind) {
-    case ControlKind::Edit: {
-        const auto* edit = static_cast<const QLineEdit*>(view->widget);
-        const QString text = edit->text();
-        control.text = text.toStdString();
-        control.caret = charactersBefore(text, edit->cursorPosition());
-        break;
+    const QPalette::ColorRole role = widget->backgroundRole();
+    const QColor tint = warningTint(frame_->palette().color(QPalette::Active, role));
+    QPalette palette;
+    palette.setColor(QPalette::Active, role, tint);
+    palette.setColor(QPalette::Inactive, role, tint);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(qobject_cast<QLineEdit*>(widget) == nullptr);
+}
+
+void QtDialogWindow::writeCommand(const DialogCommand& command) {
+    command_->setText(fromText(command.label));
+    command_->setShortcut(QKeySequence(fromText(command.shortcut), QKeySequence::PortableText));
+    const bool offered = !command.label.empty();
+    command_->setVisible(offered);
+    command_->setEnabled(offered);
+}
+
+void QtDialogWindow::runCommand() {
+    if (dialog_.updating) {
+        return;
     }
-    case ControlKind::RadioButton:
-        control.checked = static_cast<const QRadioButton*>(view->widget)->isChecked();
-        break;
-    case ControlKind::UpDown:
-        control.position = view->position;
-        break;
-    default:
-        break;
+    const std::string text = userRanDialogCommand(dialog_);
+    if (!text.empty()) {
+        QApplication::clipboard()->setText(fromText(text));
     }
 }
 

@@ -51,7 +51,6 @@ TEST(DialogLoad, FindsOnlyTheCalculatorTemplate) {
     EXPECT_EQ(dialog.dialogTemplate, findDialogTemplate(IDD_CALCULATOR));
     EXPECT_EQ(findControl(dialog, IDC_PRESSURE)->text, "");
     EXPECT_EQ(findControl(dialog, ID_EXIT)->text, "Exit");
-    EXPECT_EQ(findControl(dialog, 4711), nullptr);
     releaseDialog(dialog);
     EXPECT_TRUE(dialog.controls.empty());
     EXPECT_EQ(dialog.dialogTemplate, nullptr);
@@ -195,36 +194,31 @@ TEST(DialogRun, UserActionsDuringAnUpdateAreDropped) {
     EXPECT_FALSE(d.dialog.ended);
 }
 
-TEST(DialogRun, GetsAndSetsReadBackAControlThatIsNotDirty) {
+TEST(DialogRun, ReadsComeFromTheRecordWhichHoldsTheEventsTextOnce) {
     RecordingDialog d;
     FakeScreen screen;
+    setControlHandler(d.dialog, IDC_PRESSURE, [&](DialogRecord& dialog, int, ControlEvent) {
+        // The event's text and caret are in the record before the handler runs.
+        EXPECT_EQ(getControlText(dialog, IDC_PRESSURE), "12");
+        EXPECT_EQ(findControl(dialog, IDC_PRESSURE)->caret, 1);
+        setControlText(dialog, IDC_K0, "new");
+        EXPECT_EQ(getControlText(dialog, IDC_K0), "new");
+    });
     FakeWindowSystem windows(screen, [](DialogRecord& dialog, FakeScreen& shown) {
-        // The window changed without telling the layer (as a toolkit may): a get sees it.
-        shown.at(dialog, IDC_K0).text = "250";
-        EXPECT_EQ(getControlText(dialog, IDC_K0), "250");
+        typeInto(dialog, shown, IDC_PRESSURE, "12", 1);
+        EXPECT_EQ(shown.at(dialog, IDC_K0).text, "new");
+        // Whatever a window shows that it did not report is not read: the record decides.
+        shown.at(dialog, IDC_V0).text = "250";
+        EXPECT_EQ(getControlText(dialog, IDC_V0), "");
         shown.at(dialog, IDC_ORDER2).checked = true;
-        EXPECT_TRUE(getControlLogical(dialog, IDC_ORDER2));
-        // A set keeps the caret the window has now.
+        EXPECT_FALSE(getControlLogical(dialog, IDC_ORDER2));
+        // A write keeps the caret the window has now, which the user may have moved since.
         shown.at(dialog, IDC_VOLUME).text = "123456";
         shown.at(dialog, IDC_VOLUME).caret = 4;
         setControlText(dialog, IDC_VOLUME, "9.87654");
         EXPECT_EQ(shown.at(dialog, IDC_VOLUME).caret, 4);
-        userPressedButton(dialog, ID_EXIT);
-    });
-    runDialogModal(d.dialog);
-}
-
-TEST(DialogRun, ADirtyControlIsNotReadBack) {
-    RecordingDialog d;
-    FakeScreen screen;
-    setControlHandler(d.dialog, IDC_PRESSURE, [&](DialogRecord& dialog, int, ControlEvent) {
-        setControlText(dialog, IDC_K0, "new");
-        screen.at(dialog, IDC_K0).text = "window";
-        EXPECT_EQ(getControlText(dialog, IDC_K0), "new");
-    });
-    FakeWindowSystem windows(screen, [](DialogRecord& dialog, FakeScreen& shown) {
-        typeInto(dialog, shown, IDC_PRESSURE, "1", 1);
-        EXPECT_EQ(shown.at(dialog, IDC_K0).text, "new");
+        setControlText(dialog, IDC_VOLUME, "9.8");
+        EXPECT_EQ(shown.at(dialog, IDC_VOLUME).caret, 3);
         userPressedButton(dialog, ID_EXIT);
     });
     runDialogModal(d.dialog);
@@ -272,9 +266,33 @@ TEST(DialogText, GetCutsTo256CharactersAndSetDropsTrailingBlanks) {
     EXPECT_EQ(getControlText(dialog, IDC_PRESSURE), "1.5");
     setControlText(dialog, IDC_PRESSURE, "  1.5");
     EXPECT_EQ(getControlText(dialog, IDC_PRESSURE), "  1.5");
-    setControlText(dialog, IDC_PRESSURE, "ignored", ControlSelector::ENABLED);
-    EXPECT_EQ(getControlText(dialog, IDC_PRESSURE), "  1.5");
-    EXPECT_EQ(getControlText(dialog, 4711), "");
+}
+
+// Naming a control or selector that the dialog lacks is a programming error: it stops the
+// program at the call, saying which.
+TEST(DialogChecksDeathTest, AnUnknownControlOrSelectorStopsTheProgram) {
+#ifndef ISOBERG_DIALOG_CHECKS
+    GTEST_SKIP() << "a release build ignores such calls";
+#endif
+    DialogRecord dialog;
+    ASSERT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
+    EXPECT_DEATH(getControlText(dialog, 4711), "no control with identifier 4711");
+    EXPECT_DEATH(setControlText(dialog, 1050, "1"), "no control with identifier 1050");
+    EXPECT_DEATH(setControlLogical(dialog, -2, true), "no control with identifier -2");
+    EXPECT_DEATH(setControlInteger(dialog, 0, 1), "no control with identifier 0");
+    EXPECT_DEATH(setControlHandler(dialog, 7, {}), "no control with identifier 7");
+    EXPECT_DEATH(setControlTooltip(dialog, 4711, "x"), "no control with identifier 4711");
+    EXPECT_DEATH(setControlWarning(dialog, 4711, true), "no control with identifier 4711");
+    EXPECT_DEATH(userEditedText(dialog, 4711, "1", 1), "no control with identifier 4711");
+    EXPECT_DEATH(setControlInteger(dialog, IDC_PRECISION_SPIN, 1, ControlSelector{-7}),
+                 "no selector -7");
+    EXPECT_DEATH(getControlLogical(dialog, IDC_VINET, ControlSelector{1}), "no selector 1");
+    EXPECT_DEATH(setControlText(dialog, IDC_PRESSURE, "1", ControlSelector::ENABLED),
+                 "a text takes no selector, given -3");
+    EXPECT_DEATH(setControlLogical(dialog, IDC_PRESSURE, true),
+                 "a logical value cannot be the text of edit box 1000");
+    // The lookup itself only answers.
+    EXPECT_EQ(findControl(dialog, 4711), nullptr);
 }
 
 TEST(DialogSelectors, AbsentMeansTextStatePositionOrEnabled) {
@@ -554,6 +572,120 @@ TEST(DialogUpDown, StepsReachTheWindowAsOneWrite) {
     });
     runDialogModal(d.dialog);
     EXPECT_EQ(screen.writesWhileNotUpdating, 0);
+}
+
+TEST(DialogMarks, TooltipAndWarningFollowTheWriteRules) {
+    RecordingDialog d;
+    // Before the window exists they are only stored; the new window shows them.
+    setControlTooltip(d.dialog, IDC_K0, "Not a number: K0 = 160.2 is still used");
+    setControlWarning(d.dialog, IDC_K0, true);
+    FakeScreen screen;
+    setControlHandler(d.dialog, IDC_PRESSURE, [&](DialogRecord& dialog, int, ControlEvent) {
+        setControlWarning(dialog, IDC_K0, false);
+        setControlTooltip(dialog, IDC_K0, "");
+        setControlTooltip(dialog, IDC_VOLUME, "No volume");
+        // Inside a handler nothing reaches the window until it returns.
+        EXPECT_TRUE(screen.at(dialog, IDC_K0).warning);
+        EXPECT_EQ(screen.at(dialog, IDC_VOLUME).tooltip, "");
+    });
+    FakeWindowSystem windows(screen, [](DialogRecord& dialog, FakeScreen& shown) {
+        EXPECT_TRUE(shown.at(dialog, IDC_K0).warning);
+        EXPECT_EQ(shown.at(dialog, IDC_K0).tooltip, "Not a number: K0 = 160.2 is still used");
+        EXPECT_FALSE(shown.at(dialog, IDC_V0).warning);
+        shown.writeLog.clear();
+        typeInto(dialog, shown, IDC_PRESSURE, "1", 1);
+        EXPECT_FALSE(shown.at(dialog, IDC_K0).warning);
+        EXPECT_EQ(shown.at(dialog, IDC_K0).tooltip, "");
+        EXPECT_EQ(shown.at(dialog, IDC_VOLUME).tooltip, "No volume");
+        EXPECT_EQ(shown.writeLog, (std::vector<int>{IDC_VOLUME, IDC_K0}));
+        // Outside a handler a mark is written at once, and the text stays as it was.
+        setControlWarning(dialog, IDC_VRATIO, true);
+        EXPECT_TRUE(shown.at(dialog, IDC_VRATIO).warning);
+        EXPECT_EQ(shown.at(dialog, IDC_VRATIO).text, "");
+        userPressedButton(dialog, ID_EXIT);
+    });
+    EXPECT_EQ(runDialogModal(d.dialog), ID_EXIT);
+    EXPECT_EQ(screen.writesWhileNotUpdating, 0);
+}
+
+TEST(DialogMarks, ATextWriteKeepsTheMarks) {
+    DialogRecord dialog;
+    ASSERT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
+    setControlWarning(dialog, IDC_K0, true);
+    setControlTooltip(dialog, IDC_K0, "Below the smallest allowed value: K0 = 0.001 is used");
+    setControlText(dialog, IDC_K0, "0");
+    const ControlRecord& k0 = *findControl(dialog, IDC_K0);
+    EXPECT_TRUE(k0.warning);
+    EXPECT_EQ(k0.tooltip, "Below the smallest allowed value: K0 = 0.001 is used");
+    EXPECT_EQ(k0.text, "0");
+}
+
+TEST(DialogReadOnly, AReadOnlyBoxTakesNoTypingButShowsWhatIsSet) {
+    DialogRecord dialog;
+    ASSERT_TRUE(loadDialog(IDD_CALCULATOR, dialog));
+    ControlRecord& result = *findControl(dialog, IDC_BULK_MODULUS);
+    ControlTemplate readOnly = *result.source;
+    readOnly.style |= ES_READONLY;
+    result.source = &readOnly;
+    int runs = 0;
+    setControlHandler(dialog, IDC_BULK_MODULUS, [&](DialogRecord&, int, ControlEvent) { ++runs; });
+    setControlText(dialog, IDC_BULK_MODULUS, "100.000");
+    userEditedText(dialog, IDC_BULK_MODULUS, "5", 1);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(result.text, "100.000");
+    // A box without the style still takes typing.
+    setControlHandler(dialog, IDC_BULK_MODULUS_DERIV,
+                      [&](DialogRecord&, int, ControlEvent) { ++runs; });
+    userEditedText(dialog, IDC_BULK_MODULUS_DERIV, "5", 1);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(DialogCommandTest, OfferedToTheWindowAndRunAsAHandler) {
+    RecordingDialog d;
+    int runs = 0;
+    setDialogCommand(d.dialog, "Copy all values", "Ctrl+Shift+C", [&](DialogRecord& dialog) {
+        ++runs;
+        EXPECT_GT(dialog.handlerDepth, 0);
+        setControlText(dialog, IDC_CREDIT, "Copied");
+        return "P\tV\n" + getControlText(dialog, IDC_PRESSURE) + "\t" +
+               getControlText(dialog, IDC_VOLUME);
+    });
+    setControlText(d.dialog, IDC_PRESSURE, "0.0");
+    setControlText(d.dialog, IDC_VOLUME, "10.0000");
+    FakeScreen screen;
+    FakeWindowSystem windows(screen, [&](DialogRecord& dialog, FakeScreen& shown) {
+        EXPECT_EQ(shown.commandLabel, "Copy all values");
+        EXPECT_EQ(shown.commandShortcut, "Ctrl+Shift+C");
+        testing::runDialogCommand(dialog, shown);
+        EXPECT_EQ(shown.clipboard, "P\tV\n0.0\t10.0000");
+        // What the command set is written when it returns.
+        EXPECT_EQ(shown.at(dialog, IDC_CREDIT).text, "Copied");
+        // Withdrawn, it is no longer offered and cannot run.
+        setDialogCommand(dialog, "", "", {});
+        EXPECT_EQ(shown.commandLabel, "");
+        EXPECT_EQ(userRanDialogCommand(dialog), "");
+        userPressedButton(dialog, ID_EXIT);
+    });
+    EXPECT_EQ(runDialogModal(d.dialog), ID_EXIT);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(d.calls.empty());
+}
+
+TEST(DialogCommandTest, SetInsideAHandlerReachesTheWindowWhenItReturns) {
+    RecordingDialog d;
+    FakeScreen screen;
+    setControlHandler(d.dialog, IDC_PRESSURE, [&](DialogRecord& dialog, int, ControlEvent) {
+        setDialogCommand(dialog, "Copy", "Ctrl+Shift+C", [](DialogRecord&) { return "x"; });
+        EXPECT_EQ(screen.commandLabel, "");
+    });
+    FakeWindowSystem windows(screen, [](DialogRecord& dialog, FakeScreen& shown) {
+        typeInto(dialog, shown, IDC_PRESSURE, "1", 1);
+        EXPECT_EQ(shown.commandLabel, "Copy");
+        testing::runDialogCommand(dialog, shown);
+        EXPECT_EQ(shown.clipboard, "x");
+        userPressedButton(dialog, ID_EXIT);
+    });
+    runDialogModal(d.dialog);
 }
 
 } // namespace

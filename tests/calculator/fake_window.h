@@ -2,6 +2,7 @@
 
 #include "dialog/dialog.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -9,6 +10,15 @@
 #include <vector>
 
 namespace isoberg::testing {
+
+// Characters of a UTF-8 text, as a window counts its caret.
+inline int characterCount(const std::string& text) {
+    int count = 0;
+    for (const char c : text) {
+        count += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
+    }
+    return count;
+}
 
 // What a fake window shows, kept outside the window so that a test can look at it after the
 // modal run has ended and the window is gone.
@@ -21,6 +31,8 @@ struct FakeScreen {
         int rangeMax = 0;
         int position = 0;
         int caret = 0;
+        std::string tooltip;
+        bool warning = false;
         int writes = 0;
     };
     std::vector<Shown> controls; // template order
@@ -28,7 +40,10 @@ struct FakeScreen {
     int writesWhileNotUpdating = 0;
     int endModalCalls = 0;
     int endResult = 0;
-    bool echoWrites = false; // a toolkit that reports the program's own writes as changes
+    bool echoWrites = false;  // a toolkit that reports the program's own writes as changes
+    std::string commandLabel; // the dialog command offered, empty when none
+    std::string commandShortcut;
+    std::string clipboard; // what the last run of the dialog command put there
 
     Shown& at(const DialogRecord& dialog, int controlId) {
         for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
@@ -62,7 +77,10 @@ class FakeWindow : public DialogWindow {
         shown.rangeMin = control.rangeMin;
         shown.rangeMax = control.rangeMax;
         shown.position = control.position;
-        shown.caret = control.caret;
+        // As a real window does, it keeps its own caret, limited to the new text.
+        shown.caret = std::min(shown.caret, characterCount(control.text));
+        shown.tooltip = control.tooltip;
+        shown.warning = control.warning;
         ++shown.writes;
         screen_.writeLog.push_back(control.id);
         if (screen_.echoWrites && control.kind == ControlKind::Edit) {
@@ -70,12 +88,9 @@ class FakeWindow : public DialogWindow {
         }
     }
 
-    void readControl(ControlRecord& control) override {
-        const FakeScreen::Shown& shown = screen_.controls[indexOf(control)];
-        control.text = shown.text;
-        control.checked = shown.checked;
-        control.caret = shown.caret;
-        control.position = shown.position;
+    void writeCommand(const DialogCommand& command) override {
+        screen_.commandLabel = command.label;
+        screen_.commandShortcut = command.shortcut;
     }
 
     int runModal() override {
@@ -113,13 +128,27 @@ class FakeWindowSystem {
     FakeWindowSystem& operator=(const FakeWindowSystem&) = delete;
 };
 
-// The user types into an edit box: the window's text changes, then the layer hears of it.
+// The user types into an edit box: the window's text changes, then the layer hears of it. A
+// read-only box takes no typing.
 inline void typeInto(DialogRecord& dialog, FakeScreen& screen, int controlId,
                      const std::string& text, int caret) {
+    const ControlRecord* control = findControl(dialog, controlId);
+    if (control != nullptr && control->source != nullptr &&
+        (control->source->style & ES_READONLY) != 0) {
+        return;
+    }
     FakeScreen::Shown& shown = screen.at(dialog, controlId);
     shown.text = text;
     shown.caret = caret;
     userEditedText(dialog, controlId, text, caret);
+}
+
+// The user runs the dialog command from a box's context menu or its shortcut: what it gives
+// goes to the clipboard. Nothing happens when the window offers no command.
+inline void runDialogCommand(DialogRecord& dialog, FakeScreen& screen) {
+    if (!screen.commandLabel.empty()) {
+        screen.clipboard = userRanDialogCommand(dialog);
+    }
 }
 
 } // namespace isoberg::testing

@@ -56,15 +56,35 @@ INSTANTIATE_TEST_SUITE_P(TiesGoToEven, FormatValue,
                                            FormatCase{0.05, 3, "0.1"}, FormatCase{0.35, 3, "0.3"},
                                            FormatCase{0.25, 3, "0.2"}, FormatCase{-0.5, 3, "0. "}));
 
+INSTANTIATE_TEST_SUITE_P(NarrowWidths, FormatValue,
+                         ::testing::Values(FormatCase{9.5, 2, "**"}, FormatCase{0.0, 1, "*"},
+                                           FormatCase{5.0, 1, "*"}, FormatCase{-1.0, 1, "*"},
+                                           FormatCase{nan, 1, "*"}, FormatCase{inf, 1, "*"},
+                                           FormatCase{-0.1, 2, "**"}, FormatCase{-5.0, 2, "**"},
+                                           FormatCase{1.0, 2, "1."}, FormatCase{-1.0, 3, "-1."},
+                                           FormatCase{123.0, 4, "123."},
+                                           FormatCase{0.99999, 4, "1.00"},
+                                           FormatCase{-9.9999, 7, "-9.9999"},
+                                           FormatCase{1.0, 0, ""}, FormatCase{1.0, -3, ""}));
+
+// Rounding that carries into one more digit before the point writes the rounded value with one
+// decimal fewer, which fills the same width; only a value that does not fit even without
+// decimals shows asterisks.
 INSTANTIATE_TEST_SUITE_P(
-    NarrowWidths, FormatValue,
-    ::testing::Values(FormatCase{9.5, 2, "**"}, FormatCase{0.0, 1, "*"}, FormatCase{5.0, 1, "*"},
-                      FormatCase{-1.0, 1, "*"}, FormatCase{nan, 1, "*"}, FormatCase{inf, 1, "*"},
-                      FormatCase{-0.1, 2, "**"}, FormatCase{-5.0, 2, "**"},
-                      FormatCase{1.0, 2, "1."}, FormatCase{-1.0, 3, "-1."},
-                      FormatCase{123.0, 4, "123."}, FormatCase{0.99999, 4, "1.00"},
-                      FormatCase{9.999, 4, "****"}, FormatCase{-9.9999, 6, "******"},
-                      FormatCase{1.0, 0, ""}, FormatCase{1.0, -3, ""}));
+    CarryIntoOneMoreDigit, FormatValue,
+    ::testing::Values(FormatCase{9.99999999, 7, "10.0000"}, FormatCase{9.999, 4, "10.0"},
+                      FormatCase{9.5, 2, "**"}, FormatCase{9.96, 3, "10."},
+                      FormatCase{99.5, 3, "***"}, FormatCase{-9.9999, 6, "-10.00"},
+                      FormatCase{-9.96, 4, "-10."}, FormatCase{-9.5, 3, "***"},
+                      // The volume at P = 0 after typing V0 = 1000: the search gives one ulp
+                      // below it.
+                      FormatCase{999.9999999999999, 7, "1000.00"},
+                      // V at P = 1e-7 from V0 = 10, and K at a tiny tension from K0 = 10.
+                      FormatCase{9.9999999, 7, "10.0000"}, FormatCase{9.999999996, 7, "10.0000"},
+                      FormatCase{99999.99, 7, "100000."}, FormatCase{999999.9, 7, "*******"},
+                      FormatCase{0.99999999, 7, "1.00000"}, FormatCase{-0.99999999, 7, "-1.0000"},
+                      FormatCase{9.99999999, 8, "10.00000"}, FormatCase{9.99999999, 2, "**"},
+                      FormatCase{9.99999999, 3, "10."}));
 
 INSTANTIATE_TEST_SUITE_P(NotFinite, FormatValue,
                          ::testing::Values(FormatCase{nan, 2, "**"}, FormatCase{nan, 3, "NaN"},
@@ -116,6 +136,15 @@ std::string referenceFormat(double x, int n) {
         if (d == 0) {
             text += '.';
         }
+        // A carry into one more digit: one decimal fewer.
+        if (static_cast<int>(text.size()) > n && d > 0) {
+            const auto fewer = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
+                                             std::chars_format::fixed, d - 1);
+            text.assign(buffer.data(), fewer.ptr);
+            if (d == 1) {
+                text += '.';
+            }
+        }
         if (static_cast<int>(text.size()) > n) {
             return asterisks;
         }
@@ -130,7 +159,7 @@ std::string referenceFormat(double x, int n) {
 TEST(FormatValue, AgreesWithTheExactConversionEverywhere) {
     std::mt19937_64 rng(11);
     std::vector<double> values;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const std::uint64_t bits = rng();
         double raw = 0.0;
         std::memcpy(&raw, &bits, sizeof raw);

@@ -76,6 +76,12 @@ Invocation runTable(const std::vector<std::string>& arguments, const std::string
     return result;
 }
 
+std::string writeTemporaryFile(const std::string& contents) {
+    const std::string path = makeTemporaryFile();
+    std::ofstream(path, std::ios::binary) << contents;
+    return path;
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t begin = 0;

@@ -17,6 +17,9 @@ struct Invocation {
 Invocation runTable(const std::vector<std::string>& arguments, const std::string& input = "",
                     const char* stdoutPath = nullptr);
 
+// A new file in the temporary directory holding contents; the caller removes it.
+std::string writeTemporaryFile(const std::string& contents);
+
 // The lines of a text, without their newlines.
 std::vector<std::string> linesOf(const std::string& text);
 

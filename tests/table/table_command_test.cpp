@@ -1,6 +1,7 @@
 #include "engine/eos_state.h"
 #include "run_table.h"
 
+#include "engine/eos_catalogue.h"
 #include "engine/eos_model.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace isoberg {
 namespace {
@@ -61,7 +64,10 @@ std::vector<std::string> wordsOf(const std::string& line) {
 // The data rows of a CSV run, each as its seven numbers, after checking the header row.
 std::vector<std::vector<double>> csvRows(const Invocation& run) {
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // Standard error holds at most notes on rows without a volume.
+    for (const std::string& line : linesOf(run.err)) {
+        EXPECT_EQ(line.rfind("isoberg-table: note: no volume: ", 0), 0u) << line;
+    }
     const auto lines = linesOf(run.out);
     std::vector<std::vector<double>> rows;
     if (lines.empty()) {
@@ -149,6 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   InputKind::Pressure,
                   {0.0, 0.1, 0.2, 0.3}},
+        // Each row of a range is its decimal value: 0.1 + 0.2 would be 0.30000000000000004.
+        InputCase{"DecimalRange",
+                  {"--pressure", "0:0.5:0.1"},
+                  "",
+                  InputKind::Pressure,
+                  {0.0, 0.1, 0.2, 0.3, 0.4, 0.5}},
         InputCase{"PressureStandardInput",
                   {"--pressure", "-"},
                   "1\n\n2.5\r\n10",
@@ -230,7 +242,7 @@ TEST(TableCommand, TableFormatAlignsTheCsvTexts) {
     }
 }
 
-TEST(TableCommand, JsonIsAnArrayOfObjectsWithTheCsvNumbers) {
+TEST(TableCommand, JsonRowsAreObjectsWithTheCsvNumbers) {
     const std::vector<std::string> model = {"--eos", "vinet", "--pressure", "-20,0,10,100"};
     std::vector<std::string> csv = model;
     csv.insert(csv.end(), {"--format", "csv"});
@@ -239,7 +251,7 @@ TEST(TableCommand, JsonIsAnArrayOfObjectsWithTheCsvNumbers) {
     const auto rows = csvRows(runTable(csv));
     const Invocation run = runTable(json);
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto parsed = nlohmann::ordered_json::parse(run.out);
+    const auto parsed = nlohmann::ordered_json::parse(run.out)["rows"];
     ASSERT_TRUE(parsed.is_array());
     ASSERT_EQ(parsed.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -264,7 +276,7 @@ TEST(TableCommand, JsonIsAnArrayOfObjectsWithTheCsvNumbers) {
 TEST(TableCommand, JsonWithDigitsHoldsTheRoundedNumbers) {
     const Invocation run = runTable({"--pressure", "10", "--format", "json", "--digits", "3"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto parsed = nlohmann::json::parse(run.out);
+    const auto parsed = nlohmann::json::parse(run.out)["rows"];
     EXPECT_EQ(parsed[0]["V"].get<double>(), 9.19);
     EXPECT_EQ(parsed[0]["K"].get<double>(), 138.0);
 }
@@ -287,7 +299,7 @@ TEST(TableCommand, NanRowsDoNotStopTheRun) {
 
     const Invocation json = runTable({"--pressure", "-20", "--format", "json"});
     EXPECT_EQ(json.status, 0);
-    const auto parsed = nlohmann::json::parse(json.out);
+    const auto parsed = nlohmann::json::parse(json.out)["rows"];
     EXPECT_EQ(parsed[0]["P"].get<double>(), -20.0);
     EXPECT_TRUE(parsed[0]["V"].is_null());
     EXPECT_TRUE(parsed[0]["K'"].is_null());
@@ -420,6 +432,324 @@ TEST(TableCommand, ThermalTermsChangeNothingAtTheReferenceTemperature) {
     EXPECT_EQ(atTref.out, plain.out);
 }
 
+// The catalogue's names and short names are read without regard to case.
+TEST(TableCommand, EosNamesAreReadWithoutRegardToCase) {
+    const std::pair<const char*, const char*> names[] = {{"BM", "bm"},
+                                                         {"Birch-Murnaghan", "birch-murnaghan"},
+                                                         {"VINET", "v"},
+                                                         {"Ns", "natural-strain"},
+                                                         {"M", "murnaghan"}};
+    for (const auto& [typed, canonical] : names) {
+        SCOPED_TRACE(typed);
+        const Invocation asTyped = runTable({"--eos", typed, "--pressure", "1,10"});
+        const Invocation asListed = runTable({"--eos", canonical, "--pressure", "1,10"});
+        EXPECT_EQ(asTyped.status, 0) << asTyped.err;
+        EXPECT_EQ(asTyped.out, asListed.out);
+    }
+}
+
+// JSON holds the model the rows come from: every parameter with the implied ones listed, the
+// temperature of the table and the solver.
+struct JsonModelCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* eos;
+    int order;
+    std::vector<double> parameters; // V0, K0, K'0, K''0, Tref, alpha0, alpha1, dK/dT
+    std::vector<std::string> implied;
+    double temperature;
+    const char* solver;
+};
+
+class JsonModel : public testing::TestWithParam<JsonModelCase> {};
+
+TEST_P(JsonModel, IsTheModelOfTheRows) {
+    const JsonModelCase& c = GetParam();
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--pressure", "1", "--format", "json"});
+    const Invocation run = runTable(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto document = nlohmann::ordered_json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& item : document.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"model", "rows"}));
+    const auto& model = document["model"];
+    keys.clear();
+    for (const auto& item : model.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"eos", "order", "V0", "K0", "Kp0", "Kpp0", "implied",
+                                              "Tref", "alpha0", "alpha1", "dKdT", "temperature",
+                                              "solver"}));
+    EXPECT_EQ(model["eos"], c.eos);
+    EXPECT_EQ(model["order"], c.order);
+    const char* const names[] = {"V0", "K0", "Kp0", "Kpp0", "Tref", "alpha0", "alpha1", "dKdT"};
+    for (std::size_t i = 0; i < c.parameters.size(); ++i) {
+        EXPECT_EQ(model[names[i]].get<double>(), c.parameters[i]) << names[i];
+    }
+    EXPECT_EQ(model["implied"].get<std::vector<std::string>>(), c.implied);
+    EXPECT_EQ(model["temperature"].get<double>(), c.temperature);
+    EXPECT_EQ(model["solver"], c.solver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableCommand, JsonModel,
+    testing::Values(
+        // K''0 = -35/9 / K0, with 35/9 as the single-precision constant of published tables.
+        JsonModelCase{"StartUp",
+                      {},
+                      "birch-murnaghan",
+                      3,
+                      {10, 100, 4, -3.8888888359069824 / 100, 298, 0, 0, 0},
+                      {"Kpp0"},
+                      298,
+                      "calculator"},
+        JsonModelCase{"VinetOrder2",
+                      {"--eos", "V", "--order", "2", "--k0", "50"},
+                      "vinet",
+                      2,
+                      {10, 50, 1, -((0.25 + 0.5) - 0.5277777910232544) / 50, 298, 0, 0, 0},
+                      {"Kp0", "Kpp0"},
+                      298,
+                      "calculator"},
+        JsonModelCase{"Order4Precise",
+                      {"--order", "4", "--kpp0", "-0.05", "--solver", "precise"},
+                      "birch-murnaghan",
+                      4,
+                      {10, 100, 4, -0.05, 298, 0, 0, 0},
+                      {},
+                      298,
+                      "precise"},
+        // The parameters as given at Tref, and the temperature the rows are for.
+        JsonModelCase{"AtTemperature",
+                      {"--temperature", "348", "--alpha0", "3", "--dkdt", "-0.02"},
+                      "birch-murnaghan",
+                      3,
+                      {10, 100, 4, -3.8888888359069824 / 100, 298, 3, 0, -0.02},
+                      {"Kpp0"},
+                      348,
+                      "calculator"}),
+    [](const auto& testParam) { return std::string(testParam.param.name); });
+
+// With --header, CSV starts with the table's header as # lines; without it CSV stays plain.
+TEST(TableCommand, CsvHeaderIsTheTableHeaderAsComments) {
+    const std::vector<std::string> model = {"--eos",    "v", "--temperature", "350",
+                                            "--alpha0", "3", "--pressure",    "0:20:10"};
+    std::vector<std::string> table = model;
+    std::vector<std::string> plain = model;
+    plain.insert(plain.end(), {"--format", "csv"});
+    std::vector<std::string> headed = plain;
+    headed.push_back("--header");
+    const Invocation tableRun = runTable(table);
+    const Invocation plainRun = runTable(plain);
+    const Invocation headedRun = runTable(headed);
+    ASSERT_EQ(headedRun.status, 0) << headedRun.err;
+    std::string tableComments;
+    for (const std::string& line : linesOf(tableRun.out)) {
+        if (line.rfind("#", 0) == 0) {
+            tableComments += line + "\n";
+        }
+    }
+    EXPECT_GE(linesOf(tableComments).size(), 4u);
+    EXPECT_EQ(headedRun.out, tableComments + plainRun.out);
+    EXPECT_EQ(plainRun.out.find('#'), std::string::npos);
+}
+
+// Rows without a volume stay nan, the run succeeds, and standard error says why once for each
+// reason, after the table.
+struct NoteCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* err;
+};
+
+class NoVolumeNote : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(NoVolumeNote, IsToldOncePerReason) {
+    const Invocation run = runTable(GetParam().arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out, "");
+    EXPECT_EQ(run.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableCommand, NoVolumeNote,
+    testing::Values(
+        NoteCase{"Reachable", {"--pressure", "-10,0,100"}, ""},
+        NoteCase{"OneRow",
+                 {"--pressure", "-20,10", "--format", "json"},
+                 "isoberg-table: note: no volume: the tension is beyond the lowest pressure the "
+                 "form reaches (P = -20)\n"},
+        NoteCase{"SeveralRows",
+                 {"--pressure", "-30,10,-20,-40", "--format", "csv"},
+                 "isoberg-table: note: no volume: the tension is beyond the lowest pressure the "
+                 "form reaches (P = -30 and 2 more rows)\n"},
+        NoteCase{"TwoRows",
+                 {"--eos", "m", "--pressure", "-30,-40"},
+                 "isoberg-table: note: no volume: the tension is beyond the lowest pressure the "
+                 "form reaches (P = -30 and 1 more row)\n"},
+        // Third-order Birch-Murnaghan with K'0 = 2 turns over near f = 0.2, at about 0.56 K0.
+        NoteCase{"TwoReasons",
+                 {"--kp0", "2", "--pressure", "-1000,10,100,1000", "--solver", "precise"},
+                 "isoberg-table: note: no volume: the tension is beyond the lowest pressure the "
+                 "form reaches (P = -1000)\n"
+                 "isoberg-table: note: no volume: the pressure is above the highest the form "
+                 "reaches (P = 100 and 1 more row)\n"}),
+    [](const auto& testParam) { return std::string(testParam.param.name); });
+
+// The precise solver gives the engine's precise volumes, also where the calculator's search
+// stops short, and the header says which solver the rows come from.
+TEST(TableCommand, PreciseSolverGivesTheEnginesPreciseVolumes) {
+    struct Reach {
+        std::vector<std::string> arguments;
+        EosType type;
+        double P;
+    };
+    for (const Reach& reach : {Reach{{"--eos", "ns"}, EosType::NaturalStrain, 1e6},
+                               Reach{{"--eos", "bm"}, EosType::BirchMurnaghan, 7e6}}) {
+        SCOPED_TRACE(reach.P);
+        std::vector<std::string> arguments = reach.arguments;
+        arguments.insert(arguments.end(),
+                         {"--pressure", shortest(reach.P), "--format", "csv", "--digits", "17"});
+        const Invocation calculator = runTable(arguments);
+        arguments.insert(arguments.end(), {"--solver", "precise"});
+        const auto precise = csvRows(runTable(arguments));
+        EosModel model = startUpModel();
+        model.eosType = reach.type;
+        applyImpliedParameters(model);
+        ASSERT_EQ(precise.size(), 1u);
+        expectSameNumbers(precise[0], columnsOf(stateOfSolid(model, InputKind::Pressure, reach.P,
+                                                             VolumeSolver::Precise)));
+        EXPECT_TRUE(std::isfinite(precise[0][1]));
+        EXPECT_EQ(fieldsOf(linesOf(calculator.out).at(1)).at(1), "nan");
+    }
+    const Invocation header = runTable({"--solver", "precise", "--pressure", "1"});
+    const auto lines = linesOf(header.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "# volumes from pressures by a bracketed solve to a few ulps of the root "
+                        "(--solver precise)");
+    const Invocation plain = runTable({"--pressure", "1"});
+    EXPECT_EQ(linesOf(plain.out).at(2), "# volumes from pressures by the calculator's search, as "
+                                        "the window shows (--solver calculator)");
+}
+
+// A model file gives the same rows as the options it was written from: isoberg-table's own JSON
+// reads back as a model, with its temperature and solver.
+TEST(TableCommand, ModelFileGivesTheTableOfItsModel) {
+    const std::vector<std::string> parameters = {"--eos",    "v",   "--k0",   "150",
+                                                 "--kp0",    "5.5", "--v0",   "11.24",
+                                                 "--alpha0", "3",   "--dkdt", "-0.02"};
+    std::vector<std::string> model = parameters;
+    model.insert(model.end(), {"--temperature", "350", "--solver", "precise"});
+    std::vector<std::string> json = model;
+    json.insert(json.end(), {"--pressure", "1", "--format", "json"});
+    const Invocation written = runTable(json);
+    ASSERT_EQ(written.status, 0) << written.err;
+    const std::string path = test::writeTemporaryFile(written.out);
+
+    std::vector<std::string> fromOptions = model;
+    fromOptions.insert(fromOptions.end(), {"--pressure", "0:100:20", "--format", "csv"});
+    const auto expected = csvRows(runTable(fromOptions));
+    const auto fromFile =
+        csvRows(runTable({"--model", path, "--pressure", "0:100:20", "--format", "csv"}));
+    ASSERT_EQ(fromFile.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        expectSameNumbers(fromFile[i], expected[i]);
+    }
+    // The command line's temperature and solver come before the file's.
+    std::vector<std::string> atTref = parameters;
+    atTref.insert(atTref.end(), {"--temperature", "298", "--solver", "calculator", "--pressure",
+                                 "0:100:20", "--format", "csv"});
+    const Invocation overridden =
+        runTable({"--model", path, "--temperature", "298", "--solver", "calculator", "--pressure",
+                  "0:100:20", "--format", "csv"});
+    EXPECT_EQ(overridden.out, runTable(atTref).out);
+    std::remove(path.c_str());
+}
+
+// Problems with a model file: one line naming --model or the option that does not fit.
+TEST(TableCommand, ModelFileProblemsAreRefusedInOneLine) {
+    const std::string plain = test::writeTemporaryFile(R"({"eos": "bm", "V0": 10, "K0": 100,
+        "Kp0": 4})");
+    const std::string broken = test::writeTemporaryFile("{\"eos\": ");
+    const std::string badSolver = test::writeTemporaryFile(
+        R"({"eos": "bm", "V0": 10, "K0": 100, "Kp0": 4, "solver": "fast"})");
+    struct Problem {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Problem problems[] = {
+        {{"--model", plain, "--k0", "100", "--pressure", "1"},
+         "--k0: the model comes from --model; leave --k0 out"},
+        {{"--model", plain, "--eos", "bm", "--pressure", "1"},
+         "--eos: the model comes from --model; leave --eos out"},
+        {{"--model", "/nonexistent/model.json", "--pressure", "1"},
+         "--model: cannot read \"/nonexistent/model.json\""},
+        {{"--model", broken, "--pressure", "1"}, "--model: \"" + broken + "\": not JSON (line 1)"},
+        {{"--model", badSolver, "--pressure", "1"},
+         "--model: \"" + badSolver +
+             "\": \"solver\": unknown solver \"fast\" (use calculator or precise)"},
+        {{"--model", plain, "--esd", "--pressure", "1"},
+         "--esd: the model file holds no \"covariance\""},
+        {{"--esd", "--pressure", "1"}, "--esd: needs a model with a covariance: give --model FILE"},
+        {{"--model", plain, "--model", plain, "--pressure", "1"}, "--model: given more than once"},
+    };
+    for (const Problem& problem : problems) {
+        SCOPED_TRACE(problem.message);
+        const Invocation run = runTable(problem.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "isoberg-table: " + problem.message + "\n");
+    }
+    for (const std::string& path : {plain, broken, badSolver}) {
+        std::remove(path.c_str());
+    }
+}
+
+// With --esd every column is followed by its sigma. A covariance on K0 alone gives, at a given
+// volume, sigma P = |P/K0| sigma K0 (the form is linear in K0) and no sigma of the volume.
+TEST(TableCommand, EsdFollowsEveryColumnWithItsSigma) {
+    const std::string path = test::writeTemporaryFile(
+        R"({"model": {"eos": "bm", "order": 3, "V0": 10, "K0": 160, "Kp0": 4.2,
+        "covariance": {"parameters": ["K0"], "matrix": [[6.25]], "esd": "unscaled"}}})");
+    const Invocation csv =
+        runTable({"--model", path, "--esd", "--volume", "8,9", "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const auto lines = linesOf(csv.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "P,sigP,V,sigV,V/V0,sigV/V0,f,sigf,F,sigF,K,sigK,K',sigK'");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto fields = fieldsOf(lines[i]);
+        ASSERT_EQ(fields.size(), 14u);
+        const double P = numberOf(fields[0]);
+        EXPECT_NEAR(numberOf(fields[1]), P * 2.5 / 160.0, 1e-7 * P);
+        EXPECT_EQ(numberOf(fields[3]), 0.0);
+        EXPECT_EQ(numberOf(fields[5]), 0.0);
+    }
+
+    const Invocation table = runTable({"--model", path, "--esd", "--pressure", "-200,10"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const auto tableLines = linesOf(table.out);
+    ASSERT_GE(tableLines.size(), 5u);
+    EXPECT_EQ(tableLines[3], "# sigmas by first-order propagation of the covariance of K0 "
+                             "(unscaled)");
+    EXPECT_EQ(wordsOf(tableLines[tableLines.size() - 2]),
+              (std::vector<std::string>{"-200", "0", "nan", "nan", "nan", "nan", "nan", "nan",
+                                        "nan", "nan", "nan", "nan", "nan", "nan"}));
+
+    const Invocation json =
+        runTable({"--model", path, "--esd", "--pressure", "10", "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto document = nlohmann::json::parse(json.out);
+    const auto& row = document["rows"][0];
+    EXPECT_EQ(row["sigP"].get<double>(), 0.0);
+    EXPECT_GT(row["sigV"].get<double>(), 0.0);
+    EXPECT_EQ(document["model"]["covariance"]["parameters"], nlohmann::json::array({"K0"}));
+    std::remove(path.c_str());
+}
+
 // Bad input: exit status 2, nothing on standard output, one line on standard error naming the
 // option and the problem.
 struct BadCase {
@@ -444,11 +774,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownOption",
                 {"--pressure", "1", "--foo"},
                 "",
-                "The following argument was not expected: --foo"},
+                "unknown option \"--foo\" (see isoberg-table --help)"},
         BadCase{"StrayArgument",
                 {"10", "--pressure", "1"},
                 "",
-                "The following argument was not expected: 10"},
+                "unexpected argument \"10\": every value follows its option"},
         BadCase{"UnknownEos",
                 {"--eos", "birch", "--pressure", "1"},
                 "",
@@ -533,8 +863,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"InputTwice",
                 {"--pressure", "1", "--pressure", "2"},
                 "",
-                "--pressure: At Most 1 required but received 2"},
-        BadCase{"InputWithoutValue", {"--pressure"}, "", "--pressure: 1 required VALUES missing"},
+                "--pressure: given more than once"},
+        BadCase{"InputWithoutValue", {"--pressure"}, "", "--pressure: needs a value"},
         BadCase{
             "ValueNotANumber", {"--pressure", "abc"}, "", "--pressure: \"abc\" is not a number"},
         BadCase{"ListItemNotANumber", {"--volume", "9,x"}, "", "--volume: \"x\" is not a number"},
@@ -588,6 +918,29 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--digits", "18", "--pressure", "1"},
                 "",
                 "--digits: \"18\" is not a whole number from 1 to 17"},
+        BadCase{"UnknownSolver",
+                {"--solver", "exact", "--pressure", "1"},
+                "",
+                "--solver: unknown solver \"exact\" (use calculator or precise)"},
+        BadCase{"OptionGivenTwice",
+                {"--k0", "100", "--k0", "120", "--pressure", "1"},
+                "",
+                "--k0: given more than once"},
+        BadCase{"FlagGivenTwice",
+                {"--header", "--header", "--pressure", "1"},
+                "",
+                "--header: given more than once"},
+        BadCase{
+            "FlagWithValue", {"--header=no", "--pressure", "1"}, "", "--header: takes no value"},
+        BadCase{"OptionWithEmptyValue", {"--v0=", "--pressure", "1"}, "", "--v0: needs a value"},
+        BadCase{"UnknownOptionWithValue",
+                {"--pressure", "1", "--k00=5"},
+                "",
+                "unknown option \"--k00\" (see isoberg-table --help)"},
+        BadCase{"RangeNotADecimal",
+                {"--pressure", "0:1:0x1"},
+                "",
+                "--pressure: range step: \"0x1\" is not a number"},
         BadCase{"UnknownFormat",
                 {"--format", "xml", "--pressure", "1"},
                 "",
@@ -601,11 +954,50 @@ TEST(TableCommand, HelpDocumentsTheOptionsWithAnExample) {
     EXPECT_NE(run.out.find("Example:\n  isoberg-table --eos birch-murnaghan --order 3 --v0 10 "
                            "--k0 100 --kp0 4 --pressure 0:100:10\n"),
               std::string::npos);
-    for (const char* option :
-         {"--eos", "--order", "--v0", "--k0", "--kp0", "--kpp0", "--temperature", "--tref",
-          "--alpha0", "--alpha1", "--dkdt", "--pressure", "--volume", "--ratio", "--strain",
-          "--normalised-pressure", "--format", "--digits", "--version"}) {
+    for (const char* option : {"--eos",    "--order",  "--v0",          "--k0",
+                               "--kp0",    "--kpp0",   "--temperature", "--tref",
+                               "--alpha0", "--alpha1", "--dkdt",        "--pressure",
+                               "--volume", "--ratio",  "--strain",      "--normalised-pressure",
+                               "--format", "--digits", "--version",     "--model",
+                               "--solver", "--header", "--esd"}) {
         EXPECT_NE(run.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+    }
+}
+
+// The help names every form of the catalogue with its short name, offered orders and the K'0
+// its second order implies, and shows the parameters' defaults.
+TEST(TableCommand, HelpShowsTheCatalogueAndTheDefaults) {
+    const Invocation run = runTable({"--help"});
+    ASSERT_EQ(run.status, 0);
+    for (const EosForm& form : eosCatalogue) {
+        SCOPED_TRACE(form.name);
+        const std::string names =
+            "  " + std::string(form.name) + " (" + std::string(form.shortName) + ")";
+        const std::size_t line = run.out.find(names);
+        ASSERT_NE(line, std::string::npos);
+        const std::string text = run.out.substr(line, run.out.find('\n', line) - line);
+        for (EosOrder order = lowestOrder; order <= highestOrder; ++order) {
+            const std::string ordinal = order == 2 ? "2nd" : order == 3 ? "3rd" : "4th";
+            EXPECT_EQ(text.find(ordinal) != std::string::npos, eosHasOrder(form.type, order))
+                << text;
+        }
+        EXPECT_NE(
+            text.find(std::to_string(form.defaultOrder) + (form.defaultOrder == 3 ? "rd*" : "th*")),
+            std::string::npos)
+            << text;
+        if (impliesKp0(form.type, 2) && eosHasOrder(form.type, 2)) {
+            EXPECT_NE(text.find("K'0 = " + shortest(form.impliedKp0)), std::string::npos) << text;
+        }
+    }
+    const std::pair<const char*, double> defaults[] = {{"--v0", defaultEosParameters.V0},
+                                                       {"--k0", defaultEosParameters.K0},
+                                                       {"--kp0", defaultEosParameters.Kp0},
+                                                       {"--tref", defaultEosParameters.Tref}};
+    for (const auto& [option, value] : defaults) {
+        const std::size_t line = run.out.find(std::string("  ") + option + " NUMBER");
+        ASSERT_NE(line, std::string::npos) << option;
+        const std::string text = run.out.substr(line, run.out.find('\n', line) - line);
+        EXPECT_NE(text.find("[default: " + shortest(value) + "]"), std::string::npos) << text;
     }
 }
 

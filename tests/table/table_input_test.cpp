@@ -28,7 +28,7 @@ class AcceptedNumber : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(AcceptedNumber, ReadsTheValue) {
     std::string problem;
-    const auto value = parseNumber(GetParam().text, problem);
+    const auto value = parseWholeFiniteNumber(GetParam().text, problem);
     ASSERT_TRUE(value.has_value()) << problem;
     EXPECT_EQ(*value, GetParam().value);
 }
@@ -53,7 +53,7 @@ class RejectedNumber : public testing::TestWithParam<RejectedCase> {};
 
 TEST_P(RejectedNumber, NamesTheProblem) {
     std::string problem;
-    EXPECT_FALSE(parseNumber(GetParam().text, problem).has_value());
+    EXPECT_FALSE(parseWholeFiniteNumber(GetParam().text, problem).has_value());
     EXPECT_EQ(problem, GetParam().problem);
 }
 
@@ -76,53 +76,86 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TableInput, LongTextsAreCutInMessages) {
     std::string problem;
-    EXPECT_FALSE(parseNumber(std::string(100, 'x'), problem).has_value());
+    EXPECT_FALSE(parseWholeFiniteNumber(std::string(100, 'x'), problem).has_value());
     EXPECT_EQ(problem, "\"" + std::string(40, 'x') + "...\" is not a number");
 }
 
+// Each row is the double nearest to start + i*step computed in decimal: the expected values are
+// the compiler's own readings of the decimal texts.
 struct RangeCase {
     const char* name;
-    double start;
-    double stop;
-    double step;
-    std::size_t rows;
-    double last;
+    const char* start;
+    const char* stop;
+    const char* step;
+    std::vector<double> values;
 };
 
 class Range : public testing::TestWithParam<RangeCase> {};
 
-TEST_P(Range, HasTheRowsWithoutDrift) {
+TEST_P(Range, HasTheNearestDoubleOfEachDecimalRow) {
     const RangeCase& c = GetParam();
     std::string problem;
-    const auto values = expandRange(c.start, c.stop, c.step, problem);
+    const auto values = expandDecimalRange(c.start, c.stop, c.step, problem);
     ASSERT_TRUE(values.has_value()) << problem;
-    ASSERT_EQ(values->size(), c.rows);
-    for (std::size_t i = 0; i + 1 < values->size(); ++i) {
-        EXPECT_EQ((*values)[i], c.start + static_cast<double>(i) * c.step) << "row " << i;
-    }
-    EXPECT_EQ(values->back(), c.last);
+    EXPECT_EQ(*values, c.values);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TableInput, Range,
-    testing::Values(RangeCase{"Tens", 0.0, 100.0, 10.0, 11, 100.0},
-                    // 0.3/0.1 is 2.9999999999999996: the stop is still a row, and exactly 0.3.
-                    RangeCase{"StopJustBeyondRounding", 0.0, 0.3, 0.1, 4, 0.3},
-                    RangeCase{"TenthsToOne", 0.0, 1.0, 0.1, 11, 1.0},
-                    RangeCase{"StopNotReached", 0.0, 1.0, 0.3, 4, 0.8999999999999999},
-                    RangeCase{"Descending", 1.0, 0.0, -0.25, 5, 0.0},
-                    RangeCase{"NegativeToZero", -10.0, 0.0, 5.0, 3, 0.0},
-                    RangeCase{"SingleRow", 5.0, 5.0, 1.0, 1, 5.0},
-                    RangeCase{"SingleRowAnyStepSign", 5.0, 5.0, -1.0, 1, 5.0},
-                    RangeCase{"LongestAllowed", 0.0, 9999999.0, 1.0, 10'000'000, 9999999.0}),
+    testing::Values(
+        RangeCase{"Tens", "0", "100", "10", {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+        // 0.3/0.1 is 2.9999999999999996 in doubles: in decimal the stop is a row, exactly 0.3.
+        RangeCase{"StopJustBeyondRounding", "0", "0.3", "0.1", {0.0, 0.1, 0.2, 0.3}},
+        // 0.1 + 0.2 is 0.30000000000000004 in doubles; the row is 0.3.
+        RangeCase{"TenthsToOne",
+                  "0",
+                  "1",
+                  "0.1",
+                  {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
+        RangeCase{"StopNotReached", "0", "1", "0.3", {0.0, 0.3, 0.6, 0.9}},
+        RangeCase{"Descending", "1", "0", "-0.25", {1.0, 0.75, 0.5, 0.25, 0.0}},
+        RangeCase{"NegativeToZero", "-10", "0", "5", {-10.0, -5.0, 0.0}},
+        RangeCase{"NegativeTenths", "-0.3", "0", "0.1", {-0.3, -0.2, -0.1, 0.0}},
+        RangeCase{"SingleRow", "5", "5", "1", {5.0}},
+        RangeCase{"SingleRowAnyStepSign", "5", "5", "-1", {5.0}},
+        RangeCase{"PlusSigns", "+1", "+3", "+1", {1.0, 2.0, 3.0}},
+        RangeCase{"TrailingZeros", "1.500", "2.000", "0.250", {1.5, 1.75, 2.0}},
+        RangeCase{"Exponents", "1e-3", "5E-3", "1e-3", {1e-3, 2e-3, 3e-3, 4e-3, 5e-3}},
+        RangeCase{"MixedExponents", "1.5e2", "1.52e+2", "0.5", {150.0, 150.5, 151.0, 151.5, 152.0}},
+        RangeCase{"Tiny", "1e-30", "3e-30", "1e-30", {1e-30, 2e-30, 3e-30}},
+        // Above 2^53 a row is read from its decimal text, ties to the even double.
+        RangeCase{"BeyondExactIntegers",
+                  "9007199254740993",
+                  "9007199254740995",
+                  "1",
+                  {9007199254740993.0, 9007199254740994.0, 9007199254740995.0}},
+        // More digits than 64-bit integers hold: exact integers of any size.
+        RangeCase{"LongMantissas",
+                  "0.1234567890123456789012345",
+                  "0.1234567890123456789012347",
+                  "0.0000000000000000000000001",
+                  {0.1234567890123456789012345, 0.1234567890123456789012346,
+                   0.1234567890123456789012347}},
+        // 1e300 + 1e-300 is nearest to 1e300.
+        RangeCase{"FarApartExponents", "1e-300", "3e300", "1e300", {1e-300, 1e300, 2e300}}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
+
+TEST(TableInput, LongestRangeEndsOnItsStop) {
+    std::string problem;
+    const auto values = expandDecimalRange("0", "999999.9", "0.1", problem);
+    ASSERT_TRUE(values.has_value()) << problem;
+    ASSERT_EQ(values->size(), maxTableRows);
+    EXPECT_EQ((*values)[3], 0.3);
+    EXPECT_EQ((*values)[1234567], 123456.7);
+    EXPECT_EQ(values->back(), 999999.9);
+}
 
 struct BadRangeCase {
     const char* name;
-    double start;
-    double stop;
-    double step;
-    const char* problem;
+    const char* start;
+    const char* stop;
+    const char* step;
+    std::string problem;
 };
 
 class BadRange : public testing::TestWithParam<BadRangeCase> {};
@@ -130,21 +163,32 @@ class BadRange : public testing::TestWithParam<BadRangeCase> {};
 TEST_P(BadRange, IsRefused) {
     const BadRangeCase& c = GetParam();
     std::string problem;
-    EXPECT_FALSE(expandRange(c.start, c.stop, c.step, problem).has_value());
+    EXPECT_FALSE(expandDecimalRange(c.start, c.stop, c.step, problem).has_value());
     EXPECT_EQ(problem, c.problem);
 }
 
+const std::string manyDigits = "0." + std::string(maxRangeDigits + 1, '1');
+
 INSTANTIATE_TEST_SUITE_P(
     TableInput, BadRange,
-    testing::Values(BadRangeCase{"ZeroStep", 0.0, 10.0, 0.0, "the range step is 0"},
-                    BadRangeCase{"WrongSign", 0.0, 10.0, -1.0,
-                                 "the range step has the wrong sign to go from start to stop"},
-                    BadRangeCase{"WrongSignDown", 10.0, 0.0, 1.0,
-                                 "the range step has the wrong sign to go from start to stop"},
-                    BadRangeCase{"OneRowTooMany", 0.0, 10'000'000.0, 1.0,
-                                 "the range has more than 10000000 rows"},
-                    BadRangeCase{"HugeSpan", -1e308, 1e308, 1.0,
-                                 "the range has more than 10000000 rows"}),
+    testing::Values(
+        BadRangeCase{"ZeroStep", "0", "10", "0", "the range step is 0"},
+        BadRangeCase{"ZeroStepWithDecimals", "0", "10", "-0.000e5", "the range step is 0"},
+        BadRangeCase{"WrongSign", "0", "10", "-1",
+                     "the range step has the wrong sign to go from start to stop"},
+        BadRangeCase{"WrongSignDown", "10", "0", "1",
+                     "the range step has the wrong sign to go from start to stop"},
+        BadRangeCase{"OneRowTooMany", "0", "10000000", "1",
+                     "the range has more than 10000000 rows"},
+        BadRangeCase{"OneTenthTooMany", "0", "1000000", "0.1",
+                     "the range has more than 10000000 rows"},
+        BadRangeCase{"HugeSpan", "-1e308", "1e308", "1", "the range has more than 10000000 rows"},
+        BadRangeCase{"StartNotANumber", "x", "1", "1", "range start: \"x\" is not a number"},
+        BadRangeCase{"StopNotFinite", "0", "inf", "1",
+                     "range stop: \"inf\" is not a finite number"},
+        BadRangeCase{"TooManyDigits", "0", "1", manyDigits.c_str(),
+                     "range step: \"" + manyDigits.substr(0, 40) + "...\" has more than " +
+                         std::to_string(maxRangeDigits) + " significant digits"}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
 struct ValuesCase {

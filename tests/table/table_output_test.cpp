@@ -32,7 +32,7 @@ struct FormatCase {
 class NumberFormat : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(NumberFormat, GivesTheText) {
-    EXPECT_EQ(formatNumber(GetParam().x, GetParam().digits).view(), GetParam().text);
+    EXPECT_EQ(formatShortestOrSignificant(GetParam().x, GetParam().digits).view(), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,15 +77,17 @@ TEST(TableOutput, ShortestTextAndSeventeenDigitsReadBackExactly) {
                              6.02214076e23,
                              123456789.0};
     for (const double x : values) {
-        EXPECT_EQ(readBack(formatNumber(x, 0)), x) << formatNumber(x, 0).view();
-        EXPECT_EQ(readBack(formatNumber(x, maxDigits)), x) << formatNumber(x, maxDigits).view();
+        EXPECT_EQ(readBack(formatShortestOrSignificant(x, 0)), x)
+            << formatShortestOrSignificant(x, 0).view();
+        EXPECT_EQ(readBack(formatShortestOrSignificant(x, maxDigits)), x)
+            << formatShortestOrSignificant(x, maxDigits).view();
     }
 }
 
 TEST(TableOutput, DigitsAreSignificantDigits) {
     for (int digits = minDigits; digits <= maxDigits; ++digits) {
         for (const double x : {0.0123456789012345678, 3.14159265358979, 98765.4321987654}) {
-            const std::string text(formatNumber(x, digits).view());
+            const std::string text(formatShortestOrSignificant(x, digits).view());
             std::size_t count = 0;
             bool leading = true;
             for (const char c : text.substr(0, text.find('e'))) {
@@ -97,7 +99,7 @@ TEST(TableOutput, DigitsAreSignificantDigits) {
                 }
             }
             EXPECT_EQ(count, static_cast<std::size_t>(digits)) << text;
-            EXPECT_NEAR(readBack(formatNumber(x, digits)), x,
+            EXPECT_NEAR(readBack(formatShortestOrSignificant(x, digits)), x,
                         std::abs(x) * std::pow(10.0, 1 - digits));
         }
     }
