@@ -151,7 +151,7 @@ double nearestDouble(std::int64_t mantissa, std::int64_t exponent) {
     constexpr std::int64_t exactIntegers = std::int64_t{1} << 53;
     if (mantissa >= -exactIntegers && mantissa <= exactIntegers && exponent >= -22 &&
         exponent <= 22) {
-        const double m = static_cast<double>(mantissa);
+        const auto m = static_cast<double>(mantissa);
         const double power = exactPowersOfTen[static_cast<std::size_t>(std::abs(exponent))];
         return exponent < 0 ? m / power : m * power;
     }
