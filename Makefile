@@ -1,7 +1,10 @@
 # Two commands set up everything on a fresh Debian 12 machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
+# Seconds of fuzzing per libFuzzer target in `make test`; `make fuzz` runs longer.
+FUZZ_SECONDS ?= 30
 
-.PHONY: all deps run test test-dev test-asan bench fuzz screenshot clean
+.PHONY: all deps run test lint test-dev test-asan test-clang test-fuzz package bench fuzz \
+	fuzz-build screenshot clean
 
 all: deps
 	cmake --preset dev
@@ -15,7 +18,24 @@ run: deps
 	cmake --build --preset release -j $(JOBS) --target isoberg
 	./build/release/app/isoberg/isoberg
 
-test: deps test-dev test-asan
+# Lint first: it needs only configured build trees, and fails in seconds where a build takes
+# minutes. Then the suite under GCC, under the sanitizers and under clang, the fuzzers, and
+# the Debian package with its checks.
+test: deps
+	$(MAKE) lint
+	$(MAKE) test-dev
+	$(MAKE) test-asan
+	$(MAKE) test-clang
+	$(MAKE) test-fuzz
+	$(MAKE) package
+
+# clang-format and clang-tidy over every C++ file, with the compile commands of the clang
+# build and of the fuzz build (configured, not built).
+lint: deps
+	cmake --preset clang
+	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+	JOBS=$(JOBS) ./scripts/lint build/clang build/fuzz
 
 test-dev:
 	cmake --preset dev
@@ -27,19 +47,40 @@ test-asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+test-clang:
+	cmake --preset clang
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
+
+# Every libFuzzer target of the fuzz build, FUZZ_SECONDS each, from its seeds in
+# fuzz/seeds/<name> (the target <name>_fuzz); what it finds new goes to build/fuzz/corpus.
+fuzz-build:
+	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+	cmake --build build/fuzz -j $(JOBS)
+
+test-fuzz: fuzz-build
+	./scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
+
+# About a minute of libFuzzer per target, with clang and the sanitizers.
+fuzz: deps
+	$(MAKE) test-fuzz FUZZ_SECONDS=60
+
+# The Debian package from the release build, checked by lintian (errors and warnings fail),
+# with its AppStream description and menu entry validated.
+package: deps
+	cmake --preset release -DISOBERG_BUILD_BENCHMARKS=OFF
+	cmake --build --preset release -j $(JOBS)
+	rm -f build/release/isoberg_*.deb
+	cd build/release && cpack
+	lintian --fail-on error,warning --display-level ">=warning" build/release/isoberg_*.deb
+	appstreamcli validate --no-net app/isoberg/*.metainfo.xml
+	desktop-file-validate app/isoberg/isoberg.desktop
+
 bench: deps
 	cmake --preset release -DISOBERG_BUILD_BENCHMARKS=ON
 	cmake --build --preset release -j $(JOBS)
 	./scripts/run-benchmarks build/release
-
-# About a minute of libFuzzer on the number text, with clang and the sanitizers.
-fuzz: deps
-	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build/fuzz -j $(JOBS)
-	mkdir -p build/fuzz/corpus
-	./build/fuzz/value_text_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/corpus fuzz/seeds
-	mkdir -p build/fuzz/fit_reader_corpus
-	./build/fuzz/fit_reader_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/fit_reader_corpus fuzz/seeds/fit_reader
 
 # The README's picture of the window, rendered on Qt's offscreen platform.
 screenshot: deps

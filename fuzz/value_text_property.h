@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,7 @@ inline std::string checkRoundTrip(double x) {
         return "width 8 gave \"" + field + "\"";
     }
     const std::string shown = trimmed(field);
-    double value = NAN;
+    double value = std::numeric_limits<double>::quiet_NaN();
     const bool read = readNumber(shown, value);
     const bool asterisks = shown.find_first_not_of('*') == std::string::npos;
     const bool infinity = shown == "Inf" || shown == "-Inf";
@@ -56,7 +57,8 @@ inline std::string checkRoundTrip(double x) {
 inline std::string checkValueText(const std::uint8_t* data, std::size_t size) {
     // The bytes as a typed text.
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    double number = NAN; // the entry rule never stores a not-a-number
+    double number =
+        std::numeric_limits<double>::quiet_NaN(); // the entry rule never stores a not-a-number
     const bool read = readNumber(text, number);
     if (read && !std::isnan(number) && !std::isfinite(number)) {
         return "a number read as true is not finite";

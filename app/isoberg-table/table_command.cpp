@@ -145,6 +145,7 @@ std::string orderNumbers() {
 
 std::string solverNameList() {
     std::vector<std::string> names;
+    names.reserve(std::size(solverNames));
     for (const SolverName& solver : solverNames) {
         names.emplace_back(solver.name);
     }
@@ -559,7 +560,7 @@ std::optional<TableRun> readRun(const GivenOptions& given, std::istream& in, std
 
 std::string optionHelp(Opt option) {
     const EosParameters& d = defaultEosParameters;
-    const auto withDefault = [](std::string text, double value) {
+    const auto withDefault = [](const std::string& text, double value) {
         return text + " [default: " + numberText(value) + "]";
     };
     switch (option) {

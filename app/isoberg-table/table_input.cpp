@@ -151,7 +151,7 @@ double nearestDouble(std::int64_t mantissa, std::int64_t exponent) {
     constexpr std::int64_t exactIntegers = std::int64_t{1} << 53;
     if (mantissa >= -exactIntegers && mantissa <= exactIntegers && exponent >= -22 &&
         exponent <= 22) {
-        const double m = static_cast<double>(mantissa);
+        const auto m = static_cast<double>(mantissa);
         const double power = exactPowersOfTen[static_cast<std::size_t>(std::abs(exponent))];
         return exponent < 0 ? m / power : m * power;
     }
@@ -205,7 +205,7 @@ std::string quotedText(std::string_view text) {
     constexpr std::size_t longest = 40;
     std::string result = "\"";
     for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const auto c = static_cast<unsigned char>(text[i]);
         result += (c < 0x20 || c == 0x7f) ? '?' : text[i];
     }
     if (text.size() > longest) {

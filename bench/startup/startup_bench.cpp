@@ -39,6 +39,7 @@ ChildRun runChild(const std::vector<std::string>& arguments) {
     // Qt's warnings about the session (no runtime directory and the like) are not ours to show.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }

@@ -470,7 +470,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"SpaceInPressure", IDC_PRESSURE, DialogKey::Space, false},
                       KeyCase{"UpInPressure", IDC_PRESSURE, DialogKey::Up, false},
                       KeyCase{"EnterInPrecision", IDC_PRECISION, DialogKey::Enter, false}),
-    [](const ::testing::TestParamInfo<KeyCase>& testParam) { return std::string(testParam.param.name); });
+    [](const ::testing::TestParamInfo<KeyCase>& testParam) {
+        return std::string(testParam.param.name);
+    });
 
 TEST(DialogButtons, TheCloseBoxDoesNothing) {
     RecordingDialog d;
@@ -530,19 +532,21 @@ TEST_P(DialogUpDownStep, StepsWithinTheRangeAndReportsABuddyChange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DialogUpDownStep,
-    ::testing::Values(StepCase{"UpFrom7", "7", 1, "8", 8, true},
-                      StepCase{"DownFrom7", "7", -1, "6", 6, true},
-                      StepCase{"UpFrom8Stops", "8", 1, "8", 8, false},
-                      StepCase{"DownFrom2Stops", "2", -1, "2", 2, false},
-                      StepCase{"BigStepIsClamped", "7", -100, "2", 2, true},
-                      StepCase{"FromTypedDigits", "3", 1, "4", 4, true},
-                      StepCase{"FromTypedOutOfRange", "12", 1, "8", 8, true},
-                      StepCase{"FromHugeDigits", "99999999999999999999", -1, "7", 7, true},
-                      StepCase{"FromEmpty", "", 1, "8", 8, true},
-                      StepCase{"FromGarbage", "x", -1, "6", 6, true}),
-    [](const ::testing::TestParamInfo<StepCase>& testParam) { return std::string(testParam.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogUpDownStep,
+                         ::testing::Values(StepCase{"UpFrom7", "7", 1, "8", 8, true},
+                                           StepCase{"DownFrom7", "7", -1, "6", 6, true},
+                                           StepCase{"UpFrom8Stops", "8", 1, "8", 8, false},
+                                           StepCase{"DownFrom2Stops", "2", -1, "2", 2, false},
+                                           StepCase{"BigStepIsClamped", "7", -100, "2", 2, true},
+                                           StepCase{"FromTypedDigits", "3", 1, "4", 4, true},
+                                           StepCase{"FromTypedOutOfRange", "12", 1, "8", 8, true},
+                                           StepCase{"FromHugeDigits", "99999999999999999999", -1,
+                                                    "7", 7, true},
+                                           StepCase{"FromEmpty", "", 1, "8", 8, true},
+                                           StepCase{"FromGarbage", "x", -1, "6", 6, true}),
+                         [](const ::testing::TestParamInfo<StepCase>& testParam) {
+                             return std::string(testParam.param.name);
+                         });
 
 TEST(DialogUpDown, ArrowKeysInTheBuddyStepIt) {
     SpinDialog d;

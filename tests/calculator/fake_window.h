@@ -118,7 +118,7 @@ class FakeWindow : public DialogWindow {
 // Installs FakeWindow as the process's window system for one test and removes it afterwards.
 class FakeWindowSystem {
   public:
-    FakeWindowSystem(FakeScreen& screen, FakeWindow::Script script) {
+    FakeWindowSystem(FakeScreen& screen, const FakeWindow::Script& script) {
         setDialogWindowFactory([&screen, script](DialogRecord& dialog) {
             return std::make_unique<FakeWindow>(dialog, screen, script);
         });

@@ -108,7 +108,7 @@ std::string referenceFormat(double x, int n) {
     if (n < 1) {
         return "";
     }
-    const std::string asterisks(static_cast<std::size_t>(n), '*');
+    std::string asterisks(static_cast<std::size_t>(n), '*');
     std::string text;
     if (std::isnan(x)) {
         text = n >= 3 ? "NaN" : asterisks;

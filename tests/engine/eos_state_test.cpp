@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include <cmath>
+#include <limits>
 
 namespace isoberg {
 namespace {
@@ -18,6 +19,8 @@ namespace {
 using test::modelOf;
 using test::PrintTo;
 using test::Tref;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 void expectSameRow(const EosState& a, const EosState& b) {
     EXPECT_EQ(a.P, b.P);
@@ -74,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(EosState, VolumeRow,
                                          VolumeCase{"BirchMurnaghanKp5", EosType::BirchMurnaghan, 3,
                                                     5.0, 0.0, 39.096533, 273.972045, 4.157937},
                                          VolumeCase{"BirchMurnaghanOrder4", EosType::BirchMurnaghan,
-                                                    4, 5.0, -0.05, NAN, 278.801135, 4.300848},
+                                                    4, 5.0, -0.05, nan, 278.801135, 4.300848},
                                          VolumeCase{"Vinet", EosType::Vinet, 3, 4.0, 0.0, 34.453224,
                                                     219.672481, 3.154798},
                                          VolumeCase{"NaturalStrain", EosType::NaturalStrain, 3, 4.0,

@@ -15,6 +15,8 @@
 namespace isoberg {
 namespace {
 
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
 using test::modelOf;
 using test::PrintTo;
 using test::Tref;
@@ -274,10 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
                    NoVolumeReason::TensionBeyondReach},
         ReasonCase{"AboveTheSoftFormsPeak", EosType::BirchMurnaghan, 3, 2.0, 60.0,
                    NoVolumeReason::AboveHighestPressure},
-        ReasonCase{"PressureNotANumber", EosType::Vinet, 3, 4.0, NAN, NoVolumeReason::NotANumber},
+        ReasonCase{"PressureNotANumber", EosType::Vinet, 3, 4.0, nan, NoVolumeReason::NotANumber},
         ReasonCase{"MurnaghanBelowItsAsymptote", EosType::Murnaghan, 3, 4.0, -30.0,
                    NoVolumeReason::TensionBeyondReach},
-        ReasonCase{"MurnaghanPressureNotANumber", EosType::Murnaghan, 3, 4.0, NAN,
+        ReasonCase{"MurnaghanPressureNotANumber", EosType::Murnaghan, 3, 4.0, nan,
                    NoVolumeReason::NotANumber}));
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,9 +97,11 @@ TEST(CalculatorWindow, LayoutFollowsTheDialogFont) {
         const QFontMetrics metrics(window.font());
         const int letters = metrics.horizontalAdvance(
             QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-        const double unitX = static_cast<int>(letters / 52.0 + 0.5) / 4.0;
+        const double unitX = static_cast<int>(std::lround(letters / 52.0)) / 4.0;
         const double unitY = metrics.height() / 8.0;
-        const auto px = [](int units, double unit) { return static_cast<int>(units * unit + 0.5); };
+        const auto px = [](int units, double unit) {
+            return static_cast<int>(std::lround(units * unit));
+        };
         const DialogTemplate& source = *findDialogTemplate(IDD_CALCULATOR);
         EXPECT_EQ(window.width(), px(source.width, unitX));
         EXPECT_EQ(window.height(), px(source.height, unitY));

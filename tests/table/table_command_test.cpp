@@ -31,7 +31,7 @@ double numberOf(const std::string& text) {
         return std::nan("");
     }
     if (text == "inf" || text == "-inf") {
-        return text[0] == '-' ? -INFINITY : INFINITY;
+        return text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
     }
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -210,7 +210,7 @@ TEST(TableCommand, TableFormatAlignsTheCsvTexts) {
     const auto csvLines = linesOf(csvRun.out);
     std::vector<std::string> dataLines;
     for (const std::string& line : tableLines) {
-        if (line.rfind("#", 0) != 0) {
+        if (line.rfind('#', 0) != 0) {
             dataLines.push_back(line);
         }
     }

@@ -14,6 +14,8 @@ namespace {
 
 using test::PrintTo;
 
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
 struct FormatCase {
     const char* name;
     double x;
@@ -49,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"NaN", std::numeric_limits<double>::quiet_NaN(), 0, "nan"},
                     FormatCase{"NegativeNaN", -std::numeric_limits<double>::quiet_NaN(), 0, "nan"},
                     FormatCase{"NaNWithDigits", std::numeric_limits<double>::quiet_NaN(), 5, "nan"},
-                    FormatCase{"Infinity", INFINITY, 0, "inf"},
-                    FormatCase{"NegativeInfinityWithDigits", -INFINITY, 5, "-inf"}),
+                    FormatCase{"Infinity", infinity, 0, "inf"},
+                    FormatCase{"NegativeInfinityWithDigits", -infinity, 5, "-inf"}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
 double readBack(const NumberText& text) {
