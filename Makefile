@@ -75,7 +75,7 @@ package: deps
 	cd build/release && cpack
 	lintian --fail-on error,warning --display-level ">=warning" build/release/isoberg_*.deb
 	appstreamcli validate --no-net app/isoberg/*.metainfo.xml
-	desktop-file-validate app/isoberg/isoberg.desktop
+	desktop-file-validate app/isoberg/isoberg.desktop app/isoberg-fit-gui/isoberg-fit-gui.desktop
 
 bench: deps
 	cmake --preset release -DISOBERG_BUILD_BENCHMARKS=ON
