@@ -79,7 +79,7 @@ std::string_view noVolumeReasonText(NoVolumeReason reason) {
     case NoVolumeReason::TensionBeyondReach:
         return "no volume: the tension is beyond the lowest pressure the form reaches";
     case NoVolumeReason::AboveHighestPressure:
-        return "no volume: the pressure is above the highest the form reaches";
+        return "no volume: the pressure is above the highest the search reaches";
     case NoVolumeReason::NotANumber:
         return "no volume: the pressure is not a number";
     case NoVolumeReason::None:

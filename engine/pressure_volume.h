@@ -20,7 +20,8 @@ double volumeAtPressure(const EosModel& model, double P, double T);
 enum class NoVolumeReason {
     None,
     TensionBeyondReach,   // never bracketed below: a tension beyond the form's lowest pressure
-    AboveHighestPressure, // never bracketed above: beyond the peak pressure of a soft form
+    AboveHighestPressure, // never bracketed above: beyond the peak of a soft form, or, for the
+                          // calculator's capped search, beyond where its steps reach
     NotANumber,           // the pressure, or the form's pressure on the way, is not a number
 };
 
