@@ -11,7 +11,8 @@ namespace {
 
 // IDC_ORDER2, IDC_ORDER3 and IDC_ORDER4 stand for the orders lowestOrder upwards.
 constexpr std::array<int, 3> orderButtons{IDC_ORDER2, IDC_ORDER3, IDC_ORDER4};
-static_assert(orderButtons.size() == static_cast<std::size_t>(highestOrder - lowestOrder + 1));
+static_assert(orderButtons.size() ==
+              static_cast<std::size_t>(highestOrder) - static_cast<std::size_t>(lowestOrder) + 1);
 
 } // namespace
 

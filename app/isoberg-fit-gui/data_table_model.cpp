@@ -84,12 +84,12 @@ int DataTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : firstResidualColumn + residualColumnCount;
 }
 
-QVariant DataTableModel::data(const QModelIndex& index_, int role) const {
-    if (!index_.isValid()) {
+QVariant DataTableModel::data(const QModelIndex& cell, int role) const {
+    if (!cell.isValid()) {
         return {};
     }
-    const std::size_t row = at(index_.row());
-    const int column = index_.column();
+    const std::size_t row = at(cell.row());
+    const int column = cell.column();
     const DataRow& data = rows_[row];
     const RowReading& reading = readings_[row];
     const bool bad = reading.status == RowReading::Status::Bad;
@@ -170,20 +170,20 @@ QVariant DataTableModel::data(const QModelIndex& index_, int role) const {
     }
 }
 
-bool DataTableModel::setData(const QModelIndex& index_, const QVariant& value, int role) {
-    if (!index_.isValid()) {
+bool DataTableModel::setData(const QModelIndex& cell, const QVariant& value, int role) {
+    if (!cell.isValid()) {
         return false;
     }
-    const int column = index_.column();
+    const int column = cell.column();
     if (column == useColumn && role == Qt::CheckStateRole) {
-        setUse(index_.row(), value.value<Qt::CheckState>() == Qt::Checked);
+        setUse(cell.row(), value.value<Qt::CheckState>() == Qt::Checked);
         return true;
     }
     if (column >= firstDataColumn && column < firstResidualColumn && role == Qt::EditRole) {
         const std::string after = value.toString().toStdString();
-        const std::string& before = rows_[at(index_.row())].cells[at(column - firstDataColumn)];
+        const std::string& before = rows_[at(cell.row())].cells[at(column - firstDataColumn)];
         if (after != before) {
-            undoStack_.push(new CellCommand(*this, index_.row(), column, before, after));
+            undoStack_.push(new CellCommand(*this, cell.row(), column, before, after));
         }
         return true;
     }
@@ -220,15 +220,15 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-Qt::ItemFlags DataTableModel::flags(const QModelIndex& index_) const {
-    if (!index_.isValid()) {
+Qt::ItemFlags DataTableModel::flags(const QModelIndex& cell) const {
+    if (!cell.isValid()) {
         return Qt::NoItemFlags;
     }
     const Qt::ItemFlags base = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index_.column() == useColumn) {
+    if (cell.column() == useColumn) {
         return base | Qt::ItemIsUserCheckable;
     }
-    if (index_.column() < firstResidualColumn) {
+    if (cell.column() < firstResidualColumn) {
         return base | Qt::ItemIsEditable;
     }
     return base;
@@ -277,7 +277,7 @@ int DataTableModel::pasteBlock(int row, Column column,
         columns = *named;
         first = 1;
     } else {
-        for (std::size_t c = static_cast<std::size_t>(column); c < dataColumnCount; ++c) {
+        for (auto c = static_cast<std::size_t>(column); c < dataColumnCount; ++c) {
             columns.push_back(static_cast<Column>(c));
         }
     }

@@ -702,7 +702,7 @@ std::optional<int> FitWindow::rowUnderMouse(QCustomPlot* plot, const QPointF& po
         }
         QVariant details;
         const double distance = graph->selectTest(position, false, &details);
-        const QCPDataSelection selection = details.value<QCPDataSelection>();
+        const auto selection = details.value<QCPDataSelection>();
         if (distance < 0 || distance > best || selection.isEmpty()) {
             return;
         }

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     window.show();
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {
-        const QString path = files.front();
+        const QString& path = files.front();
         QTimer::singleShot(0, &window, [&window, path] { window.openPath(path); });
     }
     return QApplication::exec();

@@ -58,7 +58,8 @@ class PaintCounter final : public QObject {
         return shown;
     }
 
-    const std::vector<long>& paints() const { return paints_; }
+    // A copy: the caller keeps it to compare with the counts after the keystroke.
+    std::vector<long> paints() const { return paints_; }
 
   private:
     std::vector<QLineEdit*> boxes_;

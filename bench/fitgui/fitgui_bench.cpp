@@ -57,7 +57,7 @@ QString syntheticFile(const QTemporaryDir& directory, int count) {
         text += isoberg::shortestText(P + sigP * normal()) + ',' + isoberg::shortestText(sigP) +
                 ',' + isoberg::shortestText(V + 0.005 * normal()) + ",0.005\n";
     }
-    const QString path = directory.filePath(QStringLiteral("synthetic-%1.csv").arg(count));
+    QString path = directory.filePath(QStringLiteral("synthetic-%1.csv").arg(count));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         std::abort();

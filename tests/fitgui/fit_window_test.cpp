@@ -68,7 +68,7 @@ FitResult libraryFit(const FitOptions& options, const std::vector<std::size_t>& 
 }
 
 // Answers the next modal dialog when it shows: `answer` gets it, and runs inside its event loop.
-void whenDialogShows(std::function<void(QWidget&)> answer) {
+void whenDialogShows(const std::function<void(QWidget&)>& answer) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {

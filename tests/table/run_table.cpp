@@ -77,7 +77,7 @@ Invocation runTable(const std::vector<std::string>& arguments, const std::string
 }
 
 std::string writeTemporaryFile(const std::string& contents) {
-    const std::string path = makeTemporaryFile();
+    std::string path = makeTemporaryFile();
     std::ofstream(path, std::ios::binary) << contents;
     return path;
 }

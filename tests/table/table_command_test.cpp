@@ -530,18 +530,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TableCommand, CsvHeaderIsTheTableHeaderAsComments) {
     const std::vector<std::string> model = {"--eos",    "v", "--temperature", "350",
                                             "--alpha0", "3", "--pressure",    "0:20:10"};
-    std::vector<std::string> table = model;
+    const std::vector<std::string>& table = model;
     std::vector<std::string> plain = model;
     plain.insert(plain.end(), {"--format", "csv"});
     std::vector<std::string> headed = plain;
-    headed.push_back("--header");
+    headed.emplace_back("--header");
     const Invocation tableRun = runTable(table);
     const Invocation plainRun = runTable(plain);
     const Invocation headedRun = runTable(headed);
     ASSERT_EQ(headedRun.status, 0) << headedRun.err;
     std::string tableComments;
     for (const std::string& line : linesOf(tableRun.out)) {
-        if (line.rfind("#", 0) == 0) {
+        if (line.rfind('#', 0) == 0) {
             tableComments += line + "\n";
         }
     }
