@@ -79,6 +79,8 @@ std::string_view noVolumeReasonText(NoVolumeReason reason) {
     case NoVolumeReason::TensionBeyondReach:
         return "no volume: the tension is beyond the lowest pressure the form reaches";
     case NoVolumeReason::AboveHighestPressure:
+        return "no volume: the pressure is above the highest the form reaches";
+    case NoVolumeReason::BeyondSearchReach:
         return "no volume: the pressure is above the highest the search reaches";
     case NoVolumeReason::NotANumber:
         return "no volume: the pressure is not a number";
@@ -137,7 +139,12 @@ VolumeSolution solveVolumeAtPressure(const EosModel& model, double P, double T) 
         }
     }
     // Every step taken without meeting the tolerance: no volume has this pressure.
-    return {noVolume, maxSteps + 1, unreachableReason(P)};
+    // A tension walks to the form's lowest pressure and swings about it, so it is truly out of
+    // reach; a compression may only be out of the capped walk's reach.
+    const NoVolumeReason reason = unreachableReason(P);
+    return {noVolume, maxSteps + 1,
+            reason == NoVolumeReason::AboveHighestPressure ? NoVolumeReason::BeyondSearchReach
+                                                           : reason};
 }
 
 double volumeAtPressure(const EosModel& model, double P, double T) {

@@ -20,8 +20,9 @@ double volumeAtPressure(const EosModel& model, double P, double T);
 enum class NoVolumeReason {
     None,
     TensionBeyondReach,   // never bracketed below: a tension beyond the form's lowest pressure
-    AboveHighestPressure, // never bracketed above: beyond the peak of a soft form, or, for the
-                          // calculator's capped search, beyond where its steps reach
+    AboveHighestPressure, // never bracketed above: beyond the peak pressure of a soft form
+    BeyondSearchReach,    // the calculator's capped search never bracketed it from above: beyond
+                          // a soft form's peak, or beyond where its steps reach
     NotANumber,           // the pressure, or the form's pressure on the way, is not a number
 };
 

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CalculatorNoVolume,
                          ::testing::Values(ReasonCase{"TensionBeyondReach", "4", "-20",
                                                       NoVolumeReason::TensionBeyondReach},
                                            ReasonCase{"AboveTheSoftFormsPeak", "2", "60",
-                                                      NoVolumeReason::AboveHighestPressure}),
+                                                      NoVolumeReason::BeyondSearchReach}),
                          test::caseName<ReasonCase>);
 
 // A K'0 or K''0 typed by the user survives a visit to an order that implies it.
