@@ -1,5 +1,7 @@
 #include "fit/eos_fit.h"
 
+#include "model/number_text.h"
+
 #include "engine/bulk_modulus.h"
 #include "engine/eos_catalogue.h"
 #include "engine/precise_volume.h"
@@ -24,15 +26,7 @@ namespace isoberg {
 
 namespace {
 
-constexpr std::array<std::string_view, fitParameterCount> parameterNames{"V0", "K0", "Kp0", "Kpp0"};
-constexpr std::array<std::string_view, fitParameterCount> parameterLabels{"V0", "K0", "K'0",
-                                                                          "K''0"};
-
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-std::size_t indexOf(FitParameter parameter) {
-    return static_cast<std::size_t>(parameter);
-}
 
 // How one point's residual is measured.
 enum class ResidualKind { Orthogonal, Volume, Pressure, Unweighted };
@@ -55,7 +49,6 @@ ResidualKind residualKindOf(const PvPoint& point, Weighting weighting) {
     return point.sigV > 0.0 ? ResidualKind::Volume : ResidualKind::Pressure;
 }
 
-// The model with the refined values in place and the implied parameters applied.
 // The natural size of a parameter's change, for the difference quotients.
 double parameterScale(const EosModel& model, FitParameter parameter) {
     const EosParameters& p = model.parameters;
@@ -68,8 +61,9 @@ double parameterScale(const EosModel& model, FitParameter parameter) {
         return 1.0;
     case FitParameter::Kpp0:
         return 1.0 / std::abs(p.K0);
+    default: // not refinable
+        return 1.0;
     }
-    return 1.0;
 }
 
 // The minimiser works on each refined parameter in units of its size at the start, so that
@@ -292,11 +286,11 @@ std::optional<std::array<double, 2>> straightLine(const std::vector<double>& x,
 std::string failureText(const ceres::Solver::Summary& summary) {
     if (summary.termination_type == ceres::NO_CONVERGENCE) {
         return "the fit did not converge in " + std::to_string(summary.iterations.size()) +
-               " iterations (try other --start values)";
+               " iterations";
     }
     if (summary.iterations.empty()) {
         return "the fit did not converge: the residuals cannot be computed at the start values "
-               "(a pressure has no volume there; try other --start values)";
+               "(a pressure has no volume there)";
     }
     return "the fit did not converge (" + summary.message + ")";
 }
@@ -364,63 +358,6 @@ std::optional<FitParameter> unresolvedParameterOf(const Eigen::MatrixXd& jacobia
 }
 
 } // namespace
-
-std::string_view fitParameterName(FitParameter parameter) {
-    return parameterNames[indexOf(parameter)];
-}
-
-std::string_view fitParameterLabel(FitParameter parameter) {
-    return parameterLabels[indexOf(parameter)];
-}
-
-std::optional<FitParameter> fitParameterFromName(std::string_view name) {
-    for (const FitParameter parameter : allFitParameters) {
-        const std::string_view candidate = fitParameterName(parameter);
-        if (candidate.size() == name.size() &&
-            std::equal(name.begin(), name.end(), candidate.begin(), [](char a, char b) {
-                const auto lower = [](char c) {
-                    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-                };
-                return lower(a) == lower(b);
-            })) {
-            return parameter;
-        }
-    }
-    return std::nullopt;
-}
-
-double parameterValue(const EosModel& model, FitParameter parameter) {
-    const EosParameters& p = model.parameters;
-    switch (parameter) {
-    case FitParameter::V0:
-        return p.V0;
-    case FitParameter::K0:
-        return p.K0;
-    case FitParameter::Kp0:
-        return p.Kp0;
-    case FitParameter::Kpp0:
-        return p.Kpp0;
-    }
-    return notANumber;
-}
-
-void setParameterValue(EosModel& model, FitParameter parameter, double value) {
-    EosParameters& p = model.parameters;
-    switch (parameter) {
-    case FitParameter::V0:
-        p.V0 = value;
-        break;
-    case FitParameter::K0:
-        p.K0 = value;
-        break;
-    case FitParameter::Kp0:
-        p.Kp0 = value;
-        break;
-    case FitParameter::Kpp0:
-        p.Kpp0 = value;
-        break;
-    }
-}
 
 std::optional<std::size_t> FitResult::covarianceIndex(FitParameter parameter) const {
     const auto at = std::find(refinedParameters.begin(), refinedParameters.end(), parameter);
@@ -554,26 +491,30 @@ EosModel automaticStartModel(const PvData& data, const FitOptions& options) {
     return model;
 }
 
-FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
-    // The fit reports its problems in its result; Ceres's log lines are not for the user.
-    static const bool quiet = [] {
-        FLAGS_minloglevel = google::GLOG_FATAL;
-        return true;
-    }();
-    static_cast<void>(quiet);
-    FitResult result;
+namespace {
+
+// The failed fit: its status, reason and remedy, the points as given and no parameters.
+FitResult& failed(FitResult& result, const PvData& data, FitStatus status, std::string message,
+                  FitRemedy remedy = FitRemedy::None) {
+    result.status = status;
+    result.message = std::move(message);
+    result.remedy = remedy;
+    fillPointResults(result, data, result.weighting, false);
+    return result;
+}
+
+// The set-up of a fit: the start model, the refined parameters, the weighting and the points
+// used, in `result`; nothing when the data or choices cannot be fitted, `result` then failed.
+std::optional<std::vector<FitPoint>> setUpFit(const PvData& data, const FitOptions& options,
+                                              FitResult& result) {
     result.esdScaling = options.esdScaling;
     result.model = baseModel(options);
     result.implied = impliedOf(options);
-    const auto fail = [&](FitStatus status, std::string message) {
-        result.status = status;
-        result.message = std::move(message);
-        fillPointResults(result, data, result.weighting, false);
-        return result;
-    };
     if (!eosHasOrder(options.eosType, options.eosOrder)) {
-        return fail(FitStatus::BadInput, std::string(eosFormOf(options.eosType).name) +
-                                             " has no order " + std::to_string(options.eosOrder));
+        failed(result, data, FitStatus::BadInput,
+               std::string(eosFormOf(options.eosType).name) + " has no order " +
+                   std::to_string(options.eosOrder));
+        return std::nullopt;
     }
 
     // The start: automatic where no value is given, held values from the options.
@@ -610,37 +551,65 @@ FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
             continue;
         }
         if (const std::string problem = pointProblem(point); !problem.empty()) {
-            return fail(FitStatus::BadInput, "row " + std::to_string(point.row) + ": " + problem);
+            failed(result, data, FitStatus::BadInput,
+                   "row " + std::to_string(point.row) + ": " + problem);
+            return std::nullopt;
         }
         const ResidualKind kind = residualKindOf(point, result.weighting);
         if (kind == ResidualKind::Pressure && !(point.sigP > 0.0)) {
-            return fail(FitStatus::BadInput,
-                        "row " + std::to_string(point.row) +
-                            " has neither sigP nor sigV: an exact point cannot be weighted "
-                            "(give its sigmas, leave it out, or fit with --weights none)");
+            failed(result, data, FitStatus::BadInput,
+                   "row " + std::to_string(point.row) +
+                       " has neither sigP nor sigV: an exact point cannot be weighted",
+                   FitRemedy::SigmasOrUnweighted);
+            return std::nullopt;
         }
         points.push_back({point.P, point.sigP, point.V, point.sigV, kind});
     }
     const std::size_t refinedCount = result.refinedParameters.size();
     result.n = points.size();
     if (refinedCount == 0) {
-        return fail(FitStatus::BadInput, "no parameter is refined");
+        failed(result, data, FitStatus::BadInput, "no parameter is refined");
+        return std::nullopt;
     }
     if (points.size() < refinedCount + 1) {
-        return fail(FitStatus::BadInput,
-                    std::to_string(points.size()) + " points are used, but refining " +
-                        std::to_string(refinedCount) + " parameters needs at least " +
-                        std::to_string(refinedCount + 1));
+        failed(result, data, FitStatus::BadInput,
+               std::to_string(points.size()) + " points are used, but refining " +
+                   std::to_string(refinedCount) + " parameters needs at least " +
+                   std::to_string(refinedCount + 1));
+        return std::nullopt;
     }
     if (!(start.parameters.V0 > 0.0) || !(start.parameters.K0 > 0.0)) {
-        return fail(FitStatus::BadInput, "V0 and K0 must start above 0");
+        failed(result, data, FitStatus::BadInput, "V0 and K0 must start above 0",
+               FitRemedy::OtherStart);
+        return std::nullopt;
     }
+    return points;
+}
 
-    const ModelBuilder builder(options, start, result.refinedParameters);
+// The unresolved parameter's failure.
+FitResult& unresolved(FitResult& result, const PvData& data, FitParameter parameter) {
+    result.unresolvedParameter = parameter;
+    return failed(result, data, FitStatus::Unresolved,
+                  "the data do not resolve " + std::string(parameterLabel(parameter)) +
+                      " (singular covariance)",
+                  FitRemedy::HoldParameter);
+}
+
+// The least-squares solution and the unscaled covariance of the refined parameters, with the
+// weighted residuals and their Jacobian there; false when `result` has failed.
+struct Solution {
+    Eigen::VectorXd residuals;
+    Eigen::MatrixXd unscaledCovariance;
+};
+
+std::optional<Solution> solveFit(const PvData& data, const std::vector<FitPoint>& points,
+                                 const FitOptions& options, FitResult& result) {
+    const std::size_t refinedCount = result.refinedParameters.size();
+    const ModelBuilder builder(options, result.model, result.refinedParameters);
     std::array<double, fitParameterCount> values{};
     std::vector<double*> blocks;
     for (std::size_t i = 0; i < refinedCount; ++i) {
-        values[i] = parameterValue(start, result.refinedParameters[i]) / builder.scale(i);
+        values[i] = parameterValue(result.model, result.refinedParameters[i]) / builder.scale(i);
         blocks.push_back(&values[i]);
     }
     PointResiduals cost(points, builder, result.refinedParameters);
@@ -663,34 +632,36 @@ FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
     ceres::Solve(solverOptions, &problem, &summary);
     result.iterations = static_cast<int>(summary.iterations.size());
     if (summary.termination_type != ceres::CONVERGENCE) {
-        return fail(FitStatus::NotConverged, failureText(summary));
+        failed(result, data, FitStatus::NotConverged, failureText(summary), FitRemedy::OtherStart);
+        return std::nullopt;
     }
 
     const double* const* finalValues = blocks.data();
     result.model = builder.with(finalValues);
 
     // Residuals and Jacobian at the solution.
-    Eigen::VectorXd residuals(static_cast<Eigen::Index>(points.size()));
+    Solution solution;
+    solution.residuals.resize(static_cast<Eigen::Index>(points.size()));
     Eigen::MatrixXd jacobian(static_cast<Eigen::Index>(points.size()),
                              static_cast<Eigen::Index>(refinedCount));
     std::array<double, fitParameterCount> derivatives{};
     for (std::size_t i = 0; i < points.size(); ++i) {
         double r = 0.0;
         if (!residualOf(result.model, points[i], result.refinedParameters, r, derivatives.data())) {
-            return fail(FitStatus::NotConverged,
-                        "the fit did not converge (a residual is not a number at the solution)");
+            failed(result, data, FitStatus::NotConverged,
+                   "the fit did not converge (a residual is not a number at the solution)",
+                   FitRemedy::OtherStart);
+            return std::nullopt;
         }
-        residuals(static_cast<Eigen::Index>(i)) = r;
+        solution.residuals(static_cast<Eigen::Index>(i)) = r;
         for (std::size_t k = 0; k < refinedCount; ++k) {
             jacobian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) = derivatives[k];
         }
     }
     // A singular value below 1e-7 of the largest leaves esd's without a digit worth printing.
-    if (const auto unresolved = unresolvedParameterOf(jacobian, result.refinedParameters, 1e-7)) {
-        result.unresolvedParameter = unresolved;
-        return fail(FitStatus::Unresolved,
-                    "the data do not resolve " + std::string(fitParameterLabel(*unresolved)) +
-                        " (singular covariance): hold it with --fix or refine fewer parameters");
+    if (const auto parameter = unresolvedParameterOf(jacobian, result.refinedParameters, 1e-7)) {
+        unresolved(result, data, *parameter);
+        return std::nullopt;
     }
 
     ceres::Covariance::Options covarianceOptions;
@@ -705,12 +676,10 @@ FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
     }
     if (!covariance.Compute(pairs, &problem)) {
         // The parameter nearest to the null space of the Jacobian is the one to name.
-        const FitParameter worst = unresolvedParameterOf(jacobian, result.refinedParameters, 1.0)
-                                       .value_or(result.refinedParameters.back());
-        result.unresolvedParameter = worst;
-        return fail(FitStatus::Unresolved,
-                    "the data do not resolve " + std::string(fitParameterLabel(worst)) +
-                        " (singular covariance): hold it with --fix or refine fewer parameters");
+        unresolved(result, data,
+                   unresolvedParameterOf(jacobian, result.refinedParameters, 1.0)
+                       .value_or(result.refinedParameters.back()));
+        return std::nullopt;
     }
     const auto size = static_cast<Eigen::Index>(refinedCount);
     Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> unscaled(size, size);
@@ -722,18 +691,46 @@ FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
                               builder.scale(static_cast<std::size_t>(b));
         }
     }
+    solution.unscaledCovariance = unscaled;
+    return solution;
+}
 
-    result.chi2 = residuals.squaredNorm();
-    result.dof = points.size() - refinedCount;
+// The statistics of a solution: chi^2, the covariance as reported, esd's, correlation and every
+// point's residuals; the fit fails when its minimum describes no solid.
+void fillStatistics(const PvData& data, const Solution& solution, const FitOptions& options,
+                    FitResult& result) {
+    const EosParameters& p = result.model.parameters;
+    for (const Parameter parameter : {Parameter::V0, Parameter::K0}) {
+        const double value = parameterValue(p, parameter);
+        if (!(value > 0.0)) {
+            failed(result, data, FitStatus::NotPhysical,
+                   "the fit gives " + std::string(parameterLabel(parameter)) + " = " +
+                       roundedText(value, 6) +
+                       ", not above 0: no solid has that minimum (do the volumes fall as the "
+                       "pressures rise?)",
+                   FitRemedy::CheckData);
+            return;
+        }
+    }
+    const std::size_t refinedCount = result.refinedParameters.size();
+    result.chi2 = solution.residuals.squaredNorm();
+    result.dof = result.n - refinedCount;
     result.chi2PerDof = result.chi2 / static_cast<double>(result.dof);
-    result.unscaledCovariance = unscaled;
+    result.unscaledCovariance = solution.unscaledCovariance;
     result.covariance = options.esdScaling == EsdScaling::Scaled
-                            ? Eigen::MatrixXd(unscaled * result.chi2PerDof)
-                            : Eigen::MatrixXd(unscaled);
+                            ? Eigen::MatrixXd(solution.unscaledCovariance * result.chi2PerDof)
+                            : solution.unscaledCovariance;
     const Eigen::VectorXd sigmas = result.covariance.diagonal().cwiseSqrt();
     result.correlation = result.covariance.array() / (sigmas * sigmas.transpose()).array();
     for (std::size_t k = 0; k < refinedCount; ++k) {
         result.esd[indexOf(result.refinedParameters[k])] = sigmas(static_cast<Eigen::Index>(k));
+    }
+    if (result.refined[indexOf(Parameter::Kp0)] &&
+        !(p.Kp0 >= lowestUsualKp0 && p.Kp0 <= highestUsualKp0)) {
+        result.warnings.push_back("K'0 = " + roundedText(p.Kp0, 4) + " lies outside " +
+                                  roundedText(lowestUsualKp0, 2) + " to " +
+                                  roundedText(highestUsualKp0, 2) +
+                                  ", where K'0 of real solids lies");
     }
     result.status = FitStatus::Converged;
     fillPointResults(result, data, result.weighting, true);
@@ -743,6 +740,27 @@ FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
             result.largestResidualRow = data.points[point.index].row;
         }
     }
+}
+
+} // namespace
+
+FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
+    // The fit reports its problems in its result; Ceres's log lines are not for the user.
+    static const bool quiet = [] {
+        FLAGS_minloglevel = google::GLOG_FATAL;
+        return true;
+    }();
+    static_cast<void>(quiet);
+    FitResult result;
+    const std::optional<std::vector<FitPoint>> points = setUpFit(data, options, result);
+    if (!points) {
+        return result;
+    }
+    const std::optional<Solution> solution = solveFit(data, *points, options, result);
+    if (!solution) {
+        return result;
+    }
+    fillStatistics(data, *solution, options, result);
     return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/eos_model.h"
 #include "fit/pv_data.h"
+#include "model/model_file.h"
+#include "model/parameters.h"
 
 #include <Eigen/Core>
 
@@ -17,22 +19,15 @@
 // for twenty points) to run again after every change in a window.
 namespace isoberg {
 
-// The parameters a fit can refine, in the order of every array below.
-enum class FitParameter { V0, K0, Kp0, Kpp0 };
-inline constexpr std::size_t fitParameterCount = 4;
-inline constexpr std::array<FitParameter, fitParameterCount> allFitParameters{
-    FitParameter::V0, FitParameter::K0, FitParameter::Kp0, FitParameter::Kpp0};
+// The parameters a fit can refine are the refinable rows of the parameter table, in the order
+// of every array below.
+using FitParameter = Parameter;
+inline constexpr std::size_t fitParameterCount = refinableCount;
+inline constexpr std::array<FitParameter, fitParameterCount> allFitParameters = refinableParameters;
 
-/// "V0", "K0", "Kp0", "Kpp0": the names of the model JSON and of the command line (read
-/// without regard to case).
-std::string_view fitParameterName(FitParameter parameter);
-/// "V0", "K0", "K'0", "K''0": the names people read.
-std::string_view fitParameterLabel(FitParameter parameter);
-std::optional<FitParameter> fitParameterFromName(std::string_view name);
-
-/// The value of one parameter in a model, and its setter.
-double parameterValue(const EosModel& model, FitParameter parameter);
-void setParameterValue(EosModel& model, FitParameter parameter, double value);
+// K'0 of real solids lies in this range; a fit outside it stands, with a warning.
+inline constexpr double lowestUsualKp0 = 2.0;
+inline constexpr double highestUsualKp0 = 10.0;
 
 // How the points weigh.
 enum class Weighting {
@@ -44,9 +39,6 @@ enum class Weighting {
     // Pressure residuals P(Vobs) - Pobs, unweighted.
     None,
 };
-
-// Esd's from the covariance at the solution, scaled by chi^2/dof or not.
-enum class EsdScaling { Scaled, Unscaled };
 
 // One parameter's choice: refined from a start value, or held at a value. A refined
 // parameter without a start value starts from the automatic estimate; a held one without a
@@ -74,6 +66,16 @@ enum class FitStatus {
     BadInput,     // the data or choices cannot be fitted (too few points, an exact point...)
     NotConverged, // the minimiser stopped without meeting its tolerances
     Unresolved,   // the data do not resolve a parameter: the covariance is singular
+    NotPhysical,  // the minimum lies where no solid is: V0 or K0 not above 0
+};
+
+// What the user can do about a failed fit; each front end says it in its own terms.
+enum class FitRemedy {
+    None,
+    OtherStart,          // start from other values
+    HoldParameter,       // hold unresolvedParameter at a value, or refine fewer parameters
+    SigmasOrUnweighted,  // give the exact point sigmas, leave it out, or fit unweighted
+    CheckData,           // the data do not describe a compression
 };
 
 // The fit at one point. Calculated values are NaN when there is no converged fit; f, F and
@@ -97,8 +99,10 @@ struct PointResult {
 // Everything a fit found.
 struct FitResult {
     FitStatus status = FitStatus::BadInput;
-    std::string message; // why it failed, one line; empty when converged
+    std::string message; // why it failed, one line naming parameters, not any program's controls
+    FitRemedy remedy = FitRemedy::None;
     std::optional<FitParameter> unresolvedParameter;
+    std::vector<std::string> warnings; // about a converged fit, e.g. an unusual K'0
 
     EosModel model; // the fitted model, implied parameters applied
     std::array<bool, fitParameterCount> refined{};

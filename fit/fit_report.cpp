@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace isoberg {
@@ -22,26 +21,11 @@ Json jsonNumber(double x) {
     return x;
 }
 
-// x with `digits` significant digits, for the columns of the text table.
-std::string shortText(double x, int digits = 6) {
-    if (!std::isfinite(x)) {
-        return shortestText(x);
-    }
-    std::array<char, 48> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
-                                      std::chars_format::general, digits);
-    return {buffer.data(), result.ptr};
-}
-
 std::string weightingText(const FitResult& fit) {
     if (fit.weighting == Weighting::None) {
         return "none (pressure residuals, unweighted)";
     }
     return "by each point's sigmas (orthogonal distance where it has sigP and sigV)";
-}
-
-std::string esdScalingText(EsdScaling scaling) {
-    return scaling == EsdScaling::Scaled ? "scaled" : "unscaled";
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -63,39 +47,6 @@ Json matrixJson(const Eigen::MatrixXd& matrix) {
     return rows;
 }
 
-Json modelJson(const FitResult& fit) {
-    const EosParameters& p = fit.model.parameters;
-    Json model = Json::object();
-    model["eos"] = std::string(eosFormOf(fit.model.eosType).name);
-    model["order"] = fit.model.eosOrder;
-    for (const FitParameter parameter : allFitParameters) {
-        model[std::string(fitParameterName(parameter))] =
-            jsonNumber(parameterValue(fit.model, parameter));
-    }
-    Json implied = Json::array();
-    for (const FitParameter parameter : allFitParameters) {
-        if (fit.implied[static_cast<std::size_t>(parameter)]) {
-            implied.push_back(std::string(fitParameterName(parameter)));
-        }
-    }
-    model["implied"] = implied;
-    model["Tref"] = p.Tref;
-    model["alpha0"] = 0;
-    model["alpha1"] = 0;
-    model["dKdT"] = 0;
-    model["temperature"] = p.Tref;
-    Json covariance = Json::object();
-    Json names = Json::array();
-    for (const FitParameter parameter : fit.refinedParameters) {
-        names.push_back(std::string(fitParameterName(parameter)));
-    }
-    covariance["parameters"] = names;
-    covariance["matrix"] = matrixJson(fit.covariance);
-    covariance["esd"] = esdScalingText(fit.esdScaling);
-    model["covariance"] = covariance;
-    return model;
-}
-
 Json statisticsJson(const FitResult& fit) {
     Json statistics = Json::object();
     statistics["n"] = fit.n;
@@ -106,13 +57,18 @@ Json statisticsJson(const FitResult& fit) {
     statistics["largestResidual"] = jsonNumber(fit.largestResidual);
     statistics["largestResidualRow"] = fit.largestResidualRow;
     statistics["weighting"] = fit.weighting == Weighting::None ? "none" : "sigma";
-    statistics["esd"] = esdScalingText(fit.esdScaling);
+    statistics["esd"] = std::string(esdScalingName(fit.esdScaling));
     Json esd = Json::object();
     for (const FitParameter parameter : fit.refinedParameters) {
-        esd[std::string(fitParameterName(parameter))] =
+        esd[std::string(parameterKey(parameter))] =
             jsonNumber(fit.esd[static_cast<std::size_t>(parameter)]);
     }
     statistics["esds"] = esd;
+    Json warnings = Json::array();
+    for (const std::string& warning : fit.warnings) {
+        warnings.push_back(warning);
+    }
+    statistics["warnings"] = warnings;
     statistics["correlation"] = matrixJson(fit.correlation);
     statistics["unscaledCovariance"] = matrixJson(fit.unscaledCovariance);
     return statistics;
@@ -155,14 +111,14 @@ void writeMatrix(std::string& text, const FitResult& fit, const Eigen::MatrixXd&
     constexpr std::size_t width = 14;
     text += padded("", 6);
     for (const FitParameter parameter : fit.refinedParameters) {
-        text += padded(std::string(fitParameterLabel(parameter)), width);
+        text += padded(std::string(parameterLabel(parameter)), width);
     }
     trimLine(text);
     for (Eigen::Index i = 0; i < matrix.rows(); ++i) {
         text += padded(
-            std::string(fitParameterLabel(fit.refinedParameters[static_cast<std::size_t>(i)])), 6);
+            std::string(parameterLabel(fit.refinedParameters[static_cast<std::size_t>(i)])), 6);
         for (Eigen::Index j = 0; j < matrix.cols(); ++j) {
-            text += padded(shortText(matrix(i, j), digits), width);
+            text += padded(roundedText(matrix(i, j), digits), width);
         }
         trimLine(text);
     }
@@ -175,19 +131,23 @@ std::string tableText(const FitResult& fit, const PvData& data) {
             std::to_string(fit.model.eosOrder) + ", T " + shortestText(fit.model.parameters.Tref) +
             "\n";
     text += "Weighting: " + weightingText(fit) + "\n";
-    text += "Esd's: " + esdScalingText(fit.esdScaling) +
-            (fit.esdScaling == EsdScaling::Scaled ? " by chi^2/dof" : "") + "\n\n";
+    text += "Esd's: " + std::string(esdScalingName(fit.esdScaling)) +
+            (fit.esdScaling == EsdScaling::Scaled ? " by chi^2/dof" : "") + "\n";
+    for (const std::string& warning : fit.warnings) {
+        text += "Warning: " + warning + "\n";
+    }
+    text += "\n";
 
     text += "parameter  value(esd)        value                   esd\n";
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
         const double value = parameterValue(fit.model, parameter);
-        std::string line = padded(std::string(fitParameterLabel(parameter)), 11);
+        std::string line = padded(std::string(parameterLabel(parameter)), 11);
         if (fit.refined[i]) {
             line += padded(esdNotation(value, fit.esd[i]), 18);
             line += padded(shortestText(value), 24) + shortestText(fit.esd[i]);
         } else {
-            line += padded(shortText(value, 6), 18);
+            line += padded(roundedText(value, 6), 18);
             line += padded(shortestText(value), 24);
             line += fit.implied[i] ? "(implied)" : "(held)";
         }
@@ -195,10 +155,10 @@ std::string tableText(const FitResult& fit, const PvData& data) {
     }
     text += "\nn " + std::to_string(fit.n) + ", refined " +
             std::to_string(fit.refinedParameters.size()) + ", dof " + std::to_string(fit.dof) +
-            "\nchi^2 " + shortText(fit.chi2) + ", chi^2/dof " + shortText(fit.chi2PerDof) +
-            "\nlargest |weighted residual| " + shortText(fit.largestResidual, 4) + " (row " +
+            "\nchi^2 " + roundedText(fit.chi2, 6) + ", chi^2/dof " + roundedText(fit.chi2PerDof, 6) +
+            "\nlargest |weighted residual| " + roundedText(fit.largestResidual, 4) + " (row " +
             std::to_string(fit.largestResidualRow) + ")\n";
-    text += "\ncovariance (" + esdScalingText(fit.esdScaling) + ")\n";
+    text += "\ncovariance (" + std::string(esdScalingName(fit.esdScaling)) + ")\n";
     writeMatrix(text, fit, fit.covariance, 6);
     text += "\ncorrelation\n";
     writeMatrix(text, fit, fit.correlation, 4);
@@ -218,7 +178,7 @@ std::string tableText(const FitResult& fit, const PvData& data) {
         std::string line = padded(std::to_string(data.points[point.index].row), 5);
         line += padded(point.used ? "1" : "0", 5);
         for (const double value : pointValues(point)) {
-            line += padded(shortText(value), width);
+            line += padded(roundedText(value, 6), width);
         }
         while (!line.empty() && line.back() == ' ') {
             line.pop_back();
@@ -232,7 +192,7 @@ std::string csvText(const FitResult& fit, const PvData& data) {
     std::string text = "parameter,value,esd,status\n";
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
-        text += std::string(fitParameterName(parameter)) + "," +
+        text += std::string(parameterKey(parameter)) + "," +
                 shortestText(parameterValue(fit.model, parameter)) + "," +
                 (fit.refined[i] ? shortestText(fit.esd[i]) : std::string()) + "," +
                 (fit.refined[i]   ? "refined"
@@ -252,12 +212,12 @@ std::string csvText(const FitResult& fit, const PvData& data) {
         text += title;
         for (const FitParameter parameter : fit.refinedParameters) {
             text += ',';
-            text += fitParameterName(parameter);
+            text += parameterKey(parameter);
         }
         text += "\n";
         for (Eigen::Index i = 0; i < matrix->rows(); ++i) {
             text +=
-                std::string(fitParameterName(fit.refinedParameters[static_cast<std::size_t>(i)]));
+                std::string(parameterKey(fit.refinedParameters[static_cast<std::size_t>(i)]));
             for (Eigen::Index j = 0; j < matrix->cols(); ++j) {
                 text += ',';
                 text += shortestText((*matrix)(i, j));
@@ -283,47 +243,9 @@ std::string csvText(const FitResult& fit, const PvData& data) {
 
 } // namespace
 
-std::string shortestText(double x) {
-    if (std::isnan(x)) {
-        return "nan";
-    }
-    if (std::isinf(x)) {
-        return x > 0.0 ? "inf" : "-inf";
-    }
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
-    return {buffer.data(), result.ptr};
-}
-
-std::string esdNotation(double value, double esd) {
-    if (!(esd > 0.0) || !std::isfinite(esd) || !std::isfinite(value)) {
-        return shortestText(value);
-    }
-    // The esd's two significant digits fix the last decimal of the value.
-    int decimals = 1 - static_cast<int>(std::floor(std::log10(esd)));
-    auto esdDigits = static_cast<long long>(std::llround(esd * std::pow(10.0, decimals)));
-    if (esdDigits >= 100) { // 9.96 rounds to 10.0: one decimal fewer
-        --decimals;
-        esdDigits = std::llround(esd * std::pow(10.0, decimals));
-    }
-    std::array<char, 64> buffer{};
-    std::to_chars_result result{};
-    if (decimals > 0) {
-        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                               std::chars_format::fixed, decimals);
-        return std::string(buffer.data(), result.ptr) + "(" + std::to_string(esdDigits) + ")";
-    }
-    // An esd of 10 or more: the value rounded to the esd's last digit, the esd in full.
-    const double unit = std::pow(10.0, -decimals);
-    const double rounded = std::round(value / unit) * unit;
-    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded,
-                           std::chars_format::fixed, 0);
-    return std::string(buffer.data(), result.ptr) + "(" +
-           std::to_string(static_cast<long long>(esdDigits * static_cast<long long>(unit))) + ")";
-}
-
-std::string modelJsonText(const FitResult& fit, int indent) {
-    return modelJson(fit).dump(indent);
+ModelFile modelFileOf(const FitResult& fit) {
+    return {fit.model, fit.model.parameters.Tref, std::nullopt,
+            ParameterCovariance{fit.refinedParameters, fit.covariance, fit.esdScaling}};
 }
 
 bool writeFitReport(const FitResult& fit, const PvData& data, ReportFormat format,
@@ -337,7 +259,7 @@ bool writeFitReport(const FitResult& fit, const PvData& data, ReportFormat forma
         break;
     case ReportFormat::Json: {
         Json report = Json::object();
-        report["model"] = modelJson(fit);
+        report["model"] = modelJson(modelFileOf(fit));
         report["fit"] = statisticsJson(fit);
         report["points"] = pointsJson(fit, data);
         out << report.dump(2) << '\n';
@@ -357,7 +279,7 @@ bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format
             object["order"] = line.order;
             object["converged"] = line.fit.converged();
             if (line.fit.converged()) {
-                object["model"] = modelJson(line.fit);
+                object["model"] = modelJson(modelFileOf(line.fit));
                 object["fit"] = statisticsJson(line.fit);
             } else {
                 object["message"] = line.fit.message;
@@ -377,11 +299,11 @@ bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format
     };
     text += cell("order", 7) + separator;
     for (const FitParameter parameter : allFitParameters) {
-        text += cell(std::string(csv ? fitParameterName(parameter) : fitParameterLabel(parameter)),
+        text += cell(std::string(csv ? parameterKey(parameter) : parameterLabel(parameter)),
                      16) +
                 separator;
         if (csv) {
-            text += "esd_" + std::string(fitParameterName(parameter)) + separator;
+            text += "esd_" + std::string(parameterKey(parameter)) + separator;
         }
     }
     text += cell("n", 5) + separator + cell("dof", 5) + separator + cell("chi2", 12) + separator +
@@ -399,18 +321,18 @@ bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format
                         (fit.refined[i] ? shortestText(fit.esd[i]) : std::string()) + separator;
             } else {
                 text += cell(fit.refined[i] ? esdNotation(value, fit.esd[i])
-                                            : shortText(value, 6) + "*",
+                                            : roundedText(value, 6) + "*",
                              16);
             }
         }
         if (fit.converged()) {
             text += cell(std::to_string(fit.n), 5) + separator + cell(std::to_string(fit.dof), 5) +
-                    separator + cell(csv ? shortestText(fit.chi2) : shortText(fit.chi2), 12) +
+                    separator + cell(csv ? shortestText(fit.chi2) : roundedText(fit.chi2, 6), 12) +
                     separator +
-                    cell(csv ? shortestText(fit.chi2PerDof) : shortText(fit.chi2PerDof), 12) +
+                    cell(csv ? shortestText(fit.chi2PerDof) : roundedText(fit.chi2PerDof, 6), 12) +
                     separator +
                     (csv                                    ? shortestText(line.fTestProbability)
-                     : std::isfinite(line.fTestProbability) ? shortText(line.fTestProbability, 3)
+                     : std::isfinite(line.fTestProbability) ? roundedText(line.fTestProbability, 3)
                                                             : std::string("-"));
         } else {
             text +=

@@ -2,6 +2,8 @@
 
 #include "fit/eos_fit.h"
 #include "fit/pv_data.h"
+#include "model/model_file.h"
+#include "model/number_text.h"
 
 #include <ostream>
 #include <string>
@@ -13,17 +15,9 @@ namespace isoberg {
 
 enum class ReportFormat { Table, Csv, Json };
 
-/// A value with its esd in the notation of the field: the esd rounded to two significant
-/// digits in parentheses, the value to the same last decimal: 164.0(35), 74.7441(86), 3.59(31),
-/// 1235(12) for an esd of 12. Without an esd (0 or not finite) the shortest text of the value.
-std::string esdNotation(double value, double esd);
-
-/// The shortest text that reads back to the same double; "nan", "inf", "-inf".
-std::string shortestText(double x);
-
-/// The model object of the model JSON (form, order, every parameter, implied ones named,
-/// temperature and covariance), as text without a trailing newline.
-std::string modelJsonText(const FitResult& fit, int indent = 2);
+/// The model file of a converged fit: the model at its temperature with the covariance of the
+/// refined parameters.
+ModelFile modelFileOf(const FitResult& fit);
 
 /// Writes the report of one fit. Returns false when out failed.
 bool writeFitReport(const FitResult& fit, const PvData& data, ReportFormat format,

@@ -1,7 +1,8 @@
 #include "fit/pv_data.h"
 
+#include "model/number_text.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -13,28 +14,9 @@ namespace {
 constexpr std::array<std::string_view, pvColumnCount> columnNames{"P",    "sigP", "V",
                                                                   "sigV", "T",    "use"};
 
+// Blanks separate the cells of a line that holds no comma.
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-char lowerCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerCase(x) == lowerCase(y);
-           });
 }
 
 // A header cell split into its name and the unit in brackets or parentheses after it.
@@ -57,26 +39,6 @@ HeaderName splitHeaderName(std::string_view cell) {
     return {trimmed(cell.substr(0, open)), trimmed(cell.substr(open + 1, end - open - 1))};
 }
 
-// A short quote of a text for a one-line message: control characters masked, long texts cut.
-std::string quoted(std::string_view text) {
-    constexpr std::size_t longest = 40;
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
-    }
-    if (text.size() > longest) {
-        out += "...";
-    }
-    out += '"';
-    return out;
-}
-
-std::string numberText(double x) {
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
-    return {buffer.data(), result.ptr};
-}
 
 std::vector<std::string> splitLine(std::string_view line) {
     std::vector<std::string> cells;
@@ -112,7 +74,7 @@ std::vector<std::string> splitLine(std::string_view line) {
 void readUnitsComment(std::string_view comment, std::string& pressure, std::string& volume) {
     comment = trimmed(comment);
     constexpr std::string_view key = "units:";
-    if (comment.size() < key.size() || !equalNoCase(comment.substr(0, key.size()), key)) {
+    if (comment.size() < key.size() || !equalsIgnoringCase(comment.substr(0, key.size()), key)) {
         return;
     }
     comment.remove_prefix(key.size());
@@ -150,7 +112,7 @@ std::string_view pvColumnName(PvColumn column) {
 std::optional<PvColumn> pvColumnFromName(std::string_view name) {
     const std::string_view bare = splitHeaderName(name).name;
     for (std::size_t i = 0; i < pvColumnCount; ++i) {
-        if (equalNoCase(bare, columnNames[i])) {
+        if (equalsIgnoringCase(bare, columnNames[i])) {
             return static_cast<PvColumn>(i);
         }
     }
@@ -200,13 +162,13 @@ std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& heade
         const std::string_view name = splitHeaderName(header[cell]).name;
         for (std::size_t column = 0; column < pvColumnCount; ++column) {
             const bool matches = wanted[column].empty()
-                                     ? equalNoCase(name, columnNames[column])
-                                     : equalNoCase(name, splitHeaderName(wanted[column]).name);
+                                     ? equalsIgnoringCase(name, columnNames[column])
+                                     : equalsIgnoringCase(name, splitHeaderName(wanted[column]).name);
             if (!matches) {
                 continue;
             }
             if (layout.index[column] >= 0) {
-                error = {"the header names column " + quoted(name) + " twice", 0, cell + 1};
+                error = {"the header names column " + quotedText(name) + " twice", 0, cell + 1};
                 return std::nullopt;
             }
             layout.index[column] = static_cast<int>(cell);
@@ -214,7 +176,7 @@ std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& heade
     }
     for (std::size_t column = 0; column < pvColumnCount; ++column) {
         if (!wanted[column].empty() && layout.index[column] < 0) {
-            error = {"the header has no column " + quoted(wanted[column]) + " (for " +
+            error = {"the header has no column " + quotedText(wanted[column]) + " (for " +
                          std::string(columnNames[column]) + ")",
                      0, 0};
             return std::nullopt;
@@ -231,39 +193,19 @@ std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& heade
     return layout;
 }
 
-std::optional<double> parseDataNumber(std::string_view text) {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-            return std::nullopt;
-        }
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    double value = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
-        !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::string pointProblem(const PvPoint& point) {
     if (!std::isfinite(point.P) || !std::isfinite(point.V) || !std::isfinite(point.sigP) ||
         !std::isfinite(point.sigV)) {
         return "a value is not a finite number";
     }
     if (!(point.V > 0.0)) {
-        return "the volume " + numberText(point.V) + " is not above 0";
+        return "the volume " + shortestText(point.V) + " is not above 0";
     }
     if (point.sigP < 0.0) {
-        return "sigP " + numberText(point.sigP) + " is negative";
+        return "sigP " + shortestText(point.sigP) + " is negative";
     }
     if (point.sigV < 0.0) {
-        return "sigV " + numberText(point.sigV) + " is negative";
+        return "sigV " + shortestText(point.sigV) + " is negative";
     }
     return {};
 }
@@ -293,9 +235,9 @@ std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& l
             return std::nullopt;
         }
         const std::string& text = row.cells[cell];
-        const auto value = parseDataNumber(text);
+        const auto value = parseNumber(text);
         if (!value) {
-            error = {std::string(name) + " " + quoted(text) + " is not a number", row.line,
+            error = {std::string(name) + " " + quotedText(text) + " is not a number", row.line,
                      cell + 1};
             return std::nullopt;
         }
@@ -317,7 +259,7 @@ std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& l
             break;
         case PvColumn::Use:
             if (*value != 0.0 && *value != 1.0) {
-                error = {"use " + quoted(text) + " is neither 0 nor 1", row.line, cell + 1};
+                error = {"use " + quotedText(text) + " is neither 0 nor 1", row.line, cell + 1};
                 return std::nullopt;
             }
             point.use = *value == 1.0;
@@ -343,9 +285,9 @@ std::pair<std::string, std::string> unitsOfTable(const RawTable& table) {
         if (name.unit.empty()) {
             continue;
         }
-        if (equalNoCase(name.name, "P") && pressure.empty()) {
+        if (equalsIgnoringCase(name.name, "P") && pressure.empty()) {
             pressure = name.unit;
-        } else if (equalNoCase(name.name, "V") && volume.empty()) {
+        } else if (equalsIgnoringCase(name.name, "V") && volume.empty()) {
             volume = name.unit;
         }
     }
@@ -418,7 +360,7 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
             const double T = *options.temperature;
             std::erase_if(data.points, [T](const PvPoint& point) { return point.T != T; });
             if (data.points.empty()) {
-                error = {"no data row is at the temperature " + numberText(T), 0, 0};
+                error = {"no data row is at the temperature " + shortestText(T), 0, 0};
                 return std::nullopt;
             }
         }
@@ -426,7 +368,7 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
         for (const PvPoint& point : data.points) {
             if (point.T != data.points.front().T) {
                 error = {"the data are at more than one temperature (" +
-                             numberText(data.points.front().T) + " and " + numberText(point.T) +
+                             shortestText(data.points.front().T) + " and " + shortestText(point.T) +
                              " on line " + std::to_string(point.line) +
                              "); --temperature picks the rows of one",
                          point.line, static_cast<std::size_t>(layout->of(PvColumn::T) + 1)};

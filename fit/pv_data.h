@@ -91,10 +91,6 @@ struct ColumnLayout {
 std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
                                            const PvReadOptions& options, PvReadError& error);
 
-/// One number of a data file in the C locale's notation ("1.5", "-2e3"); blanks around it are
-/// allowed. Nothing when the text is not a finite number.
-std::optional<double> parseDataNumber(std::string_view text);
-
 /// What is wrong with a point as a measurement, in a few words, or empty when nothing is: a
 /// volume not above 0, a negative sigma, a value that is not finite.
 std::string pointProblem(const PvPoint& point);

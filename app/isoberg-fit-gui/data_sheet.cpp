@@ -76,7 +76,7 @@ std::string withDecimalPoint(std::string field) {
     if (std::count(field.begin(), field.end(), ',') == 1 && field.find('.') == std::string::npos) {
         std::string candidate = field;
         std::replace(candidate.begin(), candidate.end(), ',', '.');
-        if (parseDataNumber(candidate)) {
+        if (parseNumber(candidate)) {
             return candidate;
         }
     }
@@ -118,7 +118,7 @@ RowReading readRow(const DataRow& row) {
         if (cell.empty()) {
             continue;
         }
-        values[i] = parseDataNumber(cell);
+        values[i] = parseNumber(cell);
         if (!values[i]) {
             return fail(column, std::string(columnName(column)) + ": \"" + std::string(cell) +
                                     "\" is not a number");

@@ -299,7 +299,7 @@ void FitWindow::buildModelDock() {
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
         const int row = 3 + static_cast<int>(i);
-        const QString name = qtext(fitParameterName(parameter));
+        const QString name = qtext(parameterKey(parameter));
         refine_[i] = new QCheckBox;
         refine_[i]->setObjectName(QStringLiteral("refine_") + name);
         refine_[i]->setChecked(true);
@@ -308,7 +308,7 @@ void FitWindow::buildModelDock() {
         value_[i]->setObjectName(QStringLiteral("value_") + name);
         implied_[i] = new QLabel;
         implied_[i]->setObjectName(QStringLiteral("implied_") + name);
-        grid->addWidget(new QLabel(qtext(fitParameterLabel(parameter))), row, 0);
+        grid->addWidget(new QLabel(qtext(parameterLabel(parameter))), row, 0);
         grid->addWidget(refine_[i], row, 1);
         grid->addWidget(value_[i], row, 2);
         grid->addWidget(implied_[i], row, 2);
@@ -484,7 +484,7 @@ void FitWindow::refreshParameterControls() {
                 : tr("held at %1").arg(qtext(shortestText(defaultValue(parameter)))));
         const std::string text = value_[i]->text().toStdString();
         const bool bad =
-            text.find_first_not_of(" \t") != std::string::npos && !parseDataNumber(text);
+            text.find_first_not_of(" \t") != std::string::npos && !parseNumber(text);
         value_[i]->setStyleSheet(bad ? QStringLiteral("background: #ffcdcd") : QString());
         value_[i]->setToolTip(bad ? tr("Not a number: the fit waits for a number here")
                                   : tr("Start value (refined) or held value; empty: %1")
@@ -584,7 +584,7 @@ void FitWindow::showResults() {
             text += QString::fromStdString(fit_.message).toHtmlEscaped();
             if (fit_.unresolvedParameter) {
                 text += tr("<p>The data do not resolve %1: hold it at a value, or add points.")
-                            .arg(qtext(fitParameterLabel(*fit_.unresolvedParameter)));
+                            .arg(qtext(parameterLabel(*fit_.unresolvedParameter)));
             }
         }
         message_->setText(text);
@@ -597,7 +597,7 @@ void FitWindow::showResults() {
         const auto i = static_cast<std::size_t>(parameter);
         const int row = static_cast<int>(i);
         const double value = parameterValue(fit_.model, parameter);
-        names << qtext(fitParameterLabel(parameter));
+        names << qtext(parameterLabel(parameter));
         const bool refined = fit_.refined[i];
         parameters_->setItem(
             row, 0,
@@ -632,7 +632,7 @@ void FitWindow::showResults() {
     correlation_->setColumnCount(count);
     QStringList refinedNames;
     for (const FitParameter parameter : fit_.refinedParameters) {
-        refinedNames << qtext(fitParameterLabel(parameter));
+        refinedNames << qtext(parameterLabel(parameter));
     }
     correlation_->setHorizontalHeaderLabels(refinedNames);
     correlation_->setVerticalHeaderLabels(refinedNames);
@@ -857,7 +857,7 @@ void FitWindow::copyResults() {
     QString text = QStringLiteral("parameter\tvalue\tesd\tstatus\n");
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
-        text += qtext(fitParameterName(parameter)) + QLatin1Char('\t') +
+        text += qtext(parameterKey(parameter)) + QLatin1Char('\t') +
                 qtext(shortestText(parameterValue(fit_.model, parameter))) + QLatin1Char('\t') +
                 (fit_.refined[i] ? qtext(shortestText(fit_.esd[i])) : QString()) +
                 QLatin1Char('\t') +
@@ -893,7 +893,7 @@ void FitWindow::exportResults() {
                                                                   : ReportFormat::Table;
     std::ostringstream out;
     if (format == ReportFormat::Json) {
-        out << modelJsonText(fit_) << '\n';
+        out << modelJsonText(modelFileOf(fit_), 2) << '\n';
     } else {
         writeFitReport(fit_, data_, format, out);
     }
@@ -970,7 +970,7 @@ bool FitWindow::openPath(const QString& path) {
             }
             const int use = layout->of(PvColumn::Use);
             if (use >= 0 && at(use) < line.cells.size()) {
-                row.use = parseDataNumber(line.cells[at(use)]).value_or(1.0) != 0.0;
+                row.use = parseNumber(line.cells[at(use)]).value_or(1.0) != 0.0;
             }
             rows.push_back(std::move(row));
         }

@@ -4,7 +4,7 @@
 
 // Numbers as the window shows them, rounded, in the C convention (a dot before the decimals)
 // whatever the desktop's locale. Numbers are read, and written whole, by the fit library
-// (parseDataNumber, shortestText).
+// (parseNumber, shortestText).
 namespace isoberg::fitgui {
 
 /// `value` with `significant` significant digits, in fixed or exponent form as is shorter.

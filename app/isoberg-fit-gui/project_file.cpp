@@ -38,9 +38,9 @@ std::optional<FitOptions> fitOptionsOf(const FitChoices& choices, std::string& e
         if (implied) {
             continue;
         }
-        const auto value = parseDataNumber(typed.value);
+        const auto value = parseNumber(typed.value);
         if (!value) {
-            error = std::string(fitParameterLabel(parameter)) + ": \"" + typed.value +
+            error = std::string(parameterLabel(parameter)) + ": \"" + typed.value +
                     "\" is not a number";
             return std::nullopt;
         }
@@ -54,7 +54,7 @@ QByteArray projectJson(const Project& project) {
     for (const FitParameter parameter : allFitParameters) {
         const ParameterText& typed =
             project.choices.parameters[static_cast<std::size_t>(parameter)];
-        parameters.insert(text(fitParameterName(parameter)),
+        parameters.insert(text(parameterKey(parameter)),
                           QJsonObject{{QStringLiteral("refine"), typed.refine},
                                       {QStringLiteral("value"), text(typed.value)}});
     }
@@ -132,7 +132,7 @@ std::optional<Project> readProjectJson(const QByteArray& json, QString& error) {
             : EsdScaling::Scaled;
     const QJsonObject parameters = model.value(QStringLiteral("parameters")).toObject();
     for (const FitParameter parameter : allFitParameters) {
-        const QJsonObject typed = parameters.value(text(fitParameterName(parameter))).toObject();
+        const QJsonObject typed = parameters.value(text(parameterKey(parameter))).toObject();
         ParameterText& choice = project.choices.parameters[static_cast<std::size_t>(parameter)];
         choice.refine = typed.value(QStringLiteral("refine")).toBool(true);
         choice.value = typed.value(QStringLiteral("value")).toString().toStdString();

@@ -1,13 +1,19 @@
 #include "fit_command.h"
 
+#include "cli/command_frame.h"
+#include "model/model_spec.h"
+#include "model/number_text.h"
+
 #include "engine/eos_catalogue.h"
 #include "fit/eos_fit.h"
 #include "fit/fit_report.h"
 #include "fit/pv_data.h"
+
+#if defined(ISOBERG_FIT_PLOTS)
 #include "plot/fit_plots.h"
 
-#include <CLI/CLI.hpp>
 #include <QApplication>
+#endif
 
 #include <cerrno>
 #include <charconv>
@@ -22,6 +28,8 @@
 namespace isoberg {
 
 namespace {
+
+using cli::optionProblem;
 
 constexpr std::string_view programName = "isoberg-fit";
 
@@ -73,23 +81,11 @@ struct OptionTexts {
     bool compareOrders = false;
 };
 
-struct Problem {
+// Why the program stops without a result: its exit status and the one line to tell.
+struct Failure {
     int status;
     std::string message;
 };
-
-std::string quotedName(std::string_view text) {
-    constexpr std::size_t longest = 40;
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
-    }
-    if (text.size() > longest) {
-        out += "...";
-    }
-    return out + "\"";
-}
 
 std::vector<std::string_view> splitList(std::string_view text) {
     std::vector<std::string_view> items;
@@ -110,7 +106,7 @@ assignments(std::string_view option, std::string_view text, std::string& error) 
     for (const std::string_view item : splitList(text)) {
         const std::size_t equals = item.find('=');
         if (equals == std::string_view::npos || equals == 0 || equals + 1 == item.size()) {
-            error = std::string(option) + ": " + quotedName(item) + " is not name=value";
+            error = std::string(option) + ": " + quotedText(item) + " is not name=value";
             return std::nullopt;
         }
         pairs.emplace_back(item.substr(0, equals), item.substr(equals + 1));
@@ -120,11 +116,12 @@ assignments(std::string_view option, std::string_view text, std::string& error) 
 
 std::optional<double> numberOption(std::string_view option, std::string_view text,
                                    std::string& error) {
-    const auto value = parseDataNumber(text);
+    const Result<double> value = numberFromText(text);
     if (!value) {
-        error = std::string(option) + ": " + quotedName(text) + " is not a number";
+        error = optionProblem(option, value.problem().text);
+        return std::nullopt;
     }
-    return value;
+    return *value;
 }
 
 bool readColumns(const std::string& text, PvReadOptions& options, std::string& error) {
@@ -136,7 +133,7 @@ bool readColumns(const std::string& text, PvReadOptions& options, std::string& e
         const auto column = pvColumnFromName(name);
         if (!column) {
             error =
-                "--columns: unknown column " + quotedName(name) + " (use P, sigP, V, sigV, T, use)";
+                "--columns: unknown column " + quotedText(name) + " (use P, sigP, V, sigV, T, use)";
             return false;
         }
         options.columnNames.emplace_back(*column, std::string(header));
@@ -149,7 +146,7 @@ bool readExclude(const std::string& text, PvReadOptions& options, std::string& e
         std::size_t row = 0;
         const auto result = std::from_chars(item.data(), item.data() + item.size(), row);
         if (result.ec != std::errc{} || result.ptr != item.data() + item.size() || row == 0) {
-            error = "--exclude: " + quotedName(item) + " is not a row number (1 for the first row)";
+            error = "--exclude: " + quotedText(item) + " is not a row number (1 for the first row)";
             return false;
         }
         options.excludedRows.push_back(row);
@@ -165,35 +162,32 @@ bool readParameterValues(std::string_view option, const std::string& text, bool 
     if (!pairs) {
         return false;
     }
-    const EosForm& form = eosFormOf(options.eosType);
     for (const auto& [name, valueText] : *pairs) {
-        const auto parameter = fitParameterFromName(name);
-        if (!parameter) {
-            error = std::string(option) + ": unknown parameter " + quotedName(name) +
-                    " (use v0, k0, kp0, kpp0)";
+        const auto parameter = parameterFromName(name);
+        if (!parameter || !parameterInfo(*parameter).refinable) {
+            error = optionProblem(option, "unknown parameter " + quotedText(name) +
+                                              " (use v0, k0, kp0, kpp0)");
             return false;
         }
-        const auto index = static_cast<std::size_t>(*parameter);
+        const std::size_t index = indexOf(*parameter);
         if (given[index]) {
-            error = std::string(option) + ": " + std::string(fitParameterLabel(*parameter)) +
-                    " is given twice (in --fix and --start together, or repeated)";
+            error = optionProblem(option, std::string(parameterLabel(*parameter)) +
+                                              " is given twice (in --fix and --start together, "
+                                              "or repeated)");
             return false;
         }
         given[index] = true;
-        if ((*parameter == FitParameter::Kp0 && impliesKp0(options.eosType, options.eosOrder)) ||
-            (*parameter == FitParameter::Kpp0 && impliesKpp0(options.eosType, options.eosOrder))) {
-            error = std::string(option) + ": " + std::string(fitParameterLabel(*parameter)) +
-                    " is implied at order " + std::to_string(options.eosOrder) + " of " +
-                    std::string(form.name);
+        if (const auto problem =
+                impliedValueProblem(*parameter, options.eosType, options.eosOrder)) {
+            error = optionProblem(option, problem->text);
             return false;
         }
         const auto value = numberOption(option, valueText, error);
         if (!value) {
             return false;
         }
-        if ((*parameter == FitParameter::V0 || *parameter == FitParameter::K0) && !(*value > 0.0)) {
-            error = std::string(option) + ": " + std::string(fitParameterLabel(*parameter)) +
-                    " must be above 0";
+        if (const auto problem = valueProblem(*parameter, *value)) {
+            error = optionProblem(option, problem->text);
             return false;
         }
         options.parameters[index] = {!hold, *value};
@@ -211,7 +205,7 @@ std::optional<ReportFormat> readFormat(const std::string& text, std::string& err
     if (text == "json") {
         return ReportFormat::Json;
     }
-    error = "--format: unknown format " + quotedName(text) + " (use table, csv or json)";
+    error = "--format: unknown format " + quotedText(text) + " (use table, csv or json)";
     return std::nullopt;
 }
 
@@ -226,12 +220,12 @@ bool readText(const std::string& file, std::istream& in, std::string& text, std:
     }
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
-        error = "cannot read " + quotedName(file) + ": " + std::strerror(errno);
+        error = "cannot read " + quotedText(file) + ": " + std::strerror(errno);
         return false;
     }
     text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     if (stream.bad()) {
-        error = "cannot read " + quotedName(file);
+        error = "cannot read " + quotedText(file);
         return false;
     }
     return true;
@@ -259,6 +253,7 @@ bool plotNameIsKnown(const std::string& file) {
     return endsWith(".pdf") || endsWith(".png") || endsWith(".svg");
 }
 
+#if defined(ISOBERG_FIT_PLOTS)
 bool writePlot(const FitResult& fit, const PvData& data, const std::string& file,
                std::string& error) {
     // The plots are drawn on Qt's offscreen platform: no display is needed.
@@ -279,34 +274,59 @@ bool writePlot(const FitResult& fit, const PvData& data, const std::string& file
     return true;
 }
 
-std::optional<Problem> run(const OptionTexts& texts, bool temperatureGiven, std::istream& in,
-                           std::ostream& out) {
+constexpr bool canPlot = true;
+#else
+// A build without Qt fits and reports, but has nothing to draw with: --plot is refused before
+// anything is read.
+bool writePlot(const FitResult&, const PvData&, const std::string&, std::string&) {
+    return false;
+}
+constexpr bool canPlot = false;
+#endif
+
+// A failed fit in this program's words: the library's reason, and what to do about it here.
+Failure failureOf(const FitResult& fit) {
+    std::string message = fit.message;
+    switch (fit.remedy) {
+    case FitRemedy::OtherStart:
+        message += "; try other --start values";
+        break;
+    case FitRemedy::HoldParameter:
+        message += "; hold it with --fix " +
+                   std::string(parameterInfo(fit.unresolvedParameter.value_or(Parameter::Kpp0))
+                                   .keyword) +
+                   "=VALUE or refine fewer parameters";
+        break;
+    case FitRemedy::SigmasOrUnweighted:
+        message += " (give its sigmas, leave it out with --exclude, or fit with --weights none)";
+        break;
+    case FitRemedy::CheckData:
+    case FitRemedy::None:
+        break;
+    }
+    return {fit.status == FitStatus::BadInput ? cli::exitBadInput : cli::exitFailed, message};
+}
+
+std::optional<Failure> run(const OptionTexts& texts, bool temperatureGiven, std::istream& in,
+                           std::ostream& out, std::ostream& err) {
     std::string error;
-    const auto bad = [&]() { return Problem{2, error}; };
+    const auto bad = [&]() { return Failure{2, error}; };
     FitOptions options;
-    const auto type = eosTypeFromName(texts.eos);
+    const Result<EosType> type = eosTypeFromText(texts.eos);
     if (!type) {
-        error = "--eos: unknown EoS " + quotedName(texts.eos) + " (use " + eosNameList() + " or " +
-                eosShortNameList() + ")";
+        error = optionProblem("--eos", type.problem().text);
         return bad();
     }
     options.eosType = *type;
-    if (texts.order != "2" && texts.order != "3" && texts.order != "4") {
-        error = "--order: " + quotedName(texts.order) + " is not 2, 3 or 4";
+    Result<EosOrder> order = eosOrderFromText(texts.order);
+    if (order) {
+        order = offeredOrder(options.eosType, *order);
+    }
+    if (!order) {
+        error = optionProblem("--order", order.problem().text);
         return bad();
     }
-    options.eosOrder = texts.order[0] - '0';
-    if (!eosHasOrder(options.eosType, options.eosOrder)) {
-        std::string orders;
-        // The span views the object: it must outlive the loop.
-        const OfferedOrders offered = offeredOrders(options.eosType);
-        for (const EosOrder order : offered.view()) {
-            orders += (orders.empty() ? "" : ", ") + std::to_string(order);
-        }
-        error = "--order: " + std::string(eosFormOf(options.eosType).name) + " has no order " +
-                texts.order + " (orders: " + orders + ")";
-        return bad();
-    }
+    options.eosOrder = *order;
     PvReadOptions readOptions;
     if (!texts.columns.empty() && !readColumns(texts.columns, readOptions, error)) {
         return bad();
@@ -333,7 +353,7 @@ std::optional<Problem> run(const OptionTexts& texts, bool temperatureGiven, std:
     } else if (texts.weights == "none") {
         options.weighting = Weighting::None;
     } else {
-        error = "--weights: " + quotedName(texts.weights) + " is not sigma or none";
+        error = "--weights: " + quotedText(texts.weights) + " is not sigma or none";
         return bad();
     }
     if (texts.esd == "scaled") {
@@ -341,15 +361,19 @@ std::optional<Problem> run(const OptionTexts& texts, bool temperatureGiven, std:
     } else if (texts.esd == "unscaled") {
         options.esdScaling = EsdScaling::Unscaled;
     } else {
-        error = "--esd: " + quotedName(texts.esd) + " is not scaled or unscaled";
+        error = "--esd: " + quotedText(texts.esd) + " is not scaled or unscaled";
         return bad();
     }
     const auto format = readFormat(texts.format, error);
     if (!format) {
         return bad();
     }
+    if (!texts.plot.empty() && !canPlot) {
+        error = "--plot: plots need the Qt build of isoberg-fit";
+        return bad();
+    }
     if (!texts.plot.empty() && !plotNameIsKnown(texts.plot)) {
-        error = "--plot: " + quotedName(texts.plot) + " does not end in .pdf, .png or .svg";
+        error = "--plot: " + quotedText(texts.plot) + " does not end in .pdf, .png or .svg";
         return bad();
     }
 
@@ -378,49 +402,32 @@ std::optional<Problem> run(const OptionTexts& texts, bool temperatureGiven, std:
         const bool anyConverged = std::any_of(
             fits.begin(), fits.end(), [](const OrderFit& line) { return line.fit.converged(); });
         if (!anyConverged) {
-            return Problem{fits.front().fit.status == FitStatus::BadInput ? 2 : 3,
-                           fits.front().fit.message};
+            return failureOf(fits.front().fit);
         }
         writeOrderComparison(fits, *format, report);
     } else {
         if (!fit.converged()) {
-            return Problem{fit.status == FitStatus::BadInput ? 2 : 3, fit.message};
+            return failureOf(fit);
         }
         writeFitReport(fit, *data, *format, report);
     }
     if (!texts.plot.empty()) {
         if (!fit.converged()) {
-            return Problem{fit.status == FitStatus::BadInput ? 2 : 3,
-                           "--plot: the fit at order " + texts.order + " failed: " + fit.message};
+            const Failure failure = failureOf(fit);
+            return Failure{failure.status, "--plot: the fit at order " + texts.order +
+                                               " failed: " + failure.message};
         }
         if (!writePlot(fit, *data, texts.plot, error)) {
-            return Problem{1, error};
+            return Failure{cli::exitOutputFailed, error};
         }
+    }
+    for (const std::string& warning : fit.warnings) {
+        err << programName << ": warning: " << warning << '\n';
     }
     out << report.str();
     out.flush();
     if (!out) {
-        return Problem{1, "cannot write standard output"};
-    }
-    return std::nullopt;
-}
-
-// An option given twice, or an argument that is no option's, in this program's words.
-std::optional<std::string> commandLineProblem(const CLI::App& app) {
-    const std::vector<std::string> extras = app.remaining();
-    if (!extras.empty()) {
-        const std::string& extra = extras.front();
-        if (extra.size() > 1 && extra.front() == '-') {
-            return "unknown option " + quotedName(extra.substr(0, extra.find('='))) +
-                   " (see isoberg-fit --help)";
-        }
-        return "unexpected argument " + quotedName(extra) + ": one data file is read";
-    }
-    for (const CLI::Option* option : app.get_options()) {
-        if (option->count() > 1) {
-            return (option->get_name().empty() ? std::string("FILE") : option->get_name()) +
-                   ": given more than once";
-        }
+        return Failure{cli::exitOutputFailed, "cannot write standard output"};
     }
     return std::nullopt;
 }
@@ -429,11 +436,11 @@ std::optional<std::string> commandLineProblem(const CLI::App& app) {
 
 int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                   std::ostream& err) {
-    CLI::App app{"isoberg-fit: fits an isothermal equation of state to measured pressure-volume "
-                 "data, with esd's, covariance, residuals and plots.",
-                 std::string(programName)};
-    app.footer(std::string(helpFooter));
-    app.set_version_flag("--version", std::string(programName) + " " + ISOBERG_FIT_VERSION);
+    cli::CommandFrame frame(programName,
+                            "isoberg-fit: fits an isothermal equation of state to measured "
+                            "pressure-volume data, with esd's, covariance, residuals and plots.",
+                            ISOBERG_FIT_VERSION, std::string(helpFooter));
+    CLI::App& app = frame.app();
     OptionTexts texts;
     app.add_option("FILE", texts.file, "Data file, or - for standard input")
         ->required()
@@ -466,40 +473,18 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
         ->capture_default_str();
     app.add_option("--plot", texts.plot, "Write the plots to FILE.pdf, .png or .svg")
         ->type_name("FILE");
-    // Repeats and stray arguments are collected and told in this program's words below.
-    app.allow_extras();
-    for (CLI::Option* option : app.get_options()) {
-        if (option->get_name() != "--help" && option->get_name() != "--version") {
-            option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        }
+    frame.collectRepeats();
+    if (const auto status =
+            frame.parse(argc, argv, out, err, "no data file: give FILE, or - for standard input")) {
+        return *status;
     }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        out.flush();
-        return out ? 0 : 1;
-    } catch (const CLI::CallForVersion& version) {
-        out << version.what() << '\n';
-        out.flush();
-        return out ? 0 : 1;
-    } catch (const CLI::RequiredError&) {
-        err << programName << ": no data file: give FILE, or - for standard input\n";
-        return 2;
-    } catch (const CLI::ParseError& problem) {
-        err << programName << ": " << problem.what() << '\n';
-        return 2;
+    if (const auto problem = frame.extrasProblem("one data file is read")) {
+        return frame.fail(err, cli::exitBadInput, *problem);
     }
-    if (const auto problem = commandLineProblem(app)) {
-        err << programName << ": " << *problem << '\n';
-        return 2;
+    if (const auto failure = run(texts, temperature->count() > 0, in, out, err)) {
+        return frame.fail(err, failure->status, failure->message);
     }
-    const auto problem = run(texts, temperature->count() > 0, in, out);
-    if (problem) {
-        err << programName << ": " << problem->message << '\n';
-        return problem->status;
-    }
-    return 0;
+    return cli::exitDone;
 }
 
 } // namespace isoberg

@@ -1,8 +1,12 @@
 #include "table_command.h"
 
 #include "table_input.h"
-#include "table_model.h"
 #include "table_output.h"
+
+#include "cli/command_frame.h"
+#include "model/model_file.h"
+#include "model/model_spec.h"
+#include "model/number_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,6 +22,8 @@
 namespace isoberg {
 
 namespace {
+
+using cli::optionProblem;
 
 constexpr std::string_view programName = "isoberg-table";
 
@@ -97,50 +103,12 @@ std::string_view nameOf(Opt option) {
     return optionSpecs[static_cast<std::size_t>(option)].name;
 }
 
-std::string numberText(double x) {
-    return std::string(formatShortestOrSignificant(x, 0).view());
-}
-
-std::string ordinal(EosOrder order) {
-    switch (order) {
-    case 1:
-        return "1st";
-    case 2:
-        return "2nd";
-    case 3:
-        return "3rd";
-    default:
-        return std::to_string(order) + "th";
-    }
-}
-
-// "a", "a or b", "a, b or c".
-std::string alternatives(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            text += i + 1 == items.size() ? " or " : ", ";
-        }
-        text += items[i];
-    }
-    return text;
-}
-
-std::string offeredOrderText(EosType type) {
-    std::vector<std::string> orders;
-    const OfferedOrders offered = offeredOrders(type);
-    for (const EosOrder order : offered.view()) {
-        orders.push_back(ordinal(order));
-    }
-    return alternatives(orders);
-}
-
 std::string orderNumbers() {
     std::vector<std::string> orders;
     for (EosOrder order = lowestOrder; order <= highestOrder; ++order) {
         orders.push_back(std::to_string(order));
     }
-    return alternatives(orders);
+    return alternativesText(orders);
 }
 
 std::string solverNameList() {
@@ -149,7 +117,7 @@ std::string solverNameList() {
     for (const SolverName& solver : solverNames) {
         names.emplace_back(solver.name);
     }
-    return alternatives(names);
+    return alternativesText(names);
 }
 
 // One line a form: its names, and per offered order what that order implies.
@@ -168,11 +136,11 @@ std::string formLines() {
         for (const EosOrder order : offered.view()) {
             text += firstOrder ? "" : "; ";
             firstOrder = false;
-            text += ordinal(order);
+            text += ordinalText(order);
             text += order == form.defaultOrder ? "*: " : ": ";
             std::vector<std::string> implied;
             if (impliesKp0(form.type, order)) {
-                implied.push_back("K'0 = " + numberText(form.impliedKp0));
+                implied.push_back("K'0 = " + shortestText(form.impliedKp0));
             }
             if (impliesKpp0(form.type, order)) {
                 implied.emplace_back("K''0");
@@ -191,8 +159,8 @@ std::string helpFooter() {
     const EosForm& form = eosFormOf(defaultEosType);
     const EosParameters& d = defaultEosParameters;
     return "Example:\n  isoberg-table --eos " + std::string(form.name) + " --order " +
-           std::to_string(form.defaultOrder) + " --v0 " + numberText(d.V0) + " --k0 " +
-           numberText(d.K0) + " --kp0 " + numberText(d.Kp0) + " --pressure 0:100:10\n\n" +
+           std::to_string(form.defaultOrder) + " --v0 " + shortestText(d.V0) + " --k0 " +
+           shortestText(d.K0) + " --kp0 " + shortestText(d.Kp0) + " --pressure 0:100:10\n\n" +
            "Forms (--eos, the name or short name in any case), their orders (--order; the\n"
            "default marked *) and the parameters each order implies:\n" +
            formLines() +
@@ -245,10 +213,6 @@ bool isGiven(const GivenOptions& given, Opt option) {
     return valueOf(given, option).has_value();
 }
 
-std::string optionProblem(std::string_view option, std::string_view problem) {
-    return std::string(option) + ": " + std::string(problem);
-}
-
 // The number an option gives, or its default when it is not given.
 bool readNumberOption(const GivenOptions& given, Opt option, double fallback, double& value,
                       std::string& error) {
@@ -256,92 +220,68 @@ bool readNumberOption(const GivenOptions& given, Opt option, double fallback, do
         value = fallback;
         return true;
     }
-    std::string problem;
-    const auto number = parseWholeFiniteNumber(*valueOf(given, option), problem);
+    const Result<double> number = numberFromText(*valueOf(given, option));
     if (!number) {
-        error = optionProblem(nameOf(option), problem);
+        error = optionProblem(nameOf(option), number.problem().text);
         return false;
     }
     value = *number;
     return true;
 }
 
+// The options that give the parameters of the model.
+constexpr std::array<std::pair<Opt, Parameter>, 8> parameterOptions{{
+    {Opt::V0, Parameter::V0},
+    {Opt::K0, Parameter::K0},
+    {Opt::Kp0, Parameter::Kp0},
+    {Opt::Kpp0, Parameter::Kpp0},
+    {Opt::Tref, Parameter::Tref},
+    {Opt::Alpha0, Parameter::alpha0},
+    {Opt::Alpha1, Parameter::alpha1},
+    {Opt::DKdT, Parameter::dKdT},
+}};
+
+// A problem of the model, at the option that its keyword names.
+std::string modelProblem(const Problem& problem) {
+    return optionProblem("--" + problem.what, problem.text);
+}
+
 // The model as the options give it, at Tref with the implied parameters applied; error names
 // the option and problem when an option is wrong.
 std::optional<EosModel> readModel(const GivenOptions& given, std::string& error) {
-    EosModel model;
-    model.eosType = defaultEosType;
+    ModelSpec spec;
     if (isGiven(given, Opt::Eos)) {
-        const std::string& name = *valueOf(given, Opt::Eos);
-        const auto type = eosTypeFromName(name);
+        const Result<EosType> type = eosTypeFromText(*valueOf(given, Opt::Eos));
         if (!type) {
-            error = optionProblem("--eos", "unknown EoS " + quotedText(name) + " (use " +
-                                               eosNameList() + " or " + eosShortNameList() + ")");
+            error = modelProblem(type.problem());
             return std::nullopt;
         }
-        model.eosType = *type;
+        spec.eosType = *type;
     }
-    const EosForm& form = eosFormOf(model.eosType);
-    const std::string eosName(form.name);
-    model.eosOrder = form.defaultOrder;
     if (isGiven(given, Opt::Order)) {
-        const std::string& text = *valueOf(given, Opt::Order);
-        EosOrder order = 0;
-        const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), order);
-        if (problem != std::errc{} || end != text.data() + text.size() || order < lowestOrder ||
-            order > highestOrder) {
-            error = optionProblem("--order", quotedText(text) + " is not " + orderNumbers());
+        const Result<EosOrder> order = eosOrderFromText(*valueOf(given, Opt::Order));
+        if (!order) {
+            error = modelProblem(order.problem());
             return std::nullopt;
         }
-        model.eosOrder = order;
+        spec.eosOrder = *order;
     }
-    const std::string orderText = std::to_string(model.eosOrder);
-    if (!eosHasOrder(model.eosType, model.eosOrder)) {
-        error = optionProblem("--order", eosName + " has no order " + orderText + " (" +
-                                             offeredOrderText(model.eosType) + " order only)");
+    for (const auto& [option, parameter] : parameterOptions) {
+        if (isGiven(given, option)) {
+            const Result<double> value = numberFromText(*valueOf(given, option));
+            if (!value) {
+                error = optionProblem(nameOf(option), value.problem().text);
+                return std::nullopt;
+            }
+            spec[parameter] = *value;
+        }
+    }
+    Result<EosModel> model = modelOf(spec);
+    if (!model) {
+        error = modelProblem(model.problem());
         return std::nullopt;
     }
-    if (isGiven(given, Opt::Kp0) && impliesKp0(model.eosType, model.eosOrder)) {
-        error = optionProblem("--kp0", "K'0 is implied at order " + orderText + " of " + eosName +
-                                           "; leave --kp0 out");
-        return std::nullopt;
-    }
-    if (isGiven(given, Opt::Kpp0) && impliesKpp0(model.eosType, model.eosOrder)) {
-        error = optionProblem("--kpp0", "K''0 is implied at order " + orderText + " of " + eosName +
-                                            "; leave --kpp0 out");
-        return std::nullopt;
-    }
-    if (!isGiven(given, Opt::Kpp0) && !impliesKpp0(model.eosType, model.eosOrder)) {
-        error =
-            optionProblem("--kpp0", "K''0 is required at order " + orderText + " of " + eosName);
-        return std::nullopt;
-    }
-    EosParameters& p = model.parameters;
-    const EosParameters& d = defaultEosParameters;
-    if (!readNumberOption(given, Opt::V0, d.V0, p.V0, error) ||
-        !readNumberOption(given, Opt::K0, d.K0, p.K0, error) ||
-        !readNumberOption(given, Opt::Kp0, d.Kp0, p.Kp0, error) ||
-        !readNumberOption(given, Opt::Kpp0, d.Kpp0, p.Kpp0, error) ||
-        !readNumberOption(given, Opt::Tref, d.Tref, p.Tref, error) ||
-        !readNumberOption(given, Opt::Alpha0, d.alpha0, p.alpha0, error) ||
-        !readNumberOption(given, Opt::Alpha1, d.alpha1, p.alpha1, error) ||
-        !readNumberOption(given, Opt::DKdT, d.dKdT, p.dKdT, error)) {
-        return std::nullopt;
-    }
-    if (!(p.V0 > 0.0)) {
-        error = optionProblem("--v0", "V0 must be above 0, not " + numberText(p.V0));
-        return std::nullopt;
-    }
-    if (!(p.K0 > 0.0)) {
-        error = optionProblem("--k0", "K0 must be above 0, not " + numberText(p.K0));
-        return std::nullopt;
-    }
-    if (p.Kp0 == 0.0) {
-        error = optionProblem("--kp0", "K'0 must not be 0");
-        return std::nullopt;
-    }
-    applyImpliedParameters(model);
-    return model;
+    return *model;
 }
 
 std::optional<VolumeSolver> solverNamed(std::string_view name) {
@@ -369,10 +309,9 @@ std::optional<ModelFile> readModelFile(const GivenOptions& given, std::string& e
         error = optionProblem("--model", "cannot read " + quotedText(path));
         return std::nullopt;
     }
-    std::string problem;
-    auto model = readModelText(text, problem);
+    Result<ModelFile> model = readModelText(text);
     if (!model) {
-        error = optionProblem("--model", quotedText(path) + ": " + problem);
+        error = optionProblem("--model", quotedText(path) + ": " + model.problem().message());
         return std::nullopt;
     }
     if (model->solver && !solverNamed(*model->solver)) {
@@ -381,24 +320,7 @@ std::optional<ModelFile> readModelFile(const GivenOptions& given, std::string& e
                                              solverNameList() + ")");
         return std::nullopt;
     }
-    return model;
-}
-
-// The model at the temperature of the table; V0 and K0 must stay above 0 there.
-std::optional<EosModel> readIsothermalModel(const EosModel& model, double T, std::string& error) {
-    EosModel atT = isothermalModelAt(model, T);
-    const EosParameters& p = atT.parameters;
-    if (!(p.V0 > 0.0) || !std::isfinite(p.V0)) {
-        error = optionProblem("--temperature", "V0 at T = " + numberText(T) + " is " +
-                                                   numberText(p.V0) + ", not a volume above 0");
-        return std::nullopt;
-    }
-    if (!(p.K0 > 0.0) || !std::isfinite(p.K0)) {
-        error = optionProblem("--temperature", "K0 at T = " + numberText(T) + " is " +
-                                                   numberText(p.K0) + ", not above 0");
-        return std::nullopt;
-    }
-    return atT;
+    return std::move(*model);
 }
 
 std::optional<int> readDigits(const GivenOptions& given, std::string& error) {
@@ -471,7 +393,7 @@ bool readInput(const GivenOptions& given, EosType type, std::istream& in, TableR
     if (kind == InputKind::Volume || kind == InputKind::Ratio) {
         for (const double value : *values) {
             if (!(value > 0.0)) {
-                error = optionProblem(name, "values must be above 0, not " + numberText(value));
+                error = optionProblem(name, "values must be above 0, not " + shortestText(value));
                 return false;
             }
         }
@@ -513,9 +435,10 @@ bool readModelOfRun(const GivenOptions& given, TableRun& run, std::string& error
         }
         temperature = T;
     }
-    const auto atT =
-        readIsothermalModel(run.model, temperature.value_or(run.model.parameters.Tref), error);
+    const Result<EosModel> atT =
+        modelAtTemperature(run.model, temperature.value_or(run.model.parameters.Tref));
     if (!atT) {
+        error = modelProblem(atT.problem());
         return false;
     }
     run.isothermalModel = *atT;
@@ -561,7 +484,7 @@ std::optional<TableRun> readRun(const GivenOptions& given, std::istream& in, std
 std::string optionHelp(Opt option) {
     const EosParameters& d = defaultEosParameters;
     const auto withDefault = [](const std::string& text, double value) {
-        return text + " [default: " + numberText(value) + "]";
+        return text + " [default: " + shortestText(value) + "]";
     };
     switch (option) {
     case Opt::Eos:
@@ -616,27 +539,13 @@ std::string optionHelp(Opt option) {
     return "";
 }
 
-// The first problem of the command line as CLI11 parsed it, in this program's words: an
-// unknown option or stray argument, an option given twice, an option without its value or a
-// flag with one.
-std::optional<std::string> commandLineProblem(const CLI::App& app,
-                                              const std::array<CLI::Option*, optionCount>& options,
-                                              GivenOptions& given) {
-    const std::vector<std::string> extras = app.remaining();
-    if (!extras.empty()) {
-        const std::string& extra = extras.front();
-        if (extra.size() > 1 && extra.front() == '-') {
-            return "unknown option " + quotedText(extra.substr(0, extra.find('='))) +
-                   " (see isoberg-table --help)";
-        }
-        return "unexpected argument " + quotedText(extra) + ": every value follows its option";
-    }
+// The values of the options as CLI11 parsed them, or the first problem that the frame does
+// not tell: an option without its value or a flag with one.
+std::optional<std::string> optionValues(const std::array<CLI::Option*, optionCount>& options,
+                                        GivenOptions& given) {
     for (std::size_t i = 0; i < optionCount; ++i) {
         const CLI::Option& option = *options[i];
         const std::string_view name = optionSpecs[i].name;
-        if (option.count() > 1) {
-            return optionProblem(name, "given more than once");
-        }
         if (option.count() == 0) {
             continue;
         }
@@ -654,19 +563,21 @@ std::optional<std::string> commandLineProblem(const CLI::App& app,
 }
 
 // One note a reason for the rows that have no volume, after the table.
-void writeNotes(const NoVolumeNotes& notes, InputKind kind, std::ostream& err) {
+void writeNotes(const cli::CommandFrame& frame, const NoVolumeNotes& notes, InputKind kind,
+                std::ostream& err) {
     for (std::size_t reason = 0; reason < notes.size(); ++reason) {
         const NoVolumeNote& note = notes[reason];
         if (note.rows == 0) {
             continue;
         }
-        err << programName << ": note: " << noVolumeReasonText(static_cast<NoVolumeReason>(reason))
-            << " (";
-        err << (kind == InputKind::Pressure ? "P = " : "input ") << numberText(note.firstValue);
+        std::string text = std::string(noVolumeReasonText(static_cast<NoVolumeReason>(reason))) +
+                           " (" + (kind == InputKind::Pressure ? "P = " : "input ") +
+                           shortestText(note.firstValue);
         if (note.rows > 1) {
-            err << " and " << note.rows - 1 << (note.rows == 2 ? " more row" : " more rows");
+            text += " and " + std::to_string(note.rows - 1) +
+                    (note.rows == 2 ? " more row" : " more rows");
         }
-        err << ")\n";
+        frame.note(err, "note", text + ")");
     }
 }
 
@@ -674,63 +585,48 @@ void writeNotes(const NoVolumeNotes& notes, InputKind kind, std::ostream& err) {
 
 int runTableCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                     std::ostream& err) {
-    CLI::App app{"isoberg-table: pressure-volume tables of an isothermal equation of state "
-                 "of a solid, with strain, normalised pressure, bulk modulus and its "
-                 "pressure derivative.",
-                 std::string(programName)};
-    app.footer(helpFooter());
-    app.set_version_flag("--version", std::string(programName) + " " + ISOBERG_TABLE_VERSION);
-    // Unknown arguments, repeated options and missing values are told in this program's words.
-    app.allow_extras();
-
+    cli::CommandFrame frame(programName,
+                            "isoberg-table: pressure-volume tables of an isothermal equation of "
+                            "state of a solid, with strain, normalised pressure, bulk modulus and "
+                            "its pressure derivative.",
+                            ISOBERG_TABLE_VERSION, helpFooter());
     std::array<CLI::Option*, optionCount> options{};
     for (std::size_t i = 0; i < optionCount; ++i) {
         const OptionSpec& spec = optionSpecs[i];
         const std::string help = optionHelp(static_cast<Opt>(i));
         if (spec.typeName == nullptr) {
-            options[i] = app.add_flag(spec.name)->description(help);
+            options[i] = frame.app().add_flag(spec.name)->description(help);
         } else {
-            options[i] = app.add_option(spec.name)
+            options[i] = frame.app()
+                             .add_option(spec.name)
                              ->description(help)
                              ->type_name(spec.typeName)
-                             ->expected(0, 1)
-                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+                             ->expected(0, 1);
         }
     }
-
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        out.flush();
-        return out ? 0 : 1;
-    } catch (const CLI::CallForVersion& version) {
-        out << version.what() << '\n';
-        out.flush();
-        return out ? 0 : 1;
-    } catch (const CLI::ParseError&) {
-        err << programName << ": the command line cannot be read (see isoberg-table --help)\n";
-        return 2;
+    frame.collectRepeats();
+    if (const auto status = frame.parse(argc, argv, out, err, {})) {
+        return *status;
     }
-
     GivenOptions given;
-    if (const auto problem = commandLineProblem(app, options, given)) {
-        err << programName << ": " << *problem << '\n';
-        return 2;
+    std::optional<std::string> problem = frame.extrasProblem("every value follows its option");
+    if (!problem) {
+        problem = optionValues(options, given);
+    }
+    if (problem) {
+        return frame.fail(err, cli::exitBadInput, *problem);
     }
     std::string error;
     const auto run = readRun(given, in, error);
     if (!run) {
-        err << programName << ": " << error << '\n';
-        return 2;
+        return frame.fail(err, cli::exitBadInput, error);
     }
     NoVolumeNotes notes{};
     if (!writeTable(*run, out, notes)) {
-        err << programName << ": cannot write standard output\n";
-        return 1;
+        return frame.fail(err, cli::exitOutputFailed, "cannot write standard output");
     }
-    writeNotes(notes, run->kind, err);
-    return 0;
+    writeNotes(frame, notes, run->kind, err);
+    return cli::exitDone;
 }
 
 } // namespace isoberg

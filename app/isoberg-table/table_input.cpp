@@ -1,5 +1,7 @@
 #include "table_input.h"
 
+#include "model/number_text.h"
+
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <algorithm>
@@ -16,15 +18,6 @@ namespace {
 
 using boost::multiprecision::cpp_int;
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 std::optional<std::vector<double>> parseList(std::string_view text, std::string& problem) {
     std::vector<double> values;
     std::size_t begin = 0;
@@ -35,8 +28,9 @@ std::optional<std::vector<double>> parseList(std::string_view text, std::string&
             problem = "empty value in the list " + quotedText(text);
             return std::nullopt;
         }
-        const auto value = parseWholeFiniteNumber(item, problem);
+        const Result<double> value = numberFromText(item);
         if (!value) {
+            problem = value.problem().text;
             return std::nullopt;
         }
         values.push_back(*value);
@@ -68,8 +62,8 @@ struct Decimal {
     std::int64_t exponent = 0;
 };
 
-// The exact value of a text that parseWholeFiniteNumber has read, so of the form
-// [+-]digits[.digits][(e|E)[+-]digits] with blanks around.
+// The exact value of the plain text of a number that numberFromText has read, so of the form
+// [+-]digits[.digits][(e|E)[+-]digits].
 std::optional<Decimal> decimalOf(std::string_view text, std::string& problem) {
     text = trimmed(text);
     bool negative = false;
@@ -181,9 +175,10 @@ std::optional<std::vector<double>> readLines(std::istream& in, std::string& prob
         if (trimmed(line).empty()) {
             continue;
         }
-        const auto value = parseWholeFiniteNumber(line, problem);
+        const Result<double> value = numberFromText(line);
         if (!value) {
-            problem = "line " + std::to_string(lineNumber) + " of standard input: " + problem;
+            problem = "line " + std::to_string(lineNumber) + " of standard input: " +
+                      value.problem().text;
             return std::nullopt;
         }
         values.push_back(*value);
@@ -201,47 +196,6 @@ std::optional<std::vector<double>> readLines(std::istream& in, std::string& prob
 
 } // namespace
 
-std::string quotedText(std::string_view text) {
-    constexpr std::size_t longest = 40;
-    std::string result = "\"";
-    for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        result += (c < 0x20 || c == 0x7f) ? '?' : text[i];
-    }
-    if (text.size() > longest) {
-        result += "...";
-    }
-    return result + "\"";
-}
-
-std::optional<double> parseWholeFiniteNumber(std::string_view text, std::string& problem) {
-    std::string_view digits = trimmed(text);
-    if (digits.empty()) {
-        problem = "empty value";
-        return std::nullopt;
-    }
-    // from_chars takes a minus sign but no plus sign; a plus sign before another sign is wrong.
-    if (digits.front() == '+' && digits.size() > 1 && digits[1] != '-' && digits[1] != '+') {
-        digits.remove_prefix(1);
-    }
-    double value = 0.0;
-    const char* const end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, value);
-    if (error == std::errc::result_out_of_range && stop == end) {
-        problem = quotedText(trimmed(text)) + " is out of the range of 64-bit numbers";
-        return std::nullopt;
-    }
-    if (error != std::errc{} || stop != end) {
-        problem = quotedText(trimmed(text)) + " is not a number";
-        return std::nullopt;
-    }
-    if (!std::isfinite(value)) {
-        problem = quotedText(trimmed(text)) + " is not a finite number";
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<std::vector<double>> expandDecimalRange(std::string_view start, std::string_view stop,
                                                       std::string_view step, std::string& problem) {
     const std::string_view texts[] = {start, stop, step};
@@ -249,8 +203,10 @@ std::optional<std::vector<double>> expandDecimalRange(std::string_view start, st
     Decimal bounds[3];
     for (std::size_t i = 0; i < 3; ++i) {
         std::optional<Decimal> decimal;
-        if (parseWholeFiniteNumber(texts[i], problem)) {
-            decimal = decimalOf(texts[i], problem);
+        if (const Result<double> number = numberFromText(texts[i]); !number) {
+            problem = number.problem().text;
+        } else {
+            decimal = decimalOf(*plainNumberText(texts[i]), problem);
         }
         if (!decimal) {
             problem = std::string("range ") + names[i] + ": " + problem;

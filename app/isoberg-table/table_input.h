@@ -17,15 +17,6 @@ inline constexpr std::size_t maxTableRows = 10'000'000;
 // on them grows with their digits.
 inline constexpr std::size_t maxRangeDigits = 800;
 
-/// The text in double quotes for a one-line message: control characters masked, long texts cut.
-std::string quotedText(std::string_view text);
-
-/// Reads a text that is, as a whole, one finite number in the C locale's notation ("-1.5",
-/// "+2", "3e-4"), blanks around it allowed; anything else in the text refuses it. Unlike the
-/// calculator's box reading, nothing is read from a text that does not read as a whole. On
-/// failure returns nothing and sets problem to a short phrase naming the text.
-std::optional<double> parseWholeFiniteNumber(std::string_view text, std::string& problem);
-
 /// The rows of the inclusive range start:stop:step given as decimal texts. Each row is
 /// start + i*step computed exactly in decimal and then rounded once to the nearest double, so
 /// 0:1:0.1 gives 0.3 and its stop 1 exactly; the stop is a row when the steps reach it exactly.

@@ -1,6 +1,7 @@
 #include "table_output.h"
 
-#include "table_esd.h"
+#include "model/model_spec.h"
+
 
 #include <nlohmann/json.hpp>
 
@@ -14,11 +15,11 @@ namespace isoberg {
 
 namespace {
 
-constexpr std::array<std::string_view, columnCount> sigmaNames{"sigP", "sigV", "sigV/V0", "sigf",
+constexpr std::array<std::string_view, stateColumnCount> sigmaNames{"sigP", "sigV", "sigV/V0", "sigf",
                                                                "sigF", "sigK", "sigK'"};
 
 // A row's cells: the columns, each followed by its sigma when the run gives esd's.
-constexpr std::size_t mostCells = 2 * columnCount;
+constexpr std::size_t mostCells = 2 * stateColumnCount;
 struct Cells {
     std::array<double, mostCells> values;
     std::size_t count;
@@ -26,39 +27,6 @@ struct Cells {
 
 // Text is handed to the stream in blocks of about this size.
 constexpr std::size_t flushSize = 1 << 16;
-
-// The longest number text, "-1.2345678901234567e-308", has 24 characters.
-constexpr std::size_t numberRoom = std::tuple_size_v<decltype(NumberText::chars)>;
-static_assert(numberRoom >= 24);
-
-// Writes the text of formatShortestOrSignificant at first, which has room for numberRoom
-// characters, and returns the end of the text.
-
-char* writeNumber(char* first, double x, int digits) {
-    char* const last = first + numberRoom;
-    if (std::isnan(x)) {
-        return std::copy_n("nan", 3, first);
-    }
-    if (digits == 0) {
-        return std::to_chars(first, last, x).ptr;
-    }
-    // The exponent of x after rounding to the digits decides between the two notations.
-    char* end = std::to_chars(first, last, x, std::chars_format::scientific, digits - 1).ptr;
-    char* const e = std::find(first, end, 'e');
-    if (e != end) {
-        int exponent = 0;
-        const char* exponentFirst = e + 1;
-        if (*exponentFirst == '+') {
-            ++exponentFirst;
-        }
-        std::from_chars(exponentFirst, end, exponent);
-        if (exponent >= -4 && exponent < digits) {
-            end =
-                std::to_chars(first, last, x, std::chars_format::fixed, digits - 1 - exponent).ptr;
-        }
-    }
-    return end;
-}
 
 struct OutputBuffer {
     std::ostream& out;
@@ -77,18 +45,18 @@ void flushIfFull(OutputBuffer& buffer) {
 }
 
 void appendNumber(std::string& text, double x) {
-    text += formatShortestOrSignificant(x, 0).view();
+    text += significantText(x, 0).view();
 }
 
 std::size_t cellCount(const TableRun& run) {
-    return run.esd ? mostCells : columnCount;
+    return run.esd ? mostCells : stateColumnCount;
 }
 
 std::string_view cellName(const TableRun& run, std::size_t cell) {
     if (!run.esd) {
-        return columnNames[cell];
+        return stateColumnNames[cell];
     }
-    return cell % 2 == 0 ? columnNames[cell / 2] : sigmaNames[cell / 2];
+    return cell % 2 == 0 ? stateColumnNames[cell / 2] : sigmaNames[cell / 2];
 }
 
 // The row of one input value; a row without a volume is counted in notes by its reason.
@@ -100,31 +68,20 @@ Cells rowCells(const TableRun& run, double value, NoVolumeNotes& notes) {
             note.firstValue = value;
         }
     }
-    const Columns columns = columnsOf(state);
+    const StateColumns columns = stateColumns(state);
     Cells cells{{}, cellCount(run)};
     if (!run.esd) {
         std::copy(columns.begin(), columns.end(), cells.values.begin());
         return cells;
     }
-    const Columns sigmas = columnSigmas(run.model, run.isothermalModel.parameters.Tref,
+    const StateColumns sigmas = stateSigmas(run.model, run.isothermalModel.parameters.Tref,
                                         *run.covariance, run.kind, value);
-    for (std::size_t c = 0; c < columnCount; ++c) {
+    for (std::size_t c = 0; c < stateColumnCount; ++c) {
         cells.values[2 * c] = columns[c];
         cells.values[2 * c + 1] =
             std::isfinite(columns[c]) ? sigmas[c] : std::numeric_limits<double>::quiet_NaN();
     }
     return cells;
-}
-
-std::string_view orderName(EosOrder order) {
-    switch (order) {
-    case 2:
-        return "2nd";
-    case 4:
-        return "4th";
-    default:
-        return "3rd";
-    }
 }
 
 // The model in use, as lines beginning with "#" so that plotting tools skip them. Its numbers
@@ -135,7 +92,7 @@ void appendModelHeader(std::string& text, const TableRun& run) {
     text += "# ";
     text += eosFormOf(model.eosType).displayName;
     text += " EoS, ";
-    text += orderName(model.eosOrder);
+    text += ordinalText(model.eosOrder);
     text += " order, T = ";
     appendNumber(text, p.Tref);
     if (!run.temperatureGiven) {
@@ -187,9 +144,9 @@ void appendModelHeader(std::string& text, const TableRun& run) {
         text += "# sigmas by first-order propagation of the covariance of ";
         for (std::size_t i = 0; i < run.covariance->parameters.size(); ++i) {
             text += i == 0 ? "" : ", ";
-            text += parameterName(run.covariance->parameters[i]);
+            text += parameterKey(run.covariance->parameters[i]);
         }
-        text += " (" + run.covariance->esd + ")\n";
+        text += " (" + std::string(esdScalingName(run.covariance->esd)) + ")\n";
     }
 }
 
@@ -210,7 +167,7 @@ void writeAlignedTable(const TableRun& run, OutputBuffer& buffer, NoVolumeNotes&
         rows.push_back(rowCells(run, value, notes));
         for (std::size_t c = 0; c < count; ++c) {
             widths[c] = std::max(
-                widths[c], formatShortestOrSignificant(rows.back().values[c], run.digits).size);
+                widths[c], significantText(rows.back().values[c], run.digits).size);
         }
     }
     appendModelHeader(buffer.text, run);
@@ -222,7 +179,7 @@ void writeAlignedTable(const TableRun& run, OutputBuffer& buffer, NoVolumeNotes&
     for (const Cells& row : rows) {
         for (std::size_t c = 0; c < count; ++c) {
             buffer.text += c == 0 ? "" : "  ";
-            appendPadded(buffer.text, formatShortestOrSignificant(row.values[c], run.digits).view(),
+            appendPadded(buffer.text, significantText(row.values[c], run.digits).view(),
                          widths[c]);
         }
         buffer.text += '\n';
@@ -242,12 +199,12 @@ void writeCsv(const TableRun& run, OutputBuffer& buffer, NoVolumeNotes& notes) {
     buffer.text += '\n';
     // Each line is put together in place and appended at once: this loop runs a million times
     // for a large table, and its cost is what the command adds to the engine's.
-    std::array<char, mostCells*(numberRoom + 1)> line;
+    std::array<char, mostCells*(numberTextRoom + 1)> line;
     for (const double value : run.values) {
         const Cells cells = rowCells(run, value, notes);
         char* end = line.data();
         for (std::size_t c = 0; c < count; ++c) {
-            end = writeNumber(end, cells.values[c], run.digits);
+            end = writeSignificantText(end, cells.values[c], run.digits);
             *end++ = c + 1 < count ? ',' : '\n';
         }
         buffer.text.append(line.data(), end);
@@ -264,7 +221,7 @@ nlohmann::ordered_json jsonNumber(double x, int digits) {
     if (digits == 0) {
         return x;
     }
-    const NumberText text = formatShortestOrSignificant(x, digits);
+    const NumberText text = significantText(x, digits);
     double rounded = 0.0;
     std::from_chars(text.chars.data(), text.chars.data() + text.size, rounded);
     return rounded;
@@ -274,8 +231,8 @@ nlohmann::ordered_json jsonNumber(double x, int digits) {
 // model with --model.
 void writeJson(const TableRun& run, OutputBuffer& buffer, NoVolumeNotes& notes) {
     buffer.text += "{\n  \"model\": ";
-    buffer.text += modelJsonText(run.model, run.isothermalModel.parameters.Tref,
-                                 solverNameOf(run.solver).name, run.covariance);
+    buffer.text += modelJsonText({run.model, run.isothermalModel.parameters.Tref,
+                                  std::string(solverNameOf(run.solver).name), run.covariance});
     buffer.text += ",\n  \"rows\": [\n";
     const std::size_t count = cellCount(run);
     for (std::size_t i = 0; i < run.values.size(); ++i) {
@@ -296,17 +253,6 @@ void writeJson(const TableRun& run, OutputBuffer& buffer, NoVolumeNotes& notes) 
 
 const SolverName& solverNameOf(VolumeSolver solver) {
     return *std::ranges::find(solverNames, solver, &SolverName::solver);
-}
-
-Columns columnsOf(const EosState& state) {
-    return {state.P, state.V, state.ratio, state.f, state.F, state.K, state.Kp};
-}
-
-NumberText formatShortestOrSignificant(double x, int digits) {
-    NumberText result{};
-    result.size =
-        static_cast<std::size_t>(writeNumber(result.chars.data(), x, digits) - result.chars.data());
-    return result;
 }
 
 bool writeTable(const TableRun& run, std::ostream& out, NoVolumeNotes& notes) {

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "table_model.h"
 
 #include "engine/eos_catalogue.h"
 #include "engine/eos_state.h"
+#include "model/esd.h"
+#include "model/model_file.h"
+#include "model/number_text.h"
 
 #include <array>
 #include <cstddef>
@@ -19,28 +21,6 @@ enum class TableFormat { Table, Csv, Json };
 // Significant digits --digits accepts; 17 always read back to the same double.
 inline constexpr int minDigits = 1;
 inline constexpr int maxDigits = 17;
-
-// The columns of a row, in the order written.
-inline constexpr std::array<std::string_view, 7> columnNames{"P", "V", "V/V0", "f", "F", "K", "K'"};
-inline constexpr std::size_t columnCount = columnNames.size();
-using Columns = std::array<double, columnCount>;
-
-/// The columns of one state, in the order of columnNames.
-Columns columnsOf(const EosState& state);
-
-// The text of one number, independent of the locale.
-struct NumberText {
-    std::array<char, 32> chars;
-    std::size_t size;
-    std::string_view view() const { return {chars.data(), size}; }
-};
-
-/// With digits 0 the shortest text that reads back to the same double ("9.190194525163582",
-/// "1e-05"); otherwise x rounded to that many significant digits, trailing zeros kept, in fixed
-/// notation unless the exponent is below -4 or not below digits ("100.000", "1.00e+05").
-/// NaN is "nan" whatever its sign bit, infinities "inf" and "-inf". Unlike the calculator's
-/// fixed-width box texts, the width follows from the digits.
-NumberText formatShortestOrSignificant(double x, int digits);
 
 // The volume solvers by their names on the command line and in the model object.
 struct SolverName {

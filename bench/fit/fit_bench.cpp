@@ -1,7 +1,7 @@
 // The fitter's goals: the MgO Birch-Murnaghan 3rd-order fit in the library (under 1 ms), a
 // whole isoberg-fit run as a user starts it (under 20 ms), and 1000 points (under 20 ms).
 #include "fit/eos_fit.h"
-#include "fit_command.h"
+#include "isoberg-fit/fit_command.h"
 
 #include "engine/pressure_volume.h"
 

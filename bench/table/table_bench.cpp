@@ -2,8 +2,8 @@
 // with the engine alone (no option parsing, formatting or output), so table/floor is the cost
 // of the whole run against the engine's, and 1 - floor/table the share of time spent outside it.
 #include "engine/eos_state.h"
-#include "table_command.h"
-#include "table_input.h"
+#include "isoberg-table/table_command.h"
+#include "isoberg-table/table_input.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,11 @@
 #include "engine/precise_volume.h"
 #include "engine/pressure_volume.h"
 #include "engine/strain.h"
+#include "model/model_file.h"
+#include "model/model_spec.h"
+#include "model/number_text.h"
 
+#include <pybind11/eigen.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -36,58 +40,37 @@ using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecas
 constexpr std::size_t pressureGrain = 32768;
 constexpr std::size_t solveGrain = 256;
 
-std::string numberText(double x) {
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
-    return {buffer.data(), result.ptr};
-}
-
 [[noreturn]] void refuse(std::string_view argument, const std::string& problem) {
     throw py::value_error(std::string(argument) + ": " + problem);
 }
 
+[[noreturn]] void refuse(const Problem& problem) {
+    throw py::value_error(problem.message());
+}
+
 // The model as given (at Tref) and the isothermal model at the temperature every number is
-// computed for, read with isoberg-table's rules.
+// computed for, checked by the model library as every program checks it; a model read from a
+// file keeps the file's covariance.
 struct Model {
     EosModel given;
     EosModel atT;
     double temperature = 0.0;
     bool temperatureGiven = false;
     bool Kpp0Given = false;
+    std::optional<ParameterCovariance> covariance;
 };
 
-double parameter(std::string_view name, const std::optional<double>& value, double fallback) {
-    const double x = value.value_or(fallback);
-    if (!std::isfinite(x)) {
-        refuse(name, numberText(x) + " is not a finite number");
+Model modelAt(const EosModel& given, std::optional<double> temperature) {
+    Model m;
+    m.given = given;
+    m.temperatureGiven = temperature.has_value();
+    m.temperature = temperature.value_or(given.parameters.Tref);
+    Result<EosModel> atT = modelAtTemperature(given, m.temperature);
+    if (!atT) {
+        refuse(atT.problem());
     }
-    return x;
-}
-
-EosOrder readOrder(EosType type, const py::object& order) {
-    if (order.is_none()) {
-        return eosFormOf(type).defaultOrder;
-    }
-    const std::string eosName(eosFormOf(type).name);
-    if (!py::isinstance<py::int_>(order) || py::isinstance<py::bool_>(order)) {
-        refuse("order", py::repr(order).cast<std::string>() + " is not 2, 3 or 4");
-    }
-    const long n = order.cast<long>();
-    if (n < lowestOrder || n > highestOrder) {
-        refuse("order", std::to_string(n) + " is not 2, 3 or 4");
-    }
-    const auto value = static_cast<EosOrder>(n);
-    if (!eosHasOrder(type, value)) {
-        std::string offered;
-        // The orders are held by name: view() points into them.
-        const OfferedOrders orders = offeredOrders(type);
-        for (const EosOrder o : orders.view()) {
-            offered += (offered.empty() ? "" : ", ") + std::to_string(o);
-        }
-        refuse("order",
-               eosName + " has no order " + std::to_string(n) + " (offered: " + offered + ")");
-    }
-    return value;
+    m.atT = *atT;
+    return m;
 }
 
 Model makeModel(const std::string& eos, const py::object& order, std::optional<double> v0,
@@ -95,59 +78,64 @@ Model makeModel(const std::string& eos, const py::object& order, std::optional<d
                 std::optional<double> tref, std::optional<double> alpha0,
                 std::optional<double> alpha1, std::optional<double> dkdt,
                 std::optional<double> temperature) {
-    Model m;
-    const auto type = eosTypeFromName(eos);
+    ModelSpec spec;
+    const Result<EosType> type = eosTypeFromText(eos);
     if (!type) {
-        refuse("eos", "unknown EoS '" + eos + "' (use " + eosNameList() + " or " +
-                          eosShortNameList() + ")");
+        refuse(type.problem());
     }
-    EosModel& model = m.given;
-    model.eosType = *type;
-    model.eosOrder = readOrder(*type, order);
-    const std::string where =
-        " at order " + std::to_string(model.eosOrder) + " of " + std::string(eosFormOf(*type).name);
-    if (kp0 && impliesKp0(model.eosType, model.eosOrder)) {
-        refuse("kp0", "K'0 is implied" + where + "; leave kp0 out");
+    spec.eosType = *type;
+    if (!order.is_none()) {
+        // Python's own rule: an order is an int (True is no order), 2, 3 or 4.
+        if (!py::isinstance<py::int_>(order) || py::isinstance<py::bool_>(order)) {
+            refuse("order", py::repr(order).cast<std::string>() + " is not 2, 3 or 4");
+        }
+        const long n = order.cast<long>();
+        if (n < lowestOrder || n > highestOrder) {
+            refuse("order", std::to_string(n) + " is not 2, 3 or 4");
+        }
+        spec.eosOrder = static_cast<EosOrder>(n);
     }
-    if (kpp0 && impliesKpp0(model.eosType, model.eosOrder)) {
-        refuse("kpp0", "K''0 is implied" + where + "; leave kpp0 out");
+    const std::array<std::optional<double>, parameterCount> values{v0,   k0,     kp0,    kpp0,
+                                                                   tref, alpha0, alpha1, dkdt};
+    spec.values = values;
+    spec.temperature = temperature;
+    Result<EosModel> given = modelOf(spec);
+    if (!given) {
+        refuse(given.problem());
     }
-    if (!kpp0 && !impliesKpp0(model.eosType, model.eosOrder)) {
-        refuse("kpp0", "K''0 is required" + where);
-    }
-    EosParameters& p = model.parameters;
-    const EosParameters& d = defaultEosParameters;
-    p.V0 = parameter("v0", v0, d.V0);
-    p.K0 = parameter("k0", k0, d.K0);
-    p.Kp0 = parameter("kp0", kp0, d.Kp0);
-    p.Kpp0 = parameter("kpp0", kpp0, d.Kpp0);
-    p.Tref = parameter("tref", tref, d.Tref);
-    p.alpha0 = parameter("alpha0", alpha0, d.alpha0);
-    p.alpha1 = parameter("alpha1", alpha1, d.alpha1);
-    p.dKdT = parameter("dkdt", dkdt, d.dKdT);
-    if (!(p.V0 > 0.0)) {
-        refuse("v0", "V0 must be above 0, not " + numberText(p.V0));
-    }
-    if (!(p.K0 > 0.0)) {
-        refuse("k0", "K0 must be above 0, not " + numberText(p.K0));
-    }
-    if (p.Kp0 == 0.0) {
-        refuse("kp0", "K'0 must not be 0");
-    }
+    Model m = modelAt(*given, temperature);
     m.Kpp0Given = kpp0.has_value();
-    m.temperatureGiven = temperature.has_value();
-    m.temperature = parameter("temperature", temperature, p.Tref);
-    applyImpliedParameters(model);
-    m.atT = isothermalModelAt(model, m.temperature);
-    const EosParameters& t = m.atT.parameters;
-    const std::string atTemperature = " at T = " + numberText(m.temperature) + " is ";
-    if (!(t.V0 > 0.0) || !std::isfinite(t.V0)) {
-        refuse("temperature", "V0" + atTemperature + numberText(t.V0) + ", not a volume above 0");
-    }
-    if (!(t.K0 > 0.0) || !std::isfinite(t.K0)) {
-        refuse("temperature", "K0" + atTemperature + numberText(t.K0) + ", not above 0");
-    }
     return m;
+}
+
+Model modelFromJson(const std::string& text, std::optional<double> temperature) {
+    Result<ModelFile> file = readModelText(text);
+    if (!file) {
+        refuse(file.problem());
+    }
+    const bool fileTemperature =
+        file->temperature && *file->temperature != file->model.parameters.Tref;
+    Model m = modelAt(file->model, temperature ? temperature
+                                               : (fileTemperature ? file->temperature
+                                                                  : std::nullopt));
+    m.Kpp0Given = !isImplied(Parameter::Kpp0, m.given.eosType, m.given.eosOrder);
+    m.covariance = std::move(file->covariance);
+    return m;
+}
+
+Model modelFromFile(const py::object& path, std::optional<double> temperature) {
+    const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+    const py::object text =
+        py::module_::import("pathlib").attr("Path")(name).attr("read_text")("utf-8");
+    try {
+        return modelFromJson(text.cast<std::string>(), temperature);
+    } catch (const py::value_error& error) {
+        throw py::value_error(name + ": " + error.what());
+    }
+}
+
+std::string jsonOf(const Model& m) {
+    return modelJsonText({m.given, m.temperature, std::nullopt, m.covariance}, 2);
 }
 
 // What an input must be, as isoberg-table checks its values.
@@ -171,10 +159,10 @@ Input readInput(const py::handle& x) {
 void checkValues(std::string_view argument, const double* x, std::size_t n, Domain domain) {
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(x[i])) {
-            refuse(argument, "values must be finite numbers, not " + numberText(x[i]));
+            refuse(argument, "values must be finite numbers, not " + shortestText(x[i]));
         }
         if (domain == Domain::Positive && !(x[i] > 0.0)) {
-            refuse(argument, "values must be above 0, not " + numberText(x[i]));
+            refuse(argument, "values must be above 0, not " + shortestText(x[i]));
         }
     }
 }
@@ -420,6 +408,32 @@ given; K''0 is required at 4th order. Raises ValueError for everything isoberg-t
              py::arg("tref") = py::none(), py::arg("alpha0") = py::none(),
              py::arg("alpha1") = py::none(), py::arg("dkdt") = py::none(),
              py::arg("temperature") = py::none())
+        .def_static("from_json", &ip::modelFromJson, py::arg("text"), py::kw_only(),
+                    py::arg("temperature") = py::none(), R"doc(
+The model of a model file's text: what isoberg-table writes with --format json, isoberg-fit
+with --format json, the fit window's Export Model and to_json(). The file's temperature is
+used unless `temperature` is given; a covariance in the file is kept (`covariance`).
+)doc")
+        .def_static("from_file", &ip::modelFromFile, py::arg("path"), py::kw_only(),
+                    py::arg("temperature") = py::none(), "from_json of a file's text (UTF-8).")
+        .def("to_json", &ip::jsonOf, R"doc(
+The model as the JSON text of a model file, which isoberg-table --model, the fit window and
+from_json read back to the same numbers.
+)doc")
+        .def_property_readonly(
+            "covariance",
+            [](const Model& m) -> py::object {
+                if (!m.covariance) {
+                    return py::none();
+                }
+                py::list names;
+                for (const isoberg::Parameter parameter : m.covariance->parameters) {
+                    names.append(std::string(isoberg::parameterInfo(parameter).keyword));
+                }
+                return py::make_tuple(py::tuple(names), m.covariance->matrix);
+            },
+            "The covariance of the refined parameters from a model file, as (names, matrix), "
+            "or None.")
         .def("__repr__", &ip::reprOf)
         .def_property_readonly(
             "eos",

@@ -171,24 +171,24 @@ class TestModel:
 
 class TestErrors:
     @pytest.mark.parametrize("arguments,message", [
-        (dict(eos="bmx"), r"^eos: unknown EoS 'bmx' \(use murnaghan, birch-murnaghan, vinet, "
+        (dict(eos="bmx"), r"^eos: unknown EoS \"bmx\" \(use murnaghan, birch-murnaghan, vinet, "
                           r"natural-strain or m, bm, v, ns\)$"),
         (dict(eos="bm", order=5), r"^order: 5 is not 2, 3 or 4$"),
         (dict(eos="bm", order=3.0), r"^order: 3.0 is not 2, 3 or 4$"),
         (dict(eos="bm", order=True), r"^order: True is not 2, 3 or 4$"),
-        (dict(eos="vinet", order=4), r"^order: vinet has no order 4 \(offered: 2, 3\)$"),
-        (dict(eos="m", order=2), r"^order: murnaghan has no order 2 \(offered: 3\)$"),
+        (dict(eos="vinet", order=4), r"^order: vinet has no order 4 \(2nd or 3rd order only\)$"),
+        (dict(eos="m", order=2), r"^order: murnaghan has no order 2 \(3rd order only\)$"),
         (dict(eos="bm", order=2, kp0=4), r"^kp0: K'0 is implied at order 2 of birch-murnaghan; "
-                                         r"leave kp0 out$"),
+                                         r"leave it out$"),
         (dict(eos="vinet", order=3, kpp0=0.1), r"^kpp0: K''0 is implied at order 3 of vinet"),
         (dict(eos="ns", order=4), r"^kpp0: K''0 is required at order 4 of natural-strain$"),
         (dict(v0=0), r"^v0: V0 must be above 0, not 0$"),
         (dict(v0=-1.5), r"^v0: V0 must be above 0, not -1.5$"),
         (dict(k0=-3), r"^k0: K0 must be above 0, not -3$"),
         (dict(kp0=0), r"^kp0: K'0 must not be 0$"),
-        (dict(v0=float("nan")), r"^v0: nan is not a finite number$"),
-        (dict(k0=float("inf")), r"^k0: inf is not a finite number$"),
-        (dict(temperature=float("nan")), r"^temperature: nan is not a finite number$"),
+        (dict(v0=float("nan")), r"^v0: V0 must be a finite number, not nan$"),
+        (dict(k0=float("inf")), r"^k0: K0 must be a finite number, not inf$"),
+        (dict(temperature=float("nan")), r"^temperature: T must be a finite number, not nan$"),
         (dict(alpha0=1e9, temperature=1000), r"^temperature: V0 at T = 1000 is inf, not a volume"),
         (dict(dkdt=-1, temperature=500), r"^temperature: K0 at T = 500 is -102, not above 0$"),
     ])

@@ -75,7 +75,7 @@ TEST_P(SyntheticRecovery, RecoversEveryRefinedParameterWithoutNoise) {
         const double expected = parameterValue(truth, parameter);
         EXPECT_NEAR(parameterValue(fit.model, parameter), expected,
                     1e-9 * std::max(std::abs(expected), 1e-2))
-            << fitParameterName(parameter);
+            << parameterKey(parameter);
     }
     EXPECT_LT(fit.chi2, 1e-12);
 }
@@ -138,7 +138,7 @@ TEST(FitEsds, MatchTheScatterOfNoisyRealisations) {
         const double scatter =
             std::sqrt((sumSquares[k] - realisations * mean * mean) / (realisations - 1));
         const double esd = esdSum[k] / realisations;
-        EXPECT_NEAR(scatter / esd, 1.0, 0.1) << fitParameterName(allFitParameters[k]);
+        EXPECT_NEAR(scatter / esd, 1.0, 0.1) << parameterKey(allFitParameters[k]);
     }
 }
 
@@ -269,7 +269,7 @@ TEST(FitFailures, DataThatCannotResolveKpp0SayWhich) {
     EXPECT_FALSE(fit.message.empty());
     if (fit.status == FitStatus::Unresolved) {
         ASSERT_TRUE(fit.unresolvedParameter);
-        EXPECT_NE(fit.message.find(fitParameterLabel(*fit.unresolvedParameter)), std::string::npos);
+        EXPECT_NE(fit.message.find(parameterLabel(*fit.unresolvedParameter)), std::string::npos);
     }
 }
 
@@ -282,6 +282,67 @@ TEST(FitFailures, AnIterationLimitIsNotConvergence) {
     EXPECT_EQ(fit.status, FitStatus::NotConverged);
     EXPECT_NE(fit.message.find("did not converge"), std::string::npos);
     EXPECT_TRUE(fit.covariance.size() == 0);
+}
+
+TEST(FitFailures, AMinimumThatNoSolidHasIsAFailureNotAResult) {
+    PvData data;
+    for (int i = 0; i < 5; ++i) {
+        PvPoint point;
+        point.P = 1.0 + i;
+        point.V = 10.0 + 0.1 * i;
+        point.row = static_cast<std::size_t>(i + 1);
+        data.points.push_back(point);
+    }
+    FitOptions options;
+    const FitResult fit = fitEquationOfState(data, options);
+    EXPECT_EQ(fit.status, FitStatus::NotPhysical);
+    EXPECT_EQ(fit.remedy, FitRemedy::CheckData);
+    EXPECT_NE(fit.message.find("K0 = -"), std::string::npos) << fit.message;
+    EXPECT_EQ(fit.covariance.size(), 0);
+    for (const PointResult& point : fit.points) {
+        EXPECT_TRUE(std::isnan(point.Pcalc));
+    }
+}
+
+// A K'0 beyond what solids show stands, with a warning naming it and the range; a usual one has
+// none.
+TEST(FitWarnings, AnUnusualKp0StandsWithAWarning) {
+    for (const double kp0 : {4.3, 14.0}) {
+        EosModel truth = trueModel(EosType::BirchMurnaghan, 3);
+        truth.parameters.Kp0 = kp0;
+        applyImpliedParameters(truth);
+        const FitResult fit =
+            fitEquationOfState(syntheticData(truth, 8, Sigmas::PressureOnly), optionsFor(truth));
+        ASSERT_TRUE(fit.converged()) << fit.message;
+        EXPECT_NEAR(fit.model.parameters.Kp0, kp0, 1e-6);
+        if (kp0 > highestUsualKp0) {
+            ASSERT_EQ(fit.warnings.size(), 1u);
+            EXPECT_NE(fit.warnings[0].find("K'0 = 14 lies outside 2 to 10"), std::string::npos)
+                << fit.warnings[0];
+        } else {
+            EXPECT_TRUE(fit.warnings.empty());
+        }
+    }
+}
+
+// The library's messages name parameters and rows; how to act on them is each program's.
+TEST(FitFailures, MessagesNameNoCommandLineOption) {
+    PvData exact = syntheticData(trueModel(EosType::BirchMurnaghan, 3), 6, Sigmas::Both);
+    exact.points[3].sigP = 0.0;
+    exact.points[3].sigV = 0.0;
+    FitOptions oneStep;
+    oneStep.temperature = 300.0;
+    oneStep.parameters[1] = {true, 1000.0};
+    oneStep.maxIterations = 1;
+    const FitResult fits[] = {
+        fitEquationOfState(exact, optionsFor(trueModel(EosType::BirchMurnaghan, 3))),
+        fitEquationOfState(mgoData(), oneStep)};
+    const FitRemedy remedies[] = {FitRemedy::SigmasOrUnweighted, FitRemedy::OtherStart};
+    for (std::size_t i = 0; i < std::size(fits); ++i) {
+        EXPECT_FALSE(fits[i].converged());
+        EXPECT_EQ(fits[i].remedy, remedies[i]);
+        EXPECT_EQ(fits[i].message.find("--"), std::string::npos) << fits[i].message;
+    }
 }
 
 TEST(OrderComparison, FTestOfMgO) {

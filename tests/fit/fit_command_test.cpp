@@ -124,6 +124,10 @@ const std::string fewPoints = "P,V\n0,10\n5,9.6\n10,9.3\n";
 const std::string volumesOnly =
     "P,V,sigV\n0,74.74,0.01\n10,70.6,0.01\n20,67.4,0.01\n30,64.8,0.01\n40,62.6,0.01\n";
 const std::string twoVolumes = "P,V\n1,9.9\n1.1,9.9\n0.9,9.9\n1,9.9\n20,9\n20.1,9\n19.9,9\n";
+// Volumes that rise with pressure: the least-squares minimum has a negative bulk modulus.
+const std::string risingVolumes = "P,V\n1,10\n2,10.1\n3,10.2\n4,10.3\n5,10.4\n";
+const std::string exactPoint = "P,sigP,V,sigV\n0,0.1,10,0.01\n5,0,9.6,0\n10,0.1,9.3,0.01\n"
+                               "15,0.1,9.05,0.01\n20,0.1,8.85,0.01\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FitCommandRefusal,
@@ -154,7 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"BadPlotName", {mgo, "--plot", "out.gif"}, "", 2, ".pdf, .png or .svg"},
         BadRun{"UnwritablePlot", {mgo, "--plot", "/nonexistent/out.png"}, "", 1, "cannot write"},
         BadRun{"UnresolvedParameter", {"-", "--order", "4"}, twoVolumes, 3, "do not resolve"},
+        // The fit library names the parameter; the program says how to act on it here.
+        BadRun{"UnresolvedParameterHeld", {"-", "--order", "4"}, twoVolumes, 3,
+               "hold it with --fix "},
         BadRun{"NotConverged", {"-", "--start", "kp0=-3"}, volumesOnly, 3, "did not converge"},
+        BadRun{"NotConvergedOtherStart", {"-", "--start", "kp0=-3"}, volumesOnly, 3,
+               "try other --start values"},
+        BadRun{"UnweightablePoint", {"-"}, exactPoint, 2, "row 2 has neither sigP nor sigV"},
+        BadRun{"UnweightablePointRemedy", {"-"}, exactPoint, 2, "--weights none"},
+        BadRun{"NegativeBulkModulus", {"-"}, risingVolumes, 3, "K0 = -"},
+        BadRun{"NegativeBulkModulusReason", {"-"}, risingVolumes, 3, "not above 0"},
         BadRun{"UnknownOption", {mgo, "--sigma"}, "", 2, "unknown option \"--sigma\""}),
     [](const testing::TestParamInfo<BadRun>& param) { return std::string(param.param.name); });
 

@@ -165,17 +165,5 @@ INSTANTIATE_TEST_SUITE_P(
                 "no column \"dp\"", 1, 0}),
     [](const testing::TestParamInfo<BadText>& param) { return std::string(param.param.name); });
 
-TEST(PvDataNumber, AcceptsCNotationOnly) {
-    EXPECT_EQ(parseDataNumber(" 1.5 "), 1.5);
-    EXPECT_EQ(parseDataNumber("+2"), 2.0);
-    EXPECT_EQ(parseDataNumber("-3e-4"), -3e-4);
-    EXPECT_FALSE(parseDataNumber(""));
-    EXPECT_FALSE(parseDataNumber("+-2"));
-    EXPECT_FALSE(parseDataNumber("1,5"));
-    EXPECT_FALSE(parseDataNumber("nan"));
-    EXPECT_FALSE(parseDataNumber("1e999"));
-    EXPECT_FALSE(parseDataNumber("0x10"));
-}
-
 } // namespace
 } // namespace isoberg

@@ -1,5 +1,5 @@
 #include "support/print_case.h"
-#include "table_input.h"
+#include "isoberg-table/table_input.h"
 
 #include <gtest/gtest.h>
 
@@ -11,68 +11,6 @@ namespace isoberg {
 namespace {
 
 using test::PrintTo;
-
-struct NumberCase {
-    const char* name;
-    const char* text;
-    double value;
-};
-
-class AcceptedNumber : public testing::TestWithParam<NumberCase> {};
-
-TEST_P(AcceptedNumber, ReadsTheValue) {
-    std::string problem;
-    const auto value = parseWholeFiniteNumber(GetParam().text, problem);
-    ASSERT_TRUE(value.has_value()) << problem;
-    EXPECT_EQ(*value, GetParam().value);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    TableInput, AcceptedNumber,
-    testing::Values(NumberCase{"Integer", "10", 10.0}, NumberCase{"Negative", "-1.5", -1.5},
-                    NumberCase{"PlusSign", "+2", 2.0}, NumberCase{"Exponent", "2.5e3", 2500.0},
-                    NumberCase{"NegativeExponent", "1E-2", 0.01},
-                    NumberCase{"LeadingPoint", ".5", 0.5}, NumberCase{"TrailingPoint", "5.", 5.0},
-                    NumberCase{"BlanksAround", " \t7 ", 7.0},
-                    NumberCase{"NearestDouble", "0.1", 0.1}),
-    [](const auto& testParam) { return std::string(testParam.param.name); });
-
-struct RejectedCase {
-    const char* name;
-    const char* text;
-    const char* problem;
-};
-
-class RejectedNumber : public testing::TestWithParam<RejectedCase> {};
-
-TEST_P(RejectedNumber, NamesTheProblem) {
-    std::string problem;
-    EXPECT_FALSE(parseWholeFiniteNumber(GetParam().text, problem).has_value());
-    EXPECT_EQ(problem, GetParam().problem);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    TableInput, RejectedNumber,
-    testing::Values(RejectedCase{"Empty", "", "empty value"},
-                    RejectedCase{"Blanks", "  ", "empty value"},
-                    RejectedCase{"Word", "ten", "\"ten\" is not a number"},
-                    RejectedCase{"TrailingJunk", "1x", "\"1x\" is not a number"},
-                    RejectedCase{"TwoSigns", "+-1", "\"+-1\" is not a number"},
-                    RejectedCase{"Hexadecimal", "0x10", "\"0x10\" is not a number"},
-                    RejectedCase{"DecimalComma", "1,5", "\"1,5\" is not a number"},
-                    RejectedCase{"FortranExponent", "1d5", "\"1d5\" is not a number"},
-                    RejectedCase{"Infinity", "inf", "\"inf\" is not a finite number"},
-                    RejectedCase{"NotANumber", "nan", "\"nan\" is not a finite number"},
-                    RejectedCase{"Overflow", "1e999",
-                                 "\"1e999\" is out of the range of 64-bit numbers"},
-                    RejectedCase{"ControlCharacter", "1\x01", "\"1?\" is not a number"}),
-    [](const auto& testParam) { return std::string(testParam.param.name); });
-
-TEST(TableInput, LongTextsAreCutInMessages) {
-    std::string problem;
-    EXPECT_FALSE(parseWholeFiniteNumber(std::string(100, 'x'), problem).has_value());
-    EXPECT_EQ(problem, "\"" + std::string(40, 'x') + "...\" is not a number");
-}
 
 // Each row is the double nearest to start + i*step computed in decimal: the expected values are
 // the compiler's own readings of the decimal texts.

@@ -1,4 +1,4 @@
-#include "table_esd.h"
+#include "model/esd.h"
 
 #include <Eigen/Core>
 
@@ -13,19 +13,23 @@ namespace {
 // where the truncation error (step squared) and the rounding error (epsilon / step) balance.
 constexpr double derivativeStep = 6e-6;
 
-Columns columnsAt(const EosModel& given, double T, InputKind kind, double value) {
-    return columnsOf(stateOfSolid(isothermalModelAt(given, T), kind, value, VolumeSolver::Precise));
+StateColumns columnsAt(const EosModel& given, double T, InputKind kind, double value) {
+    return stateColumns(stateOfSolid(isothermalModelAt(given, T), kind, value, VolumeSolver::Precise));
 }
 
 } // namespace
 
-Columns columnSigmas(const EosModel& given, double T, const ParameterCovariance& covariance,
-                     InputKind kind, double value) {
+StateColumns stateColumns(const EosState& state) {
+    return {state.P, state.V, state.ratio, state.f, state.F, state.K, state.Kp};
+}
+
+StateColumns stateSigmas(const EosModel& given, double T, const ParameterCovariance& covariance,
+                         InputKind kind, double value) {
     const auto n = static_cast<Eigen::Index>(covariance.parameters.size());
-    Eigen::Matrix<double, static_cast<int>(columnCount), Eigen::Dynamic> jacobian(
-        static_cast<Eigen::Index>(columnCount), n);
+    Eigen::Matrix<double, static_cast<int>(stateColumnCount), Eigen::Dynamic> jacobian(
+        static_cast<Eigen::Index>(stateColumnCount), n);
     for (Eigen::Index j = 0; j < n; ++j) {
-        const ModelParameter parameter = covariance.parameters[static_cast<std::size_t>(j)];
+        const Parameter parameter = covariance.parameters[static_cast<std::size_t>(j)];
         const double p = parameterValue(given.parameters, parameter);
         // The step follows the parameter's size, or its sigma where the value is 0.
         double scale = std::max(std::abs(p), std::sqrt(covariance.matrix(j, j)));
@@ -34,21 +38,21 @@ Columns columnSigmas(const EosModel& given, double T, const ParameterCovariance&
         }
         EosModel up = given;
         EosModel down = given;
-        parameterField(up.parameters, parameter) = p + derivativeStep * scale;
-        parameterField(down.parameters, parameter) = p - derivativeStep * scale;
+        setParameterValue(up.parameters, parameter, p + derivativeStep * scale);
+        setParameterValue(down.parameters, parameter, p - derivativeStep * scale);
         // The step as the doubles hold it, not as intended.
         const double width =
             parameterValue(up.parameters, parameter) - parameterValue(down.parameters, parameter);
-        const Columns above = columnsAt(up, T, kind, value);
-        const Columns below = columnsAt(down, T, kind, value);
-        for (std::size_t c = 0; c < columnCount; ++c) {
+        const StateColumns above = columnsAt(up, T, kind, value);
+        const StateColumns below = columnsAt(down, T, kind, value);
+        for (std::size_t c = 0; c < stateColumnCount; ++c) {
             jacobian(static_cast<Eigen::Index>(c), j) = (above[c] - below[c]) / width;
         }
     }
     const Eigen::VectorXd variances =
         (jacobian * covariance.matrix).cwiseProduct(jacobian).rowwise().sum();
-    Columns sigmas{};
-    for (std::size_t c = 0; c < columnCount; ++c) {
+    StateColumns sigmas{};
+    for (std::size_t c = 0; c < stateColumnCount; ++c) {
         const double variance = variances(static_cast<Eigen::Index>(c));
         // Rounding can leave a zero variance a hair below 0.
         sigmas[c] = std::isnan(variance) ? variance : std::sqrt(std::max(variance, 0.0));

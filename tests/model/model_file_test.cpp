@@ -1,5 +1,5 @@
-#include "table_esd.h"
-#include "table_model.h"
+#include "model/esd.h"
+#include "model/model_file.h"
 
 #include "engine/eos_catalogue.h"
 #include "support/print_case.h"
@@ -36,34 +36,100 @@ ParameterCovariance periclaseCovariance() {
     const Eigen::Vector3d sigma(0.00862, 3.47, 0.308);
     Eigen::Matrix3d correlation;
     correlation << 1.0, -0.2, 0.15, -0.2, 1.0, -0.953, 0.15, -0.953, 1.0;
-    return {{ModelParameter::V0, ModelParameter::K0, ModelParameter::Kp0},
+    return {{Parameter::V0, Parameter::K0, Parameter::Kp0},
             sigma.asDiagonal() * correlation * sigma.asDiagonal(),
-            "scaled"};
+            EsdScaling::Scaled};
 }
 
-TEST(TableModel, ModelTextReadsBackToTheSameModel) {
+TEST(ModelFile, ModelTextReadsBackToTheSameModel) {
     const EosModel model = periclase();
     const auto covariance = periclaseCovariance();
-    const std::string text = modelJsonText(model, 350.0, "precise", covariance);
-    std::string problem;
-    const auto file = readModelText(text, problem);
-    ASSERT_TRUE(file.has_value()) << problem;
+    const std::string text = modelJsonText({model, 350.0, std::string("precise"), covariance});
+    const Result<ModelFile> file = readModelText(text);
+    ASSERT_TRUE(file.ok()) << file.problem().message();
     EXPECT_EQ(file->model.eosType, model.eosType);
     EXPECT_EQ(file->model.eosOrder, model.eosOrder);
-    for (const ModelParameter parameter :
-         {ModelParameter::V0, ModelParameter::K0, ModelParameter::Kp0, ModelParameter::Kpp0,
-          ModelParameter::Tref, ModelParameter::alpha0, ModelParameter::alpha1,
-          ModelParameter::dKdT}) {
+    for (const Parameter parameter :
+         {Parameter::V0, Parameter::K0, Parameter::Kp0, Parameter::Kpp0,
+          Parameter::Tref, Parameter::alpha0, Parameter::alpha1,
+          Parameter::dKdT}) {
         EXPECT_EQ(parameterValue(file->model.parameters, parameter),
                   parameterValue(model.parameters, parameter))
-            << parameterName(parameter);
+            << parameterKey(parameter);
     }
     EXPECT_EQ(file->temperature, 350.0);
     EXPECT_EQ(file->solver, "precise");
     ASSERT_TRUE(file->covariance.has_value());
     EXPECT_EQ(file->covariance->parameters, covariance.parameters);
     EXPECT_EQ(file->covariance->matrix, covariance.matrix);
-    EXPECT_EQ(file->covariance->esd, "scaled");
+    EXPECT_EQ(file->covariance->esd, EsdScaling::Scaled);
+}
+
+// Every form at every order it offers, with and without a covariance, written and read back:
+// the same doubles, the same implied parameters, the same covariance.
+TEST(ModelFile, EveryFormAndOrderReadsBackToTheSameDoubles) {
+    for (const EosForm& form : eosCatalogue) {
+        const OfferedOrders orders = offeredOrders(form.type);
+        for (const EosOrder order : orders.view()) {
+            for (const bool withCovariance : {false, true}) {
+                SCOPED_TRACE(std::string(form.name) + " " + std::to_string(order) +
+                             (withCovariance ? " with covariance" : ""));
+                EosModel model;
+                model.parameters = defaultEosParameters;
+                model.parameters.V0 = 74.698 + 1.0 / 3.0;
+                model.parameters.K0 = 160.2 + 1e-13;
+                model.parameters.Kp0 = 3.99;
+                model.parameters.Kpp0 = -0.0271;
+                model.parameters.alpha0 = 3.1;
+                model.parameters.dKdT = -0.0145;
+                model.eosType = form.type;
+                model.eosOrder = order;
+                applyImpliedParameters(model);
+                std::optional<ParameterCovariance> covariance;
+                if (withCovariance) {
+                    ParameterCovariance c;
+                    for (const Parameter parameter : refinableParameters) {
+                        if (!isImplied(parameter, form.type, order)) {
+                            c.parameters.push_back(parameter);
+                        }
+                    }
+                    const auto n = static_cast<Eigen::Index>(c.parameters.size());
+                    c.matrix = Eigen::MatrixXd::Identity(n, n) * 0.01;
+                    c.matrix(0, n - 1) = c.matrix(n - 1, 0) = 0.003;
+                    c.esd = EsdScaling::Unscaled;
+                    covariance = c;
+                }
+                for (const int indent : {-1, 2}) {
+                    const Result<ModelFile> file =
+                        readModelText(modelJsonText({model, 1000.0, std::nullopt, covariance}, indent));
+                    ASSERT_TRUE(file.ok()) << file.problem().message();
+                    EXPECT_EQ(file->model.eosType, model.eosType);
+                    EXPECT_EQ(file->model.eosOrder, model.eosOrder);
+                    for (const Parameter parameter : allParameters) {
+                        EXPECT_EQ(parameterValue(file->model, parameter),
+                                  parameterValue(model, parameter))
+                            << parameterKey(parameter);
+                    }
+                    EXPECT_EQ(file->temperature, 1000.0);
+                    ASSERT_EQ(file->covariance.has_value(), withCovariance);
+                    if (withCovariance) {
+                        EXPECT_EQ(file->covariance->parameters, covariance->parameters);
+                        EXPECT_EQ(file->covariance->matrix, covariance->matrix);
+                        EXPECT_EQ(file->covariance->esd, EsdScaling::Unscaled);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ModelFile, CarriesItsVersionAndRefusesALaterOne) {
+    const std::string text = modelJsonText({periclase(), std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_NE(text.find("\"version\":1"), std::string::npos) << text;
+    const Result<ModelFile> later =
+        readModelText(R"({"version": 2, "eos": "bm", "V0": 10, "K0": 100, "Kp0": 4})");
+    ASSERT_FALSE(later.ok());
+    EXPECT_EQ(later.problem().message(), "\"version\": 2 is newer than this program reads (1)");
 }
 
 // A model file may be bare or under "model", names forms in any case, and leaves out what has
@@ -81,9 +147,8 @@ class ModelText : public testing::TestWithParam<ModelTextCase> {};
 
 TEST_P(ModelText, IsRead) {
     const ModelTextCase& c = GetParam();
-    std::string problem;
-    const auto file = readModelText(c.text, problem);
-    ASSERT_TRUE(file.has_value()) << problem;
+    const Result<ModelFile> file = readModelText(c.text);
+    ASSERT_TRUE(file.ok()) << file.problem().message();
     EXPECT_EQ(file->model.eosType, c.type);
     EXPECT_EQ(file->model.eosOrder, c.order);
     EXPECT_EQ(file->model.parameters.Kp0, c.Kp0);
@@ -93,7 +158,7 @@ TEST_P(ModelText, IsRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TableModel, ModelText,
+    ModelFile, ModelText,
     testing::Values(
         ModelTextCase{"Bare", R"({"eos": "bm", "order": 4, "V0": 10, "K0": 100, "Kp0": 4.5,
                       "Kpp0": -0.05})",
@@ -117,13 +182,13 @@ struct BadModelCase {
 class BadModelText : public testing::TestWithParam<BadModelCase> {};
 
 TEST_P(BadModelText, NamesTheProblem) {
-    std::string problem;
-    EXPECT_FALSE(readModelText(GetParam().text, problem).has_value());
-    EXPECT_EQ(problem, GetParam().problem);
+    const Result<ModelFile> file = readModelText(GetParam().text);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.problem().message(), GetParam().problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TableModel, BadModelText,
+    ModelFile, BadModelText,
     testing::Values(
         BadModelCase{"NotJson", "{\n\"eos\": bm}", "not JSON (line 2)"},
         BadModelCase{"NotAnObject", "[1, 2]", "holds no model object"},
@@ -141,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadModelCase{"TextForNumber", R"({"eos": "bm", "V0": "10", "K0": 100, "Kp0": 4})",
                      "\"V0\" is not a finite number"},
         BadModelCase{"K0Zero", R"({"eos": "bm", "V0": 10, "K0": 0, "Kp0": 4})",
-                     "V0 and K0 must be above 0"},
+                     "\"K0\": K0 must be above 0, not 0"},
         BadModelCase{"UnknownParameter",
                      R"({"eos": "bm", "V0": 10, "K0": 100, "Kp0": 4,
                      "covariance": {"parameters": ["V0", "B0"], "matrix": [[1, 0], [0, 1]]}})",
@@ -194,13 +259,14 @@ TEST_P(LinearInK0, GivesSigmaPOfPOverK0) {
     applyImpliedParameters(model);
     const double sigmaK0 = 2.5;
     const ParameterCovariance covariance{
-        {ModelParameter::K0}, Eigen::MatrixXd::Constant(1, 1, sigmaK0 * sigmaK0), "unscaled"};
+        {Parameter::K0}, Eigen::MatrixXd::Constant(1, 1, sigmaK0 * sigmaK0),
+        EsdScaling::Unscaled};
     const double T = model.parameters.Tref;
     for (const double V : {9.0, 10.5, 11.0, 12.0}) {
         SCOPED_TRACE(V);
-        const Columns columns =
-            columnsOf(stateOfSolid(isothermalModelAt(model, T), InputKind::Volume, V));
-        const Columns sigmas = columnSigmas(model, T, covariance, InputKind::Volume, V);
+        const StateColumns columns =
+            stateColumns(stateOfSolid(isothermalModelAt(model, T), InputKind::Volume, V));
+        const StateColumns sigmas = stateSigmas(model, T, covariance, InputKind::Volume, V);
         const double relative = sigmaK0 / model.parameters.K0;
         EXPECT_NEAR(sigmas[0], std::abs(columns[0]) * relative, 1e-7 * std::abs(columns[0]));
         EXPECT_EQ(sigmas[1], 0.0);
@@ -215,7 +281,7 @@ TEST_P(LinearInK0, GivesSigmaPOfPOverK0) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TableModel, LinearInK0,
+INSTANTIATE_TEST_SUITE_P(ModelFile, LinearInK0,
                          testing::Values(LinearCase{"Murnaghan", EosType::Murnaghan, 3},
                                          LinearCase{"BirchMurnaghan2", EosType::BirchMurnaghan, 2},
                                          LinearCase{"BirchMurnaghan3", EosType::BirchMurnaghan, 3},
@@ -225,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(TableModel, LinearInK0,
 
 // The propagated sigma of each column matches the scatter of that column over models drawn from
 // the covariance: a calibrant's volume read as a pressure, and a pressure read as a volume.
-TEST(TableModel, PropagatedSigmasMatchMonteCarloScatter) {
+TEST(ModelFile, PropagatedSigmasMatchMonteCarloScatter) {
     const EosModel model = periclase();
     const ParameterCovariance covariance = periclaseCovariance();
     const double T = model.parameters.Tref;
@@ -238,26 +304,26 @@ TEST(TableModel, PropagatedSigmasMatchMonteCarloScatter) {
         double value;
     };
     for (const Input input : {Input{InputKind::Volume, 62.0}, Input{InputKind::Pressure, 60.0}}) {
-        std::vector<Columns> drawn(draws);
-        Columns mean{};
-        for (Columns& columns : drawn) {
+        std::vector<StateColumns> drawn(draws);
+        StateColumns mean{};
+        for (StateColumns& columns : drawn) {
             const Eigen::Vector3d shift =
                 lower * Eigen::Vector3d(normal(random), normal(random), normal(random));
             EosModel shifted = model;
             shifted.parameters.V0 += shift(0);
             shifted.parameters.K0 += shift(1);
             shifted.parameters.Kp0 += shift(2);
-            columns = columnsOf(stateOfSolid(isothermalModelAt(shifted, T), input.kind, input.value,
+            columns = stateColumns(stateOfSolid(isothermalModelAt(shifted, T), input.kind, input.value,
                                              VolumeSolver::Precise));
-            for (std::size_t c = 0; c < columnCount; ++c) {
+            for (std::size_t c = 0; c < stateColumnCount; ++c) {
                 mean[c] += columns[c] / draws;
             }
         }
-        const Columns sigmas = columnSigmas(model, T, covariance, input.kind, input.value);
-        for (std::size_t c = 0; c < columnCount; ++c) {
-            SCOPED_TRACE(columnNames[c]);
+        const StateColumns sigmas = stateSigmas(model, T, covariance, input.kind, input.value);
+        for (std::size_t c = 0; c < stateColumnCount; ++c) {
+            SCOPED_TRACE(stateColumnNames[c]);
             double squares = 0.0;
-            for (const Columns& columns : drawn) {
+            for (const StateColumns& columns : drawn) {
                 squares += (columns[c] - mean[c]) * (columns[c] - mean[c]);
             }
             const double scatter = std::sqrt(squares / (draws - 1));

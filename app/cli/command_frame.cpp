@@ -1,0 +1,77 @@
+#include "command_frame.h"
+
+#include "model/number_text.h"
+
+namespace isoberg::cli {
+
+CommandFrame::CommandFrame(std::string_view program, const std::string& description,
+                           const std::string& version, const std::string& footer)
+    : program_(program), app_(description, std::string(program)) {
+    app_.footer(footer);
+    app_.set_version_flag("--version", program_ + " " + version);
+    app_.allow_extras();
+}
+
+void CommandFrame::collectRepeats() {
+    for (CLI::Option* option : app_.get_options()) {
+        if (option->get_name() != "--help" && option->get_name() != "--version") {
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        }
+    }
+}
+
+std::optional<int> CommandFrame::parse(int argc, const char* const* argv, std::ostream& out,
+                                       std::ostream& err, std::string_view missingText) {
+    try {
+        app_.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app_.help();
+        out.flush();
+        return out ? exitDone : exitOutputFailed;
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << '\n';
+        out.flush();
+        return out ? exitDone : exitOutputFailed;
+    } catch (const CLI::RequiredError&) {
+        return fail(err, exitBadInput, missingText);
+    } catch (const CLI::ParseError&) {
+        return fail(err, exitBadInput,
+                    "the command line cannot be read (see " + program_ + " --help)");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CommandFrame::extrasProblem(std::string_view strayText) const {
+    const std::vector<std::string> extras = app_.remaining();
+    if (!extras.empty()) {
+        const std::string& extra = extras.front();
+        if (extra.size() > 1 && extra.front() == '-') {
+            return "unknown option " + quotedText(extra.substr(0, extra.find('='))) + " (see " +
+                   program_ + " --help)";
+        }
+        return "unexpected argument " + quotedText(extra) + ": " + std::string(strayText);
+    }
+    for (const CLI::Option* option : app_.get_options()) {
+        if (option->count() > 1) {
+            return optionProblem(option->get_name().empty() ? std::string("FILE")
+                                                            : option->get_name(),
+                                 "given more than once");
+        }
+    }
+    return std::nullopt;
+}
+
+int CommandFrame::fail(std::ostream& err, int status, std::string_view message) const {
+    err << program_ << ": " << message << '\n';
+    return status;
+}
+
+void CommandFrame::note(std::ostream& err, std::string_view kind, std::string_view message) const {
+    err << program_ << ": " << kind << ": " << message << '\n';
+}
+
+std::string optionProblem(std::string_view option, std::string_view problem) {
+    return std::string(option) + ": " + std::string(problem);
+}
+
+} // namespace isoberg::cli

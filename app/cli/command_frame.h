@@ -1,0 +1,59 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+// The frame of a command-line program: its CLI11 set-up, the one line on standard error that
+// tells a problem, and the exit statuses every program uses.
+namespace isoberg::cli {
+
+enum ExitStatus : int {
+    exitDone = 0,
+    exitOutputFailed = 1, // standard output or a file could not be written
+    exitBadInput = 2,     // the command line or the input is wrong; nothing is written
+    exitFailed = 3,       // the input is right but there is no result (a fit that failed)
+};
+
+class CommandFrame {
+  public:
+    /// A program named `program` with a one-paragraph description, its --version text and a
+    /// footer for --help. Unknown arguments and repeated options are collected, to be told in
+    /// the program's own words by extrasProblem.
+    CommandFrame(std::string_view program, const std::string& description,
+                 const std::string& version, const std::string& footer);
+
+    CLI::App& app() { return app_; }
+    std::string_view program() const { return program_; }
+
+    /// Options given after construction take every repeat, for extrasProblem to refuse.
+    void collectRepeats();
+
+    /// Parses the command line. Nothing when the program goes on; otherwise the exit status,
+    /// help or version written to out, or the problem told on err: `missingText` when a
+    /// required argument is missing.
+    std::optional<int> parse(int argc, const char* const* argv, std::ostream& out,
+                             std::ostream& err, std::string_view missingText);
+
+    /// The first unknown option or stray argument ("... (see PROGRAM --help)", or
+    /// "unexpected argument ...: " and `strayText`), else the first option given twice.
+    std::optional<std::string> extrasProblem(std::string_view strayText) const;
+
+    /// Writes "PROGRAM: message" on err and returns status.
+    int fail(std::ostream& err, int status, std::string_view message) const;
+
+    /// Writes "PROGRAM: note: message" (or another kind) on err.
+    void note(std::ostream& err, std::string_view kind, std::string_view message) const;
+
+  private:
+    std::string program_;
+    CLI::App app_;
+};
+
+/// "option: problem", the form of every problem that one option causes.
+std::string optionProblem(std::string_view option, std::string_view problem);
+
+} // namespace isoberg::cli

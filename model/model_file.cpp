@@ -1,0 +1,265 @@
+#include "model/model_file.h"
+
+#include "model/model_spec.h"
+#include "model/number_text.h"
+
+#include "engine/eos_catalogue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace isoberg {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Two values of the matrix that differ by no more than this, relative to its largest
+// element, are the same: a symmetric matrix written as text reads back symmetric to rounding.
+constexpr double symmetryTolerance = 1e-9;
+
+// A problem at a key of the file: "\"V0\" is missing", "\"eos\": unknown EoS ...".
+Problem atKey(std::string_view key, std::string text) {
+    std::string quoted = "\"" + std::string(key) + "\"";
+    if (text.starts_with("is ")) {
+        return {{}, quoted + " " + text};
+    }
+    return {std::move(quoted), std::move(text)};
+}
+
+// JSON has no NaN or infinity: such values are null.
+Json jsonNumber(double x) {
+    if (!std::isfinite(x)) {
+        return nullptr;
+    }
+    return x;
+}
+
+// The finite number under key, nothing when the key is missing.
+Result<std::optional<double>> numberAt(const Json& object, std::string_view key) {
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        return std::optional<double>();
+    }
+    if (!found->is_number() || !std::isfinite(found->get<double>())) {
+        return atKey(key, "is not a finite number");
+    }
+    return std::optional(found->get<double>());
+}
+
+Result<EosModel> readParameters(const Json& object) {
+    ModelSpec spec;
+    const auto eos = object.find("eos");
+    if (eos == object.end() || !eos->is_string()) {
+        return atKey("eos", "is missing or not a text");
+    }
+    const Result<EosType> type = eosTypeFromText(eos->get<std::string>());
+    if (!type) {
+        return atKey("eos", type.problem().text);
+    }
+    spec.eosType = *type;
+    if (const auto order = object.find("order"); order != object.end()) {
+        if (!order->is_number_integer() || !eosHasOrder(*type, order->get<EosOrder>())) {
+            return atKey("order", "is not an order of " + std::string(eosFormOf(*type).name));
+        }
+        spec.eosOrder = order->get<EosOrder>();
+    }
+    const EosOrder order = spec.eosOrder.value_or(eosFormOf(*type).defaultOrder);
+    for (const Parameter parameter : allParameters) {
+        if (isImplied(parameter, *type, order)) {
+            continue;
+        }
+        const std::string_view key = parameterKey(parameter);
+        const Result<std::optional<double>> value = numberAt(object, key);
+        if (!value) {
+            return value.problem();
+        }
+        if (!*value && parameterInfo(parameter).refinable) {
+            return atKey(key, "is missing");
+        }
+        spec[parameter] = *value;
+    }
+    Result<EosModel> model = modelOf(spec);
+    if (!model) {
+        const auto parameter = parameterFromName(model.problem().what);
+        return atKey(parameter ? parameterKey(*parameter) : model.problem().what,
+                     model.problem().text);
+    }
+    return model;
+}
+
+Result<ParameterCovariance> readCovariance(const Json& object, const EosModel& model) {
+    ParameterCovariance covariance;
+    const auto names = object.find("parameters");
+    if (names == object.end() || !names->is_array() || names->empty()) {
+        return atKey("covariance", "names no \"parameters\"");
+    }
+    for (const Json& name : *names) {
+        const auto parameter =
+            name.is_string() ? parameterFromName(name.get<std::string>()) : std::nullopt;
+        if (!parameter || !parameterInfo(*parameter).refinable) {
+            return atKey("covariance", (name.is_string() ? quotedText(name.get<std::string>())
+                                                         : std::string("a parameter")) +
+                                           " is not a parameter that a fit refines");
+        }
+        if (isImplied(*parameter, model.eosType, model.eosOrder)) {
+            return atKey("covariance", std::string(parameterKey(*parameter)) +
+                                           " is implied by the order, so not refined");
+        }
+        if (std::ranges::find(covariance.parameters, *parameter) != covariance.parameters.end()) {
+            return atKey("covariance", std::string(parameterKey(*parameter)) + " is named twice");
+        }
+        covariance.parameters.push_back(*parameter);
+    }
+    const auto n = static_cast<Eigen::Index>(covariance.parameters.size());
+    const auto matrix = object.find("matrix");
+    const Problem shape = atKey("covariance", "\"matrix\" is not " + std::to_string(n) +
+                                                  " rows of " + std::to_string(n) +
+                                                  " finite numbers");
+    if (matrix == object.end() || !matrix->is_array() ||
+        matrix->size() != covariance.parameters.size()) {
+        return shape;
+    }
+    covariance.matrix.resize(n, n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Json& row = (*matrix)[static_cast<std::size_t>(i)];
+        if (!row.is_array() || row.size() != covariance.parameters.size()) {
+            return shape;
+        }
+        for (Eigen::Index j = 0; j < n; ++j) {
+            const Json& element = row[static_cast<std::size_t>(j)];
+            if (!element.is_number() || !std::isfinite(element.get<double>())) {
+                return shape;
+            }
+            covariance.matrix(i, j) = element.get<double>();
+        }
+    }
+    const double largest = covariance.matrix.cwiseAbs().maxCoeff();
+    if ((covariance.matrix - covariance.matrix.transpose()).cwiseAbs().maxCoeff() >
+            symmetryTolerance * largest ||
+        (covariance.matrix.diagonal().array() < 0.0).any()) {
+        return atKey("covariance",
+                     "\"matrix\" is not a covariance (symmetric, variances not below 0)");
+    }
+    if (const auto esd = object.find("esd"); esd != object.end()) {
+        if (!esd->is_string() || (*esd != "scaled" && *esd != "unscaled")) {
+            return atKey("covariance", "\"esd\" is not \"scaled\" or \"unscaled\"");
+        }
+        covariance.esd = *esd == "scaled" ? EsdScaling::Scaled : EsdScaling::Unscaled;
+    }
+    return covariance;
+}
+
+} // namespace
+
+std::string_view esdScalingName(EsdScaling scaling) {
+    return scaling == EsdScaling::Scaled ? "scaled" : "unscaled";
+}
+
+Result<ModelFile> readModelText(std::string_view text) {
+    Json document;
+    try {
+        document = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& error) {
+        const auto upTo = text.substr(0, std::min<std::size_t>(error.byte, text.size()));
+        return Problem{{}, "not JSON (line " + std::to_string(1 + std::ranges::count(upTo, '\n')) +
+                               ")"};
+    }
+    const Json* object = &document;
+    if (document.is_object() && document.contains("model")) {
+        object = &document["model"];
+    }
+    if (!object->is_object()) {
+        return Problem{{}, "holds no model object"};
+    }
+    if (const auto version = object->find("version"); version != object->end()) {
+        if (!version->is_number_unsigned() || version->get<int>() < 1) {
+            return atKey("version", "is not a version number");
+        }
+        if (version->get<int>() > modelFileVersion) {
+            return atKey("version", std::to_string(version->get<int>()) +
+                                        " is newer than this program reads (" +
+                                        std::to_string(modelFileVersion) + ")");
+        }
+    }
+    ModelFile file;
+    Result<EosModel> model = readParameters(*object);
+    if (!model) {
+        return model.problem();
+    }
+    file.model = *model;
+    if (object->contains("temperature")) {
+        const Result<std::optional<double>> temperature = numberAt(*object, "temperature");
+        if (!temperature) {
+            return temperature.problem();
+        }
+        file.temperature = *temperature;
+    }
+    if (const auto solver = object->find("solver"); solver != object->end()) {
+        if (!solver->is_string()) {
+            return atKey("solver", "is not a text");
+        }
+        file.solver = solver->get<std::string>();
+    }
+    if (const auto covariance = object->find("covariance");
+        covariance != object->end() && !covariance->is_null()) {
+        if (!covariance->is_object()) {
+            return atKey("covariance", "is not an object");
+        }
+        Result<ParameterCovariance> read = readCovariance(*covariance, file.model);
+        if (!read) {
+            return read.problem();
+        }
+        file.covariance = std::move(*read);
+    }
+    return file;
+}
+
+nlohmann::ordered_json modelJson(const ModelFile& file) {
+    const EosModel& model = file.model;
+    Json object = Json::object();
+    object["version"] = modelFileVersion;
+    object["eos"] = std::string(eosFormOf(model.eosType).name);
+    object["order"] = model.eosOrder;
+    Json implied = Json::array();
+    for (const Parameter parameter : allParameters) {
+        object[std::string(parameterKey(parameter))] =
+            jsonNumber(parameterValue(model.parameters, parameter));
+        if (parameter == Parameter::Kpp0) {
+            for (const Parameter p : refinableParameters) {
+                if (isImplied(p, model.eosType, model.eosOrder)) {
+                    implied.push_back(std::string(parameterKey(p)));
+                }
+            }
+            object["implied"] = implied;
+        }
+    }
+    object["temperature"] = jsonNumber(file.temperature.value_or(model.parameters.Tref));
+    if (file.solver) {
+        object["solver"] = *file.solver;
+    }
+    if (file.covariance) {
+        Json names = Json::array();
+        for (const Parameter parameter : file.covariance->parameters) {
+            names.push_back(std::string(parameterKey(parameter)));
+        }
+        Json rows = Json::array();
+        for (Eigen::Index i = 0; i < file.covariance->matrix.rows(); ++i) {
+            Json row = Json::array();
+            for (Eigen::Index j = 0; j < file.covariance->matrix.cols(); ++j) {
+                row.push_back(jsonNumber(file.covariance->matrix(i, j)));
+            }
+            rows.push_back(row);
+        }
+        object["covariance"] = {{"parameters", names},
+                                {"matrix", rows},
+                                {"esd", std::string(esdScalingName(file.covariance->esd))}};
+    }
+    return object;
+}
+
+std::string modelJsonText(const ModelFile& file, int indent) {
+    return modelJson(file).dump(indent);
+}
+
+} // namespace isoberg

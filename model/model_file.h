@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/parameters.h"
+#include "model/problem.h"
+
+#include "engine/eos_model.h"
+
+#include <Eigen/Core>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The model file: the model of the solid as a JSON object, with the covariance of the
+// parameters a fit refined. isoberg-table writes it with its rows and reads it with --model,
+// isoberg-fit and the fit window write it with their results, and Python reads and writes it;
+// this is its only reader and its only writer.
+namespace isoberg {
+
+// The version of the model object this program writes; files of a later version are refused.
+inline constexpr int modelFileVersion = 1;
+
+// Esd's from a covariance scaled by chi^2/dof, or not.
+enum class EsdScaling { Scaled, Unscaled };
+
+// The covariance of the refined parameters, in the order of `parameters`.
+struct ParameterCovariance {
+    std::vector<Parameter> parameters;
+    Eigen::MatrixXd matrix;
+    EsdScaling esd = EsdScaling::Scaled;
+};
+
+// A model as a file gives it: the parameters with the implied ones applied at Tref, and what the
+// file says besides.
+struct ModelFile {
+    EosModel model;
+    std::optional<double> temperature;
+    std::optional<std::string> solver;
+    std::optional<ParameterCovariance> covariance;
+};
+
+/// Reads a model object, bare or under the key "model", from the text of a file. Names of forms
+/// are read without regard to case; implied parameters are computed, whatever the file holds
+/// for them; every other check is modelOf's. The problem names the file's key.
+Result<ModelFile> readModelText(std::string_view text);
+
+/// The model object: version, form, order, every parameter (implied ones listed under
+/// "implied"), Tref and the thermal terms, the temperature (Tref when not given), the solver
+/// when given and the covariance when given. Numbers are the shortest texts that read back to
+/// the same doubles; values that are not finite are null.
+nlohmann::ordered_json modelJson(const ModelFile& file);
+
+/// modelJson as text: on one line with indent -1, else indented by that many spaces.
+std::string modelJsonText(const ModelFile& file, int indent = -1);
+
+/// "scaled" or "unscaled".
+std::string_view esdScalingName(EsdScaling scaling);
+
+} // namespace isoberg
