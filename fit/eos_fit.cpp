@@ -727,10 +727,9 @@ void fillStatistics(const PvData& data, const Solution& solution, const FitOptio
     }
     if (result.refined[indexOf(Parameter::Kp0)] &&
         !(p.Kp0 >= lowestUsualKp0 && p.Kp0 <= highestUsualKp0)) {
-        result.warnings.push_back("K'0 = " + roundedText(p.Kp0, 4) + " lies outside " +
-                                  roundedText(lowestUsualKp0, 2) + " to " +
-                                  roundedText(highestUsualKp0, 2) +
-                                  ", where K'0 of real solids lies");
+        result.warnings.push_back(
+            "K'0 = " + roundedText(p.Kp0, 4) + " lies outside " + roundedText(lowestUsualKp0, 2) +
+            " to " + roundedText(highestUsualKp0, 2) + ", where K'0 of real solids lies");
     }
     result.status = FitStatus::Converged;
     fillPointResults(result, data, result.weighting, true);

@@ -72,10 +72,10 @@ enum class FitStatus {
 // What the user can do about a failed fit; each front end says it in its own terms.
 enum class FitRemedy {
     None,
-    OtherStart,          // start from other values
-    HoldParameter,       // hold unresolvedParameter at a value, or refine fewer parameters
-    SigmasOrUnweighted,  // give the exact point sigmas, leave it out, or fit unweighted
-    CheckData,           // the data do not describe a compression
+    OtherStart,         // start from other values
+    HoldParameter,      // hold unresolvedParameter at a value, or refine fewer parameters
+    SigmasOrUnweighted, // give the exact point sigmas, leave it out, or fit unweighted
+    CheckData,          // the data do not describe a compression
 };
 
 // The fit at one point. Calculated values are NaN when there is no converged fit; f, F and

@@ -155,8 +155,9 @@ std::string tableText(const FitResult& fit, const PvData& data) {
     }
     text += "\nn " + std::to_string(fit.n) + ", refined " +
             std::to_string(fit.refinedParameters.size()) + ", dof " + std::to_string(fit.dof) +
-            "\nchi^2 " + roundedText(fit.chi2, 6) + ", chi^2/dof " + roundedText(fit.chi2PerDof, 6) +
-            "\nlargest |weighted residual| " + roundedText(fit.largestResidual, 4) + " (row " +
+            "\nchi^2 " + roundedText(fit.chi2, 6) + ", chi^2/dof " +
+            roundedText(fit.chi2PerDof, 6) + "\nlargest |weighted residual| " +
+            roundedText(fit.largestResidual, 4) + " (row " +
             std::to_string(fit.largestResidualRow) + ")\n";
     text += "\ncovariance (" + std::string(esdScalingName(fit.esdScaling)) + ")\n";
     writeMatrix(text, fit, fit.covariance, 6);
@@ -216,8 +217,7 @@ std::string csvText(const FitResult& fit, const PvData& data) {
         }
         text += "\n";
         for (Eigen::Index i = 0; i < matrix->rows(); ++i) {
-            text +=
-                std::string(parameterKey(fit.refinedParameters[static_cast<std::size_t>(i)]));
+            text += std::string(parameterKey(fit.refinedParameters[static_cast<std::size_t>(i)]));
             for (Eigen::Index j = 0; j < matrix->cols(); ++j) {
                 text += ',';
                 text += shortestText((*matrix)(i, j));
@@ -299,8 +299,7 @@ bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format
     };
     text += cell("order", 7) + separator;
     for (const FitParameter parameter : allFitParameters) {
-        text += cell(std::string(csv ? parameterKey(parameter) : parameterLabel(parameter)),
-                     16) +
+        text += cell(std::string(csv ? parameterKey(parameter) : parameterLabel(parameter)), 16) +
                 separator;
         if (csv) {
             text += "esd_" + std::string(parameterKey(parameter)) + separator;

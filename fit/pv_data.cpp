@@ -39,7 +39,6 @@ HeaderName splitHeaderName(std::string_view cell) {
     return {trimmed(cell.substr(0, open)), trimmed(cell.substr(open + 1, end - open - 1))};
 }
 
-
 std::vector<std::string> splitLine(std::string_view line) {
     std::vector<std::string> cells;
     if (line.find(',') != std::string_view::npos) {
@@ -161,9 +160,10 @@ std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& heade
     for (std::size_t cell = 0; cell < header.size(); ++cell) {
         const std::string_view name = splitHeaderName(header[cell]).name;
         for (std::size_t column = 0; column < pvColumnCount; ++column) {
-            const bool matches = wanted[column].empty()
-                                     ? equalsIgnoringCase(name, columnNames[column])
-                                     : equalsIgnoringCase(name, splitHeaderName(wanted[column]).name);
+            const bool matches =
+                wanted[column].empty()
+                    ? equalsIgnoringCase(name, columnNames[column])
+                    : equalsIgnoringCase(name, splitHeaderName(wanted[column]).name);
             if (!matches) {
                 continue;
             }

@@ -14,7 +14,8 @@ namespace {
 constexpr double derivativeStep = 6e-6;
 
 StateColumns columnsAt(const EosModel& given, double T, InputKind kind, double value) {
-    return stateColumns(stateOfSolid(isothermalModelAt(given, T), kind, value, VolumeSolver::Precise));
+    return stateColumns(
+        stateOfSolid(isothermalModelAt(given, T), kind, value, VolumeSolver::Precise));
 }
 
 } // namespace

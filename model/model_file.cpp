@@ -113,9 +113,9 @@ Result<ParameterCovariance> readCovariance(const Json& object, const EosModel& m
     }
     const auto n = static_cast<Eigen::Index>(covariance.parameters.size());
     const auto matrix = object.find("matrix");
-    const Problem shape = atKey("covariance", "\"matrix\" is not " + std::to_string(n) +
-                                                  " rows of " + std::to_string(n) +
-                                                  " finite numbers");
+    const Problem shape =
+        atKey("covariance", "\"matrix\" is not " + std::to_string(n) + " rows of " +
+                                std::to_string(n) + " finite numbers");
     if (matrix == object.end() || !matrix->is_array() ||
         matrix->size() != covariance.parameters.size()) {
         return shape;
@@ -162,8 +162,8 @@ Result<ModelFile> readModelText(std::string_view text) {
         document = Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& error) {
         const auto upTo = text.substr(0, std::min<std::size_t>(error.byte, text.size()));
-        return Problem{{}, "not JSON (line " + std::to_string(1 + std::ranges::count(upTo, '\n')) +
-                               ")"};
+        return Problem{
+            {}, "not JSON (line " + std::to_string(1 + std::ranges::count(upTo, '\n')) + ")"};
     }
     const Json* object = &document;
     if (document.is_object() && document.contains("model")) {

@@ -68,9 +68,8 @@ Result<EosOrder> offeredOrder(EosType type, std::optional<EosOrder> order) {
     const EosForm& form = eosFormOf(type);
     const EosOrder chosen = order.value_or(form.defaultOrder);
     if (!eosHasOrder(type, chosen)) {
-        return Problem{"order", std::string(form.name) + " has no order " +
-                                    std::to_string(chosen) + " (" + offeredOrderText(type) +
-                                    " order only)"};
+        return Problem{"order", std::string(form.name) + " has no order " + std::to_string(chosen) +
+                                    " (" + offeredOrderText(type) + " order only)"};
     }
     return chosen;
 }
@@ -80,8 +79,8 @@ std::optional<Problem> impliedValueProblem(Parameter parameter, EosType type, Eo
         return std::nullopt;
     }
     return about(parameter, std::string(parameterLabel(parameter)) + " is implied at order " +
-                                std::to_string(order) + " of " +
-                                std::string(eosFormOf(type).name) + "; leave it out");
+                                std::to_string(order) + " of " + std::string(eosFormOf(type).name) +
+                                "; leave it out");
 }
 
 std::optional<Problem> valueProblem(Parameter parameter, double value) {

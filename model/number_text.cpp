@@ -101,7 +101,8 @@ char* writeSignificantText(char* first, double x, int digits) {
         }
         std::from_chars(exponentFirst, end, exponent);
         if (exponent >= -4 && exponent < digits) {
-            end = std::to_chars(first, last, x, std::chars_format::fixed, digits - 1 - exponent).ptr;
+            end =
+                std::to_chars(first, last, x, std::chars_format::fixed, digits - 1 - exponent).ptr;
         }
     }
     return end;

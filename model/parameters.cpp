@@ -10,23 +10,25 @@ namespace {
 
 // The field of each parameter, in table order.
 constexpr std::array<double EosParameters::*, parameterCount> fields{
-    &EosParameters::V0,     &EosParameters::K0,     &EosParameters::Kp0,
-    &EosParameters::Kpp0,   &EosParameters::Tref,   &EosParameters::alpha0,
-    &EosParameters::alpha1, &EosParameters::dKdT};
+    &EosParameters::V0,   &EosParameters::K0,     &EosParameters::Kp0,    &EosParameters::Kpp0,
+    &EosParameters::Tref, &EosParameters::alpha0, &EosParameters::alpha1, &EosParameters::dKdT};
 
-static_assert([] {
-    for (std::size_t i = 0; i < parameterCount; ++i) {
-        if (indexOf(parameterTable[i].parameter) != i || allParameters[i] != parameterTable[i].parameter) {
-            return false;
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < parameterCount; ++i) {
+            if (indexOf(parameterTable[i].parameter) != i ||
+                allParameters[i] != parameterTable[i].parameter) {
+                return false;
+            }
         }
-    }
-    for (std::size_t i = 0; i < refinableCount; ++i) {
-        if (!parameterTable[i].refinable || indexOf(refinableParameters[i]) != i) {
-            return false;
+        for (std::size_t i = 0; i < refinableCount; ++i) {
+            if (!parameterTable[i].refinable || indexOf(refinableParameters[i]) != i) {
+                return false;
+            }
         }
-    }
-    return true;
-}(), "the table lists every parameter once, in the order of the enumeration, refinable first");
+        return true;
+    }(),
+    "the table lists every parameter once, in the order of the enumeration, refinable first");
 
 } // namespace
 

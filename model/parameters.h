@@ -17,14 +17,14 @@ enum class Parameter : std::size_t { V0, K0, Kp0, Kpp0, Tref, alpha0, alpha1, dK
 // What a parameter's number measures. Isothermal models are unit-free: volumes in the unit of
 // V0, pressures in that of K0.
 enum class UnitKind {
-    Volume,             // as V0
-    Pressure,           // as K0
-    None,               // a pure number (K'0)
-    PerPressure,        // 1 / the unit of K0 (K''0)
-    Temperature,        // K
-    Expansion,          // 1e-5 / K
-    ExpansionSlope,     // 1e-8 / K^2
-    PressurePerKelvin,  // the unit of K0 per K
+    Volume,            // as V0
+    Pressure,          // as K0
+    None,              // a pure number (K'0)
+    PerPressure,       // 1 / the unit of K0 (K''0)
+    Temperature,       // K
+    Expansion,         // 1e-5 / K
+    ExpansionSlope,    // 1e-8 / K^2
+    PressurePerKelvin, // the unit of K0 per K
 };
 
 struct ParameterInfo {

@@ -23,7 +23,7 @@ struct Problem {
 // A value or the Problem that prevented it.
 template <class T> class Result {
   public:
-    Result(T value) : content_(std::move(value)) {}         // NOLINT(google-explicit-constructor)
+    Result(T value) : content_(std::move(value)) {}           // NOLINT(google-explicit-constructor)
     Result(Problem problem) : content_(std::move(problem)) {} // NOLINT(google-explicit-constructor)
 
     bool ok() const { return content_.index() == 0; }

@@ -11,12 +11,11 @@
 // tells a problem, and the exit statuses every program uses.
 namespace isoberg::cli {
 
-enum ExitStatus : int {
-    exitDone = 0,
-    exitOutputFailed = 1, // standard output or a file could not be written
-    exitBadInput = 2,     // the command line or the input is wrong; nothing is written
-    exitFailed = 3,       // the input is right but there is no result (a fit that failed)
-};
+// The exit statuses of every program.
+inline constexpr int exitDone = 0;
+inline constexpr int exitOutputFailed = 1; // standard output or a file could not be written
+inline constexpr int exitBadInput = 2; // the command line or the input is wrong; nothing written
+inline constexpr int exitFailed = 3;   // the input is right but has no result (a fit that failed)
 
 class CommandFrame {
   public:

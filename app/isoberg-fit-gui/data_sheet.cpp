@@ -1,6 +1,7 @@
 #include "data_sheet.h"
 
 #include "fit/pv_data.h"
+#include "model/number_text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -483,8 +483,7 @@ void FitWindow::refreshParameterControls() {
                 ? tr("automatic start")
                 : tr("held at %1").arg(qtext(shortestText(defaultValue(parameter)))));
         const std::string text = value_[i]->text().toStdString();
-        const bool bad =
-            text.find_first_not_of(" \t") != std::string::npos && !parseNumber(text);
+        const bool bad = text.find_first_not_of(" \t") != std::string::npos && !parseNumber(text);
         value_[i]->setStyleSheet(bad ? QStringLiteral("background: #ffcdcd") : QString());
         value_[i]->setToolTip(bad ? tr("Not a number: the fit waits for a number here")
                                   : tr("Start value (refined) or held value; empty: %1")

@@ -1,6 +1,7 @@
 #include "project_file.h"
 
 #include "fit/pv_data.h"
+#include "model/number_text.h"
 
 #include "engine/eos_catalogue.h"
 

@@ -292,10 +292,10 @@ Failure failureOf(const FitResult& fit) {
         message += "; try other --start values";
         break;
     case FitRemedy::HoldParameter:
-        message += "; hold it with --fix " +
-                   std::string(parameterInfo(fit.unresolvedParameter.value_or(Parameter::Kpp0))
-                                   .keyword) +
-                   "=VALUE or refine fewer parameters";
+        message +=
+            "; hold it with --fix " +
+            std::string(parameterInfo(fit.unresolvedParameter.value_or(Parameter::Kpp0)).keyword) +
+            "=VALUE or refine fewer parameters";
         break;
     case FitRemedy::SigmasOrUnweighted:
         message += " (give its sigmas, leave it out with --exclude, or fit with --weights none)";

@@ -177,8 +177,8 @@ std::optional<std::vector<double>> readLines(std::istream& in, std::string& prob
         }
         const Result<double> value = numberFromText(line);
         if (!value) {
-            problem = "line " + std::to_string(lineNumber) + " of standard input: " +
-                      value.problem().text;
+            problem = "line " + std::to_string(lineNumber) +
+                      " of standard input: " + value.problem().text;
             return std::nullopt;
         }
         values.push_back(*value);

@@ -2,7 +2,6 @@
 
 #include "model/model_spec.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -15,8 +14,8 @@ namespace isoberg {
 
 namespace {
 
-constexpr std::array<std::string_view, stateColumnCount> sigmaNames{"sigP", "sigV", "sigV/V0", "sigf",
-                                                               "sigF", "sigK", "sigK'"};
+constexpr std::array<std::string_view, stateColumnCount> sigmaNames{
+    "sigP", "sigV", "sigV/V0", "sigf", "sigF", "sigK", "sigK'"};
 
 // A row's cells: the columns, each followed by its sigma when the run gives esd's.
 constexpr std::size_t mostCells = 2 * stateColumnCount;
@@ -75,7 +74,7 @@ Cells rowCells(const TableRun& run, double value, NoVolumeNotes& notes) {
         return cells;
     }
     const StateColumns sigmas = stateSigmas(run.model, run.isothermalModel.parameters.Tref,
-                                        *run.covariance, run.kind, value);
+                                            *run.covariance, run.kind, value);
     for (std::size_t c = 0; c < stateColumnCount; ++c) {
         cells.values[2 * c] = columns[c];
         cells.values[2 * c + 1] =
@@ -166,8 +165,8 @@ void writeAlignedTable(const TableRun& run, OutputBuffer& buffer, NoVolumeNotes&
     for (const double value : run.values) {
         rows.push_back(rowCells(run, value, notes));
         for (std::size_t c = 0; c < count; ++c) {
-            widths[c] = std::max(
-                widths[c], significantText(rows.back().values[c], run.digits).size);
+            widths[c] =
+                std::max(widths[c], significantText(rows.back().values[c], run.digits).size);
         }
     }
     appendModelHeader(buffer.text, run);
@@ -179,8 +178,7 @@ void writeAlignedTable(const TableRun& run, OutputBuffer& buffer, NoVolumeNotes&
     for (const Cells& row : rows) {
         for (std::size_t c = 0; c < count; ++c) {
             buffer.text += c == 0 ? "" : "  ";
-            appendPadded(buffer.text, significantText(row.values[c], run.digits).view(),
-                         widths[c]);
+            appendPadded(buffer.text, significantText(row.values[c], run.digits).view(), widths[c]);
         }
         buffer.text += '\n';
         flushIfFull(buffer);

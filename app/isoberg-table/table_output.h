@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "engine/eos_catalogue.h"
 #include "engine/eos_state.h"
 #include "model/esd.h"

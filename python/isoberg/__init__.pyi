@@ -1,3 +1,4 @@
+import os
 from typing import Literal, Optional, Union, overload
 
 import numpy as np
@@ -29,6 +30,14 @@ class Model:
         dkdt: Optional[float] = None,
         temperature: Optional[float] = None,
     ) -> None: ...
+    @staticmethod
+    def from_json(text: str, *, temperature: Optional[float] = None) -> "Model": ...
+    @staticmethod
+    def from_file(path: Union[str, "os.PathLike[str]"], *,
+                  temperature: Optional[float] = None) -> "Model": ...
+    def to_json(self) -> str: ...
+    @property
+    def covariance(self) -> Optional[tuple[tuple[str, ...], _Array]]: ...
     @property
     def eos(self) -> str: ...
     @property

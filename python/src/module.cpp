@@ -115,9 +115,9 @@ Model modelFromJson(const std::string& text, std::optional<double> temperature) 
     }
     const bool fileTemperature =
         file->temperature && *file->temperature != file->model.parameters.Tref;
-    Model m = modelAt(file->model, temperature ? temperature
-                                               : (fileTemperature ? file->temperature
-                                                                  : std::nullopt));
+    Model m =
+        modelAt(file->model,
+                temperature ? temperature : (fileTemperature ? file->temperature : std::nullopt));
     m.Kpp0Given = !isImplied(Parameter::Kpp0, m.given.eosType, m.given.eosOrder);
     m.covariance = std::move(file->covariance);
     return m;

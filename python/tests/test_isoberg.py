@@ -13,6 +13,8 @@ import pytest
 import isoberg
 
 TABLE = os.environ.get("ISOBERG_TABLE")
+FIT = os.environ.get("ISOBERG_FIT")
+MGO = os.environ.get("ISOBERG_MGO_DATA")
 README = os.environ.get("ISOBERG_README")
 COLUMNS = ["P", "V", "ratio", "f", "F", "K", "Kp"]
 
@@ -70,6 +72,61 @@ def assert_identical(a, b):
     a_bits = np.where(both_nan, 0.0, a).view(np.int64)
     b_bits = np.where(both_nan, 0.0, b).view(np.int64)
     assert np.array_equal(a_bits, b_bits), (a, b)
+
+
+PARAMETERS = ["v0", "k0", "kp0", "kpp0", "tref", "alpha0", "alpha1", "dkdt", "temperature"]
+
+
+@pytest.mark.skipif(TABLE is None, reason="needs ISOBERG_TABLE, the built isoberg-table")
+class TestModelFiles:
+    """A model file written by any program reads back in every other to the same doubles."""
+
+    @pytest.mark.parametrize("options,arguments", MODELS)
+    def test_table_json_reads_back_as_the_same_model(self, options, arguments):
+        done = subprocess.run([TABLE, *options, "--pressure", "1", "--format", "json"],
+                              capture_output=True, text=True, check=True)
+        m = isoberg.Model.from_json(done.stdout)
+        given = isoberg.Model(**arguments)
+        assert (m.eos, m.order, m.implied) == (given.eos, given.order, given.implied)
+        for name in PARAMETERS:
+            assert getattr(m, name) == getattr(given, name), name
+
+    @pytest.mark.parametrize("options,arguments", MODELS)
+    def test_to_json_gives_isoberg_table_the_same_numbers(self, options, arguments, tmp_path):
+        path = tmp_path / "model.json"
+        path.write_text(isoberg.Model(**arguments).to_json(), encoding="utf-8")
+        assert_identical(run_table(["--model", str(path)], "volume", INPUTS["volume"]),
+                         run_table(options, "volume", INPUTS["volume"]))
+        again = isoberg.Model.from_file(path)
+        assert again.to_json() == isoberg.Model(**arguments).to_json()
+
+    @pytest.mark.skipif(FIT is None or MGO is None, reason="needs the built isoberg-fit")
+    def test_a_fit_loads_with_its_covariance(self, tmp_path):
+        done = subprocess.run([FIT, MGO, "--format", "json"], capture_output=True, text=True,
+                              check=True)
+        import json
+        report = json.loads(done.stdout)
+        m = isoberg.Model.from_json(done.stdout)
+        assert (m.v0, m.k0, m.kp0) == (report["model"]["V0"], report["model"]["K0"],
+                                       report["model"]["Kp0"])
+        names, matrix = m.covariance
+        assert names == ("v0", "k0", "kp0")
+        assert np.array_equal(matrix, np.array(report["model"]["covariance"]["matrix"]))
+        path = tmp_path / "fit.json"
+        path.write_text(m.to_json(), encoding="utf-8")
+        done = subprocess.run([TABLE, "--model", str(path), "--volume", "70", "--esd",
+                               "--format", "csv"], capture_output=True, text=True, check=True)
+        assert "sigP" in done.stdout
+
+    @pytest.mark.parametrize("text,message", [
+        ("{", r"^not JSON \(line 1\)$"),
+        ('{"eos": "bm", "V0": 10, "K0": 100}', r'^"Kp0" is missing$'),
+        ('{"version": 9, "eos": "bm", "V0": 10, "K0": 100, "Kp0": 4}',
+         r'^"version": 9 is newer than this program reads \(1\)$'),
+    ])
+    def test_bad_files_are_refused_with_the_reason(self, text, message):
+        with pytest.raises(ValueError, match=message):
+            isoberg.Model.from_json(text)
 
 
 @pytest.mark.skipif(TABLE is None, reason="needs ISOBERG_TABLE, the built isoberg-table")

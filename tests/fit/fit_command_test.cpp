@@ -159,10 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"UnwritablePlot", {mgo, "--plot", "/nonexistent/out.png"}, "", 1, "cannot write"},
         BadRun{"UnresolvedParameter", {"-", "--order", "4"}, twoVolumes, 3, "do not resolve"},
         // The fit library names the parameter; the program says how to act on it here.
-        BadRun{"UnresolvedParameterHeld", {"-", "--order", "4"}, twoVolumes, 3,
-               "hold it with --fix "},
+        BadRun{
+            "UnresolvedParameterHeld", {"-", "--order", "4"}, twoVolumes, 3, "hold it with --fix "},
         BadRun{"NotConverged", {"-", "--start", "kp0=-3"}, volumesOnly, 3, "did not converge"},
-        BadRun{"NotConvergedOtherStart", {"-", "--start", "kp0=-3"}, volumesOnly, 3,
+        BadRun{"NotConvergedOtherStart",
+               {"-", "--start", "kp0=-3"},
+               volumesOnly,
+               3,
                "try other --start values"},
         BadRun{"UnweightablePoint", {"-"}, exactPoint, 2, "row 2 has neither sigP nor sigV"},
         BadRun{"UnweightablePointRemedy", {"-"}, exactPoint, 2, "--weights none"},

@@ -50,9 +50,8 @@ TEST(ModelFile, ModelTextReadsBackToTheSameModel) {
     EXPECT_EQ(file->model.eosType, model.eosType);
     EXPECT_EQ(file->model.eosOrder, model.eosOrder);
     for (const Parameter parameter :
-         {Parameter::V0, Parameter::K0, Parameter::Kp0, Parameter::Kpp0,
-          Parameter::Tref, Parameter::alpha0, Parameter::alpha1,
-          Parameter::dKdT}) {
+         {Parameter::V0, Parameter::K0, Parameter::Kp0, Parameter::Kpp0, Parameter::Tref,
+          Parameter::alpha0, Parameter::alpha1, Parameter::dKdT}) {
         EXPECT_EQ(parameterValue(file->model.parameters, parameter),
                   parameterValue(model.parameters, parameter))
             << parameterKey(parameter);
@@ -100,8 +99,8 @@ TEST(ModelFile, EveryFormAndOrderReadsBackToTheSameDoubles) {
                     covariance = c;
                 }
                 for (const int indent : {-1, 2}) {
-                    const Result<ModelFile> file =
-                        readModelText(modelJsonText({model, 1000.0, std::nullopt, covariance}, indent));
+                    const Result<ModelFile> file = readModelText(
+                        modelJsonText({model, 1000.0, std::nullopt, covariance}, indent));
                     ASSERT_TRUE(file.ok()) << file.problem().message();
                     EXPECT_EQ(file->model.eosType, model.eosType);
                     EXPECT_EQ(file->model.eosOrder, model.eosOrder);
@@ -259,8 +258,7 @@ TEST_P(LinearInK0, GivesSigmaPOfPOverK0) {
     applyImpliedParameters(model);
     const double sigmaK0 = 2.5;
     const ParameterCovariance covariance{
-        {Parameter::K0}, Eigen::MatrixXd::Constant(1, 1, sigmaK0 * sigmaK0),
-        EsdScaling::Unscaled};
+        {Parameter::K0}, Eigen::MatrixXd::Constant(1, 1, sigmaK0 * sigmaK0), EsdScaling::Unscaled};
     const double T = model.parameters.Tref;
     for (const double V : {9.0, 10.5, 11.0, 12.0}) {
         SCOPED_TRACE(V);
@@ -313,8 +311,8 @@ TEST(ModelFile, PropagatedSigmasMatchMonteCarloScatter) {
             shifted.parameters.V0 += shift(0);
             shifted.parameters.K0 += shift(1);
             shifted.parameters.Kp0 += shift(2);
-            columns = stateColumns(stateOfSolid(isothermalModelAt(shifted, T), input.kind, input.value,
-                                             VolumeSolver::Precise));
+            columns = stateColumns(stateOfSolid(isothermalModelAt(shifted, T), input.kind,
+                                                input.value, VolumeSolver::Precise));
             for (std::size_t c = 0; c < stateColumnCount; ++c) {
                 mean[c] += columns[c] / draws;
             }

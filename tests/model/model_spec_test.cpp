@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "T must be a finite number, not nan"},
         RefusalCase{"V0GoneAtTemperature", at(with(bm3, Parameter::alpha0, 1e9), 1000),
                     "temperature", "V0 at T = 1000 is inf, not a volume above 0"},
-        RefusalCase{"K0GoneAtTemperature", at(with(bm3, Parameter::dKdT, -1), 500),
-                    "temperature", "K0 at T = 500 is -102, not above 0"}),
+        RefusalCase{"K0GoneAtTemperature", at(with(bm3, Parameter::dKdT, -1), 500), "temperature",
+                    "K0 at T = 500 is -102, not above 0"}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(ModelSpec, DefaultsAreTheCalculatorsAndImpliedValuesAreApplied) {

@@ -71,25 +71,26 @@ TEST_P(RejectedNumber, NamesTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     NumberText, RejectedNumber,
-    testing::Values(
-        RejectedCase{"Empty", "", "empty value"}, RejectedCase{"Blanks", "  ", "empty value"},
-        RejectedCase{"OnlyNoBreakSpace", "\u00a0", "empty value"},
-        RejectedCase{"Word", "ten", "\"ten\" is not a number"},
-        RejectedCase{"TrailingJunk", "1x", "\"1x\" is not a number"},
-        RejectedCase{"TwoSigns", "+-1", "\"+-1\" is not a number"},
-        RejectedCase{"Hexadecimal", "0x10", "\"0x10\" is not a number"},
-        RejectedCase{"DecimalComma", "1,5", "\"1,5\" is not a number"},
-        RejectedCase{"FortranExponent", "1d5", "\"1d5\" is not a number"},
-        RejectedCase{"Infinity", "inf", "\"inf\" is not a finite number"},
-        RejectedCase{"NotANumber", "nan", "\"nan\" is not a finite number"},
-        RejectedCase{"Overflow", "1e999", "\"1e999\" is out of the range of 64-bit numbers"},
-        RejectedCase{"ControlCharacter", "1\x01", "\"1?\" is not a number"},
-        // A plain space is a separator of cells and options, never a digit group.
-        RejectedCase{"AsciiSpaceGroups", "1 000", "\"1 000\" is not a number"},
-        // A group space belongs between digits only.
-        RejectedCase{"GroupSpaceAfterSign", "-\u00a01", "\"-\u00a01\" is not a number"},
-        RejectedCase{"EnDashIsNoMinus", "\u20134.5", "\"\u20134.5\" is not a number"},
-        RejectedCase{"BrokenUtf8", "1\xe2\x88", "\"1\xe2\x88\" is not a number"}),
+    testing::Values(RejectedCase{"Empty", "", "empty value"},
+                    RejectedCase{"Blanks", "  ", "empty value"},
+                    RejectedCase{"OnlyNoBreakSpace", "\u00a0", "empty value"},
+                    RejectedCase{"Word", "ten", "\"ten\" is not a number"},
+                    RejectedCase{"TrailingJunk", "1x", "\"1x\" is not a number"},
+                    RejectedCase{"TwoSigns", "+-1", "\"+-1\" is not a number"},
+                    RejectedCase{"Hexadecimal", "0x10", "\"0x10\" is not a number"},
+                    RejectedCase{"DecimalComma", "1,5", "\"1,5\" is not a number"},
+                    RejectedCase{"FortranExponent", "1d5", "\"1d5\" is not a number"},
+                    RejectedCase{"Infinity", "inf", "\"inf\" is not a finite number"},
+                    RejectedCase{"NotANumber", "nan", "\"nan\" is not a finite number"},
+                    RejectedCase{"Overflow", "1e999",
+                                 "\"1e999\" is out of the range of 64-bit numbers"},
+                    RejectedCase{"ControlCharacter", "1\x01", "\"1?\" is not a number"},
+                    // A plain space is a separator of cells and options, never a digit group.
+                    RejectedCase{"AsciiSpaceGroups", "1 000", "\"1 000\" is not a number"},
+                    // A group space belongs between digits only.
+                    RejectedCase{"GroupSpaceAfterSign", "-\u00a01", "\"-\u00a01\" is not a number"},
+                    RejectedCase{"EnDashIsNoMinus", "\u20134.5", "\"\u20134.5\" is not a number"},
+                    RejectedCase{"BrokenUtf8", "1\xe2\x88", "\"1\xe2\x88\" is not a number"}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(NumberText, LongTextsAreCutInMessages) {

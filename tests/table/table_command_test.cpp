@@ -473,9 +473,9 @@ TEST_P(JsonModel, IsTheModelOfTheRows) {
     for (const auto& item : model.items()) {
         keys.push_back(item.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"eos", "order", "V0", "K0", "Kp0", "Kpp0", "implied",
-                                              "Tref", "alpha0", "alpha1", "dKdT", "temperature",
-                                              "solver"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "eos", "order", "V0", "K0", "Kp0", "Kpp0",
+                                              "implied", "Tref", "alpha0", "alpha1", "dKdT",
+                                              "temperature", "solver"}));
     EXPECT_EQ(model["eos"], c.eos);
     EXPECT_EQ(model["order"], c.order);
     const char* const names[] = {"V0", "K0", "Kp0", "Kpp0", "Tref", "alpha0", "alpha1", "dKdT"};

@@ -1,5 +1,5 @@
-#include "support/print_case.h"
 #include "isoberg-table/table_input.h"
+#include "support/print_case.h"
 
 #include <gtest/gtest.h>
 

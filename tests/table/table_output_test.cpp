@@ -1,5 +1,5 @@
-#include "support/print_case.h"
 #include "isoberg-table/table_output.h"
+#include "support/print_case.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,6 @@ namespace isoberg {
 namespace {
 
 using test::PrintTo;
-
-
 
 } // namespace
 } // namespace isoberg
