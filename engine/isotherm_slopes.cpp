@@ -102,6 +102,11 @@ IsothermSlopes isothermSlopesAtCompression(const EosModel& model, double x, doub
     return {pressureAtCompression(model, x, KT), d.Pu, d.Puu, d.dPdK0};
 }
 
+IsothermSlopes isothermSlopesOfForm(const EosModel& model, double x, double KT) {
+    const Derivatives d = derivativesAt(model, x, KT);
+    return {d.P, d.Pu, d.Puu, d.dPdK0};
+}
+
 double exactBulkModulusAtVolume(const EosModel& model, double V) {
     const EosParameters& p = model.parameters;
     return derivativesAt(model, p.V0 / V, p.K0).Pu;

@@ -20,6 +20,11 @@ struct IsothermSlopes {
 /// The slopes at x = V0/V with V0 and K0 taken as V0(T) and KT, as pressureAtCompression does.
 IsothermSlopes isothermSlopesAtCompression(const EosModel& model, double x, double KT);
 
+/// The same slopes with P from the derivatives' own arithmetic, within a few ulps of
+/// pressureAtCompression's number and without its powers: for Newton's method, whose root is
+/// then bracketed on the engine's P.
+IsothermSlopes isothermSlopesOfForm(const EosModel& model, double x, double KT);
+
 /// K and K' at volume V and the model's Tref, exact where bulkModulusAtVolume and
 /// bulkModulusDerivativeAtVolume take difference quotients.
 double exactBulkModulusAtVolume(const EosModel& model, double V);

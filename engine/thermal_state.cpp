@@ -9,6 +9,7 @@
 #include <gsl/gsl_sf_debye.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -27,17 +28,24 @@ constexpr double debyeAsymptoticFrom = 700.0;
 constexpr double debyeLimit =
     std::numbers::pi * std::numbers::pi * std::numbers::pi * std::numbers::pi / 5.0;
 
-// 1 / (e^t - 1) and t^2 e^t / (e^t - 1)^2, written so that a large t gives 0, not inf / inf.
+// 1 / (e^t - 1), and t^2 e^t / (e^t - 1)^2 written as t^2 b (1 + b) so that a large t gives 0,
+// not inf / inf.
 double boseFactor(double t) {
     return 1.0 / std::expm1(t);
 }
-double einsteinHeatFactor(double t) {
-    return t * t / (std::expm1(t) * -std::expm1(-t));
+double einsteinHeatFactor(double t, double b) {
+    return t * b * t * (1.0 + b);
 }
 
-// The Debye energy of the model's atoms at (theta, T) with the quantities its volume
-// derivatives need: E = 3 s T D3(t), Cv = dE/dT, W = Cv T - E and W_u = gamma Wg, where
-// t = theta / T and s the energy scale n Z k_B (or n R). dtheta/du = gamma theta.
+// The Debye energy of the model's atoms at T with D = D3(theta / T), E = 3 s T D with s the
+// energy scale n Z k_B (or n R): the one expression both the pressure and its derivatives take,
+// so that they agree bit for bit.
+double debyeThermalEnergy(double scale, double T, double D) {
+    return 3.0 * scale * T * D;
+}
+
+// E with the quantities its derivatives need: Cv = dE/dT, W = Cv T - E, and Wg with
+// dW/du = gamma Wg, since dtheta/du = gamma theta.
 struct DebyeEnergy {
     double E;
     double Cv;
@@ -48,11 +56,12 @@ struct DebyeEnergy {
 DebyeEnergy debyeEnergy(double scale, double theta, double T) {
     const double t = theta / T;
     const double D = debyeFunction3(t);
-    const double tb = t * boseFactor(t);
-    const double c = einsteinHeatFactor(t);
+    const double b = boseFactor(t);
+    const double tb = t * b;
+    const double c = einsteinHeatFactor(t, b);
     const double sT = 3.0 * scale * T;
-    return {sT * D, 3.0 * scale * (4.0 * D - 3.0 * tb), sT * (3.0 * D - 3.0 * tb),
-            sT * ((6.0 * tb - 9.0 * D) + 3.0 * c)};
+    return {debyeThermalEnergy(scale, T, D), 3.0 * scale * (4.0 * D - 3.0 * tb),
+            sT * (3.0 * D - 3.0 * tb), sT * ((6.0 * tb - 9.0 * D) + 3.0 * c)};
 }
 
 // Pth(V, T) - Pth(V, Tref) with its derivatives in u = ln(V0/V) and T, and gamma.
@@ -86,11 +95,12 @@ ThermalPressureTerms mieGrueneisenDebye(const ThermalEosModel& model, double V, 
 ThermalPressureTerms hollandPowellEinstein(const ThermalEosModel& model, double T) {
     const ThermalModel& th = model.thermal;
     const EosParameters& p = model.isotherm.parameters;
-    const double xi0 = einsteinHeatFactor(th.thetaE / p.Tref);
-    const double scale = th.alpha0 * p.K0 / xi0;
-    const double P =
-        scale * th.thetaE * (boseFactor(th.thetaE / T) - boseFactor(th.thetaE / p.Tref));
-    return {P, 0.0, 0.0, scale * einsteinHeatFactor(th.thetaE / T), noValue};
+    const double t = th.thetaE / T;
+    const double t0 = th.thetaE / p.Tref;
+    const double b = boseFactor(t);
+    const double b0 = boseFactor(t0);
+    const double scale = th.alpha0 * p.K0 / einsteinHeatFactor(t0, b0);
+    return {scale * th.thetaE * (b - b0), 0.0, 0.0, scale * einsteinHeatFactor(t, b), noValue};
 }
 
 ThermalPressureTerms linearThermalPressure(const ThermalEosModel& model, double u, double T) {
@@ -112,6 +122,22 @@ ThermalPressureTerms thermalPressureTerms(const ThermalEosModel& model, double V
     }
 }
 
+// Pth(V, T) - Pth(V, Tref) alone: for Mie-Grueneisen-Debye without the derivatives' terms,
+// in the same arithmetic as mieGrueneisenDebye's P.
+double thermalPressureValue(const ThermalEosModel& model, double V, double u, double T) {
+    const ThermalModel& th = model.thermal;
+    if (th.kind != ThermalKind::MieGrueneisenDebye) {
+        return thermalPressureTerms(model, V, u, T).P;
+    }
+    const double Tref = model.isotherm.parameters.Tref;
+    const double gamma = th.gamma0 * std::exp(-th.q0 * u);
+    const double theta = th.theta0 * std::exp((th.gamma0 - gamma) / th.q0);
+    const double scale = thermalEnergyScale(th.units);
+    const double E = debyeThermalEnergy(scale, T, debyeFunction3(theta / T)) -
+                     debyeThermalEnergy(scale, Tref, debyeFunction3(theta / Tref));
+    return gamma / V * E;
+}
+
 // P and its derivatives at (V, T): dPdu = K_T, dKdu = dK_T/du, PT = (dP/dT)_V.
 struct Point {
     double P;
@@ -122,12 +148,14 @@ struct Point {
     double Pth;
 };
 
-Point pointAt(const ThermalEosModel& model, double V, double T) {
+// With `exact` false, P is the form's own within a few ulps, for Newton's method.
+Point pointAt(const ThermalEosModel& model, double V, double T, bool exact = true) {
     const ThermalKind kind = model.thermal.kind;
     if (isThermalPressure(kind)) {
         const EosParameters& p = model.isotherm.parameters;
         const double x = p.V0 / V;
-        const IsothermSlopes iso = isothermSlopesAtCompression(model.isotherm, x, p.K0);
+        const IsothermSlopes iso = exact ? isothermSlopesAtCompression(model.isotherm, x, p.K0)
+                                         : isothermSlopesOfForm(model.isotherm, x, p.K0);
         const ThermalPressureTerms th = thermalPressureTerms(model, V, std::log(x), T);
         return {iso.P + th.P, iso.K + th.Pu, iso.dKdu + th.Puu, th.PT, th.gamma, th.P};
     }
@@ -172,30 +200,52 @@ constexpr double firstLogStep = 1.0 / 64.0;
 constexpr double longestLogStep = 1.0;
 constexpr int maxMarchSteps = 2000;
 constexpr int maxGuessSteps = 64;
-// Newton's method converges quadratically; it stops when a step is a few ulps of u, and the
-// steps of bracketNear take it the rest of the way.
+// Newton's method stops after a step of 1e-8 in u (the next would be of order 1e-16); the steps
+// of bracketNear take it the rest of the way.
 constexpr int maxNewtonSteps = 50;
-constexpr double newtonTolerance = 4.0 * std::numeric_limits<double>::epsilon();
+constexpr double newtonTolerance = 1e-8;
 
+// f(V) = P(V, T) - P, counting the evaluations and keeping the last few, so that the ends of
+// the final bracket need no evaluation of their own.
 class PressureDifference {
   public:
     PressureDifference(const ThermalEosModel& model, double P, double T)
         : model_(model), target_(P), T_(T) {}
     double operator()(double V) {
         ++count_;
-        return pressureAtVolumeAndTemperature(model_, V, T_) - target_;
+        return keep(V, pressureAtVolumeAndTemperature(model_, V, T_) - target_);
     }
+    // P within a few ulps with K_T, for Newton's method: not kept.
     Point point(double V) {
         ++count_;
-        return pointAt(model_, V, T_);
+        return pointAt(model_, V, T_, false);
+    }
+    double recall(double V) {
+        for (const Sample& s : last_) {
+            if (s.V == V) {
+                return s.f;
+            }
+        }
+        return (*this)(V);
     }
     double target() const { return target_; }
     int count() const { return count_; }
 
   private:
+    struct Sample {
+        double V = noValue;
+        double f = noValue;
+    };
+    double keep(double V, double f) {
+        last_[next_] = {V, f};
+        next_ = (next_ + 1) % last_.size();
+        return f;
+    }
     const ThermalEosModel& model_;
     double target_;
     double T_;
+    std::array<Sample, 8> last_{};
+    std::size_t next_ = 0;
     int count_ = 0;
 };
 
@@ -238,29 +288,29 @@ bool bracketByNewton(const ThermalEosModel& model, PressureDifference& f, double
     const double growth = p.Kp0 * excess / p.K0;
     double u = p.Kp0 > 0.0 && growth > -1.0 ? std::log1p(growth) / p.Kp0 : excess / p.K0;
     u = std::clamp(u, leastLogCompression, maxLogCompression);
-    // P rises with u where K_T > 0; a step to where it does not leaves Newton to the march.
-    for (int n = 0; n < maxNewtonSteps; ++n) {
+    // P rises with u where K_T > 0; a step from where it does not leaves the root to the march.
+    // Convergence is quadratic: after a step below newtonTolerance the error is a few ulps of u.
+    bool converged = false;
+    for (int n = 0; n < maxNewtonSteps && !converged; ++n) {
         const Point point = f.point(V0 * std::exp(-u));
         const double step = (point.P - f.target()) / point.K;
         if (!(point.K > 0.0) || !std::isfinite(step)) {
             return false;
         }
-        const double next = std::clamp(u - step, leastLogCompression, maxLogCompression);
-        const bool converged = std::abs(next - u) <= newtonTolerance * std::max(1.0, std::abs(u));
-        u = next;
-        if (converged) {
-            break;
-        }
+        u = std::clamp(u - step, leastLogCompression, maxLogCompression);
+        converged = std::abs(step) <= newtonTolerance * std::max(1.0, std::abs(u));
+    }
+    if (!converged) {
+        return false;
     }
     const double V = V0 * std::exp(-u);
     if (!std::isfinite(V) || !(V > 0.0)) {
         return false;
     }
-    const Point point = f.point(V);
-    if (!(point.K > 0.0)) {
+    const double fV = f(V);
+    if (std::isnan(fV)) {
         return false;
     }
-    const double fV = point.P - f.target();
     if (fV == 0.0) {
         bracket = {V, V, fV, fV};
         return true;
@@ -368,7 +418,7 @@ VolumeSolution solveThermalPressureVolume(const ThermalEosModel& model, double P
     a = root.first;
     b = root.second;
     // The end with the smaller |P(V, T) - P|.
-    const double V = std::abs(f(a)) <= std::abs(f(b)) ? a : b;
+    const double V = std::abs(f.recall(a)) <= std::abs(f.recall(b)) ? a : b;
     return {V, f.count(), NoVolumeReason::None};
 }
 
@@ -396,14 +446,14 @@ double pressureAtVolumeAndTemperature(const ThermalEosModel& model, double V, do
     const EosParameters& p = model.isotherm.parameters;
     const double x = p.V0 / V;
     return pressureAtCompression(model.isotherm, x, p.K0) +
-           thermalPressureTerms(model, V, std::log(x), T).P;
+           thermalPressureValue(model, V, std::log(x), T);
 }
 
 double thermalPressureAt(const ThermalEosModel& model, double V, double T) {
     if (!isThermalPressure(model.thermal.kind)) {
         return noValue;
     }
-    return thermalPressureTerms(model, V, std::log(model.isotherm.parameters.V0 / V), T).P;
+    return thermalPressureValue(model, V, std::log(model.isotherm.parameters.V0 / V), T);
 }
 
 VolumeSolution solveThermalVolume(const ThermalEosModel& model, double P, double T) {

@@ -55,6 +55,11 @@ TEST_P(IsothermSlopesCase, MatchCentralDifferences) {
         const double u = -std::log(ratio);
         const IsothermSlopes s = isothermSlopesAtCompression(model, 1.0 / ratio, K0);
         EXPECT_EQ(s.P, pressureAtCompression(model, 1.0 / ratio, K0));
+        // The form's own P is the engine's within a few ulps, with the same slopes.
+        const IsothermSlopes own = isothermSlopesOfForm(model, 1.0 / ratio, K0);
+        EXPECT_NEAR(own.P, s.P, 1e-14 * K0);
+        EXPECT_EQ(own.K, s.K);
+        EXPECT_EQ(own.dKdu, s.dKdu);
         const double K = centralDifference(
             [&](double w) { return pressureAtCompression(model, std::exp(w), K0); }, u, h);
         EXPECT_NEAR(s.K, K, 1e-9 * std::abs(K));
