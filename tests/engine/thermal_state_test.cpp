@@ -449,6 +449,51 @@ TEST(ThermalVolumeSolve, NoVolumeBeyondTheFormsReach) {
               NoVolumeReason::NotANumber);
 }
 
+// The first extreme of P(V, T) met on the way from V0, by a fine march in ln V: the peak of a
+// soft form (sign +1) or the lowest tension (sign -1).
+double firstExtremePressure(const ThermalEosModel& model, double T, double sign) {
+    const double V0 = model.isotherm.parameters.V0;
+    double best = sign * pressureAtVolumeAndTemperature(model, V0, T);
+    for (int i = 1; i <= 200000; ++i) {
+        const double P =
+            sign * pressureAtVolumeAndTemperature(model, V0 * std::exp(-sign * i * 1e-5), T);
+        if (P < best) {
+            break;
+        }
+        best = P;
+    }
+    return sign * best;
+}
+
+// Just inside the extreme the volume is found (where Newton's method meets a vanishing K_T, the
+// march brackets the root), just beyond it there is none, with the reason.
+TEST(ThermalVolumeSolve, SolvesUpToTheExtremeAndNoFurther) {
+    struct Limit {
+        ThermalEosModel model;
+        double sign;
+        NoVolumeReason beyond;
+    };
+    const Limit limits[] = {
+        {mgoPerCell(EosType::BirchMurnaghan, 3, 2.0), 1.0, NoVolumeReason::AboveHighestPressure},
+        {mgoPerCell(EosType::BirchMurnaghan, 3), -1.0, NoVolumeReason::TensionBeyondReach},
+        {mgoPerCell(EosType::Vinet, 3), -1.0, NoVolumeReason::TensionBeyondReach},
+    };
+    for (const Limit& limit : limits) {
+        const double T = 1000.0;
+        const double extreme = firstExtremePressure(limit.model, T, limit.sign);
+        SCOPED_TRACE(extreme);
+        const double inside = extreme - limit.sign * 1e-7 * std::abs(extreme);
+        const VolumeSolution solved = solveThermalVolume(limit.model, inside, T);
+        EXPECT_EQ(solved.reason, NoVolumeReason::None);
+        EXPECT_NEAR(pressureAtVolumeAndTemperature(limit.model, solved.volume, T), inside,
+                    1e-9 * std::abs(inside));
+        const VolumeSolution beyond =
+            solveThermalVolume(limit.model, extreme + limit.sign * 1e-7 * std::abs(extreme), T);
+        EXPECT_TRUE(std::isnan(beyond.volume));
+        EXPECT_EQ(beyond.reason, limit.beyond);
+    }
+}
+
 struct ProblemCase {
     std::string name;
     ThermalEosModel model;
