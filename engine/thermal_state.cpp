@@ -182,9 +182,10 @@ ThermalState stateFromPoint(const Point& point, double V, double T) {
 }
 
 // The solve of a thermal-pressure model, like the isothermal precise solve: Newton's method in
-// u = ln(V0/V) with the analytic K_T from Murnaghan's closed form, then steps of a few ulps
-// that bracket the root of the computed P(V, T), closed by TOMS 748. Where Newton's root is not
-// on the physical branch (K_T <= 0 there) or fails, a march from V0 brackets it instead.
+// u = ln(V0/V) with the analytic K_T, started from Murnaghan's closed form, then steps of a few
+// ulps that bracket the root of the computed P(V, T), closed by TOMS 748. Where Newton's method
+// leaves the physical branch (K_T <= 0 on its way) or does not converge, a march from V0
+// brackets the root instead.
 using QuietPolicy = boost::math::policies::policy<
     boost::math::policies::domain_error<boost::math::policies::ignore_error>,
     boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
