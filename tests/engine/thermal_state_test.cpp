@@ -103,6 +103,11 @@ const char* kindName(ThermalKind kind) {
     return "";
 }
 
+// x^2 e^x / (e^x - 1)^2, Holland and Powell's xi at x = thetaE / T.
+double einsteinHeat(double x) {
+    return x * x * std::exp(x) / (std::expm1(x) * std::expm1(x));
+}
+
 struct ThermalCase {
     std::string name;
     ThermalEosModel model;
@@ -306,6 +311,20 @@ TEST(MieGrueneisenDebye, UnitsAndTheClassicalLimit) {
     const double t = 773.0 / Tref;
     const double Cv = 3.0 * 8.0 * 1.380649e-2 * (4.0 * debyeFunction3(t) - 3.0 * t / std::expm1(t));
     EXPECT_NEAR(ambient.alpha, 1.524 * Cv / (ambient.KT * mgoCell), 1e-15 * ambient.alpha);
+}
+
+// Holland and Powell's alpha0 is the expansivity at V0 and Tref, and at high temperature their
+// thermal pressure grows as alpha0 K0 (T - Tref) to within the Einstein correction.
+TEST(HollandPowellEinstein, Alpha0IsTheExpansivityAtTheReference) {
+    const ThermalEosModel model =
+        withThermal(isothermOf(EosType::BirchMurnaghan, 3), ThermalKind::HollandPowellEinstein);
+    const ThermalState ambient = thermalStateAtVolume(model, 10.0, Tref);
+    EXPECT_EQ(ambient.Pth, 0.0);
+    // The engine's single-precision exponents put K(V0) a few 1e-8 from K0.
+    EXPECT_NEAR(ambient.alpha * ambient.KT, 3.2e-5 * 100.0, 1e-15);
+    const double slope =
+        thermalPressureAt(model, 10.0, 20000.0) - thermalPressureAt(model, 10.0, 19000.0);
+    EXPECT_NEAR(slope / 1000.0, 3.2e-5 * 100.0 / einsteinHeat(510.0 / Tref), 1e-3 * slope / 1000.0);
 }
 
 // The expansion rules' V0(T) against the integral of their alpha by quadrature, and at zero
