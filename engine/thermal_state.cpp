@@ -1,0 +1,490 @@
+#include "engine/thermal_state.h"
+
+#include "engine/isotherm_slopes.h"
+#include "engine/precise_volume.h"
+
+#include <boost/math/policies/policy.hpp>
+#include <boost/math/tools/minima.hpp>
+#include <boost/math/tools/toms748_solve.hpp>
+#include <gsl/gsl_sf_debye.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+namespace isoberg {
+
+namespace {
+
+constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
+
+// Above this x, e^-x is below the doubles and D3(x) = (pi^4 / 5) / x^3; GSL reports an
+// underflow there through its error handler, which aborts by default, so it is never asked.
+constexpr double debyeAsymptoticFrom = 700.0;
+constexpr double debyeLimit =
+    std::numbers::pi * std::numbers::pi * std::numbers::pi * std::numbers::pi / 5.0;
+
+// 1 / (e^t - 1), and t^2 e^t / (e^t - 1)^2 written as t^2 b (1 + b) so that a large t gives 0,
+// not inf / inf.
+double boseFactor(double t) {
+    return 1.0 / std::expm1(t);
+}
+double einsteinHeatFactor(double t, double b) {
+    return t * b * t * (1.0 + b);
+}
+
+// The Debye energy of the model's atoms at T with D = D3(theta / T), E = 3 s T D with s the
+// energy scale n Z k_B (or n R): the one expression both the pressure and its derivatives take,
+// so that they agree bit for bit.
+double debyeThermalEnergy(double scale, double T, double D) {
+    return 3.0 * scale * T * D;
+}
+
+// E with the quantities its derivatives need: Cv = dE/dT, W = Cv T - E, and Wg with
+// dW/du = gamma Wg, since dtheta/du = gamma theta.
+struct DebyeEnergy {
+    double E;
+    double Cv;
+    double W;
+    double Wg;
+};
+
+DebyeEnergy debyeEnergy(double scale, double theta, double T) {
+    const double t = theta / T;
+    const double D = debyeFunction3(t);
+    const double b = boseFactor(t);
+    const double tb = t * b;
+    const double c = einsteinHeatFactor(t, b);
+    const double sT = 3.0 * scale * T;
+    return {debyeThermalEnergy(scale, T, D), 3.0 * scale * (4.0 * D - 3.0 * tb),
+            sT * (3.0 * D - 3.0 * tb), sT * ((6.0 * tb - 9.0 * D) + 3.0 * c)};
+}
+
+// Pth(V, T) - Pth(V, Tref) with its derivatives in u = ln(V0/V) and T, and gamma.
+struct ThermalPressureTerms {
+    double P = 0.0;
+    double Pu = 0.0;
+    double Puu = 0.0;
+    double PT = 0.0;
+    double gamma = noValue;
+};
+
+ThermalPressureTerms mieGrueneisenDebye(const ThermalEosModel& model, double V, double u,
+                                        double T) {
+    const ThermalModel& th = model.thermal;
+    const double q = th.q0;
+    const double gamma = th.gamma0 * std::exp(-q * u);
+    const double theta = th.theta0 * std::exp((th.gamma0 - gamma) / q);
+    const double scale = thermalEnergyScale(th.units);
+    const DebyeEnergy hot = debyeEnergy(scale, theta, T);
+    const DebyeEnergy ref = debyeEnergy(scale, theta, model.isotherm.parameters.Tref);
+    // Pth = g E with g = gamma / V, dg/du = (1 - q) g; dE/du = -gamma W.
+    const double g = gamma / V;
+    const double E = hot.E - ref.E;
+    const double W = hot.W - ref.W;
+    const double Eu = -gamma * W;
+    const double Euu = q * gamma * W - gamma * gamma * (hot.Wg - ref.Wg);
+    const double r = 1.0 - q;
+    return {g * E, g * (r * E + Eu), g * ((r * r * E + 2.0 * r * Eu) + Euu), g * hot.Cv, gamma};
+}
+
+ThermalPressureTerms hollandPowellEinstein(const ThermalEosModel& model, double T) {
+    const ThermalModel& th = model.thermal;
+    const EosParameters& p = model.isotherm.parameters;
+    const double t = th.thetaE / T;
+    const double t0 = th.thetaE / p.Tref;
+    const double b = boseFactor(t);
+    const double b0 = boseFactor(t0);
+    const double scale = th.alpha0 * p.K0 / einsteinHeatFactor(t0, b0);
+    return {scale * th.thetaE * (b - b0), 0.0, 0.0, scale * einsteinHeatFactor(t, b), noValue};
+}
+
+ThermalPressureTerms linearThermalPressure(const ThermalEosModel& model, double u, double T) {
+    const ThermalModel& th = model.thermal;
+    const double dT = T - model.isotherm.parameters.Tref;
+    const double slope = th.alphaKT + th.dKdTV * u;
+    return {slope * dT, th.dKdTV * dT, 0.0, slope, noValue};
+}
+
+ThermalPressureTerms thermalPressureTerms(const ThermalEosModel& model, double V, double u,
+                                          double T) {
+    switch (model.thermal.kind) {
+    case ThermalKind::MieGrueneisenDebye:
+        return mieGrueneisenDebye(model, V, u, T);
+    case ThermalKind::HollandPowellEinstein:
+        return hollandPowellEinstein(model, T);
+    default:
+        return linearThermalPressure(model, u, T);
+    }
+}
+
+// Pth(V, T) - Pth(V, Tref) alone: for Mie-Grueneisen-Debye without the derivatives' terms,
+// in the same arithmetic as mieGrueneisenDebye's P.
+double thermalPressureValue(const ThermalEosModel& model, double V, double u, double T) {
+    const ThermalModel& th = model.thermal;
+    if (th.kind != ThermalKind::MieGrueneisenDebye) {
+        return thermalPressureTerms(model, V, u, T).P;
+    }
+    const double Tref = model.isotherm.parameters.Tref;
+    const double gamma = th.gamma0 * std::exp(-th.q0 * u);
+    const double theta = th.theta0 * std::exp((th.gamma0 - gamma) / th.q0);
+    const double scale = thermalEnergyScale(th.units);
+    const double E = debyeThermalEnergy(scale, T, debyeFunction3(theta / T)) -
+                     debyeThermalEnergy(scale, Tref, debyeFunction3(theta / Tref));
+    return gamma / V * E;
+}
+
+// P and its derivatives at (V, T): dPdu = K_T, dKdu = dK_T/du, PT = (dP/dT)_V.
+struct Point {
+    double P;
+    double K;
+    double dKdu;
+    double PT;
+    double gamma;
+    double Pth;
+};
+
+// With `exact` false, P is the form's own within a few ulps, for Newton's method.
+Point pointAt(const ThermalEosModel& model, double V, double T, bool exact = true) {
+    const ThermalKind kind = model.thermal.kind;
+    if (isThermalPressure(kind)) {
+        const EosParameters& p = model.isotherm.parameters;
+        const double x = p.V0 / V;
+        const IsothermSlopes iso = exact ? isothermSlopesAtCompression(model.isotherm, x, p.K0)
+                                         : isothermSlopesOfForm(model.isotherm, x, p.K0);
+        const ThermalPressureTerms th = thermalPressureTerms(model, V, std::log(x), T);
+        return {iso.P + th.P, iso.K + th.Pu, iso.dKdu + th.Puu, th.PT, th.gamma, th.P};
+    }
+    // Thermal expansion: (dP/dT)_V = K alpha0(T) + dK0/dT (dP/dK0) at fixed V0(T)/V.
+    const double V0T = thermalZeroPressureVolume(model, T);
+    const double K0T = thermalZeroPressureBulkModulus(model, T);
+    const IsothermSlopes iso = isothermSlopesAtCompression(model.isotherm, V0T / V, K0T);
+    const double PT =
+        iso.K * zeroPressureExpansivity(model, T) + model.isotherm.parameters.dKdT * iso.dPdK0;
+    return {iso.P, iso.K, iso.dKdu, PT, noValue, noValue};
+}
+
+ThermalState stateFromPoint(const Point& point, double V, double T) {
+    ThermalState state;
+    state.P = point.P;
+    state.V = V;
+    state.T = T;
+    state.KT = point.K;
+    state.KpT = point.dKdu / point.K;
+    state.alpha = point.PT / point.K;
+    state.gamma = point.gamma;
+    state.Pth = point.Pth;
+    return state;
+}
+
+// The solve of a thermal-pressure model, like the isothermal precise solve: Newton's method in
+// u = ln(V0/V) with the analytic K_T, started from Murnaghan's closed form, then steps of a few
+// ulps that bracket the root of the computed P(V, T), closed by TOMS 748. Where Newton's method
+// leaves the physical branch (K_T <= 0 on its way) or does not converge, a march from V0
+// brackets the root instead.
+using QuietPolicy = boost::math::policies::policy<
+    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
+
+constexpr std::uintmax_t maxRootIterations = 200;
+constexpr std::uintmax_t maxPeakIterations = 200;
+constexpr int peakBits = std::numeric_limits<double>::digits / 2;
+constexpr double bracketUlps = 2.0;
+// Newton's method stays within a factor e of V0 in tension and ln(V0/V) < 300 in compression.
+constexpr double leastLogCompression = -1.0;
+constexpr double maxLogCompression = 300.0;
+constexpr double firstLogStep = 1.0 / 64.0;
+constexpr double longestLogStep = 1.0;
+constexpr int maxMarchSteps = 2000;
+constexpr int maxGuessSteps = 64;
+// Newton's method stops after a step of 1e-8 in u (the next would be of order 1e-16); the steps
+// of bracketNear take it the rest of the way.
+constexpr int maxNewtonSteps = 50;
+constexpr double newtonTolerance = 1e-8;
+
+// f(V) = P(V, T) - P, counting the evaluations and keeping the last few, so that the ends of
+// the final bracket need no evaluation of their own.
+class PressureDifference {
+  public:
+    PressureDifference(const ThermalEosModel& model, double P, double T)
+        : model_(model), target_(P), T_(T) {}
+    double operator()(double V) {
+        ++count_;
+        return keep(V, pressureAtVolumeAndTemperature(model_, V, T_) - target_);
+    }
+    // P within a few ulps with K_T, for Newton's method: not kept.
+    Point point(double V) {
+        ++count_;
+        return pointAt(model_, V, T_, false);
+    }
+    double recall(double V) {
+        for (const Sample& s : last_) {
+            if (s.V == V) {
+                return s.f;
+            }
+        }
+        return (*this)(V);
+    }
+    double target() const { return target_; }
+    int count() const { return count_; }
+
+  private:
+    struct Sample {
+        double V = noValue;
+        double f = noValue;
+    };
+    double keep(double V, double f) {
+        last_[next_] = {V, f};
+        next_ = (next_ + 1) % last_.size();
+        return f;
+    }
+    const ThermalEosModel& model_;
+    double target_;
+    double T_;
+    std::array<Sample, 8> last_{};
+    std::size_t next_ = 0;
+    int count_ = 0;
+};
+
+struct Bracket {
+    double a;
+    double b;
+    double fa;
+    double fb;
+};
+
+// Steps from V that double from one ulp, towards the root, until f changes sign.
+bool bracketNear(PressureDifference& f, double V, double fV, Bracket& bracket) {
+    // P falls as V grows: a pressure above the target puts the root at larger volumes.
+    double step = std::copysign(std::numeric_limits<double>::epsilon() * V, fV);
+    for (int n = 0; n < maxGuessSteps; ++n) {
+        const double W = V + step;
+        if (!(W > 0.0) || !std::isfinite(W)) {
+            return false;
+        }
+        const double fW = f(W);
+        if (std::isnan(fW)) {
+            return false;
+        }
+        if ((fV <= 0.0) != (fW <= 0.0) || fW == 0.0) {
+            bracket = {V, W, fV, fW};
+            return true;
+        }
+        V = W;
+        fV = fW;
+        step *= 2.0;
+    }
+    return false;
+}
+
+bool bracketByNewton(const ThermalEosModel& model, PressureDifference& f, double P0,
+                     Bracket& bracket) {
+    const EosParameters& p = model.isotherm.parameters;
+    const double V0 = p.V0;
+    const double excess = f.target() - P0;
+    const double growth = p.Kp0 * excess / p.K0;
+    double u = p.Kp0 > 0.0 && growth > -1.0 ? std::log1p(growth) / p.Kp0 : excess / p.K0;
+    u = std::clamp(u, leastLogCompression, maxLogCompression);
+    // P rises with u where K_T > 0; a step from where it does not leaves the root to the march.
+    // Convergence is quadratic: after a step below newtonTolerance the error is a few ulps of u.
+    bool converged = false;
+    for (int n = 0; n < maxNewtonSteps && !converged; ++n) {
+        const Point point = f.point(V0 * std::exp(-u));
+        const double step = (point.P - f.target()) / point.K;
+        if (!(point.K > 0.0) || !std::isfinite(step)) {
+            return false;
+        }
+        u = std::clamp(u - step, leastLogCompression, maxLogCompression);
+        converged = std::abs(step) <= newtonTolerance * std::max(1.0, std::abs(u));
+    }
+    if (!converged) {
+        return false;
+    }
+    const double V = V0 * std::exp(-u);
+    if (!std::isfinite(V) || !(V > 0.0)) {
+        return false;
+    }
+    const double fV = f(V);
+    if (std::isnan(fV)) {
+        return false;
+    }
+    if (fV == 0.0) {
+        bracket = {V, V, fV, fV};
+        return true;
+    }
+    return bracketNear(f, V, fV, bracket);
+}
+
+// March from V0 in doubling steps of ln V towards the target; past an extremum of P, Brent's
+// method finds it, and the root lies between V0's side and it, or no volume has the pressure.
+VolumeSolution marchFromReference(const ThermalEosModel& model, PressureDifference& f, double f0,
+                                  Bracket& bracket, bool& found) {
+    found = false;
+    const double V0 = model.isotherm.parameters.V0;
+    const double direction = f0 < 0.0 ? -1.0 : 1.0; // below the target: compress
+    const double sign = f0 < 0.0 ? 1.0 : -1.0;
+    const NoVolumeReason beyond =
+        f0 < 0.0 ? NoVolumeReason::AboveHighestPressure : NoVolumeReason::TensionBeyondReach;
+    double Vback = V0;
+    double Vprev = V0;
+    double fprev = f0;
+    double h = firstLogStep;
+    for (int n = 0; n < maxMarchSteps; ++n) {
+        const double V = Vprev * std::exp(direction * h);
+        if (!(V > 0.0) || !std::isfinite(V) || V == Vprev) {
+            return {noValue, f.count(), beyond};
+        }
+        const double fV = f(V);
+        if (std::isnan(fV)) {
+            return {noValue, f.count(), NoVolumeReason::NotANumber};
+        }
+        if (sign * fV >= 0.0) {
+            bracket = {V, Vprev, fV, fprev};
+            found = true;
+            return {};
+        }
+        if (!(sign * fV > sign * fprev)) {
+            const double lo = std::log(std::min(V, Vback));
+            const double hi = std::log(std::max(V, Vback));
+            std::uintmax_t iterations = maxPeakIterations;
+            const auto peak = boost::math::tools::brent_find_minima(
+                [&](double w) { return -sign * f(std::exp(w)); }, lo, hi, peakBits, iterations);
+            const double Vpeak = std::exp(peak.first);
+            const double fpeak = f(Vpeak);
+            if (std::isnan(fpeak)) {
+                return {noValue, f.count(), NoVolumeReason::NotANumber};
+            }
+            if (!(sign * fpeak >= 0.0)) {
+                return {noValue, f.count(), beyond};
+            }
+            const bool prevOnV0Side = direction < 0.0 ? Vprev > Vpeak : Vprev < Vpeak;
+            const double Vstart = prevOnV0Side ? Vprev : Vback;
+            bracket = {Vpeak, Vstart, fpeak, f(Vstart)};
+            found = true;
+            return {};
+        }
+        Vback = Vprev;
+        Vprev = V;
+        fprev = fV;
+        h = std::min(2.0 * h, longestLogStep);
+    }
+    return {noValue, f.count(), beyond};
+}
+
+VolumeSolution solveThermalPressureVolume(const ThermalEosModel& model, double P, double T) {
+    PressureDifference f(model, P, T);
+    if (std::isnan(P)) {
+        return {noValue, 0, NoVolumeReason::NotANumber};
+    }
+    if (std::isinf(P)) {
+        return {noValue, 0, unreachableReason(P)};
+    }
+    const double V0 = model.isotherm.parameters.V0;
+    const double f0 = f(V0);
+    if (std::isnan(f0)) {
+        return {noValue, f.count(), NoVolumeReason::NotANumber};
+    }
+    if (f0 == 0.0) {
+        return {V0, f.count(), NoVolumeReason::None};
+    }
+    Bracket bracket{};
+    bool found = bracketByNewton(model, f, f0 + P, bracket);
+    if (!found) {
+        const VolumeSolution failed = marchFromReference(model, f, f0, bracket, found);
+        if (!found) {
+            return failed;
+        }
+    }
+    if (bracket.fa == 0.0) {
+        return {bracket.a, f.count(), NoVolumeReason::None};
+    }
+    if (bracket.fb == 0.0) {
+        return {bracket.b, f.count(), NoVolumeReason::None};
+    }
+    const bool aLower = bracket.a < bracket.b;
+    double a = aLower ? bracket.a : bracket.b;
+    double b = aLower ? bracket.b : bracket.a;
+    const double fa = aLower ? bracket.fa : bracket.fb;
+    const double fb = aLower ? bracket.fb : bracket.fa;
+    std::uintmax_t iterations = maxRootIterations;
+    const auto closeEnough = [](double lo, double hi) {
+        return hi - lo <= bracketUlps * std::numeric_limits<double>::epsilon() * lo;
+    };
+    const auto root = boost::math::tools::toms748_solve([&](double V) { return f(V); }, a, b, fa,
+                                                        fb, closeEnough, iterations, QuietPolicy());
+    a = root.first;
+    b = root.second;
+    // The end with the smaller |P(V, T) - P|.
+    const double V = std::abs(f.recall(a)) <= std::abs(f.recall(b)) ? a : b;
+    return {V, f.count(), NoVolumeReason::None};
+}
+
+} // namespace
+
+double debyeFunction3(double x) {
+    if (!(x >= 0.0)) {
+        return noValue;
+    }
+    if (x >= debyeAsymptoticFrom) {
+        return ((debyeLimit / x) / x) / x;
+    }
+    return gsl_sf_debye_3(x);
+}
+
+double pressureAtVolumeAndTemperature(const ThermalEosModel& model, double V, double T) {
+    const ThermalKind kind = model.thermal.kind;
+    if (kind == ThermalKind::CalculatorExpansion) {
+        return pressureAtVolume(model.isotherm, V, T);
+    }
+    if (isThermalExpansion(kind)) {
+        return pressureAtCompression(model.isotherm, thermalZeroPressureVolume(model, T) / V,
+                                     thermalZeroPressureBulkModulus(model, T));
+    }
+    const EosParameters& p = model.isotherm.parameters;
+    const double x = p.V0 / V;
+    return pressureAtCompression(model.isotherm, x, p.K0) +
+           thermalPressureValue(model, V, std::log(x), T);
+}
+
+double thermalPressureAt(const ThermalEosModel& model, double V, double T) {
+    if (!isThermalPressure(model.thermal.kind)) {
+        return noValue;
+    }
+    return thermalPressureValue(model, V, std::log(model.isotherm.parameters.V0 / V), T);
+}
+
+VolumeSolution solveThermalVolume(const ThermalEosModel& model, double P, double T) {
+    const ThermalKind kind = model.thermal.kind;
+    if (kind == ThermalKind::CalculatorExpansion) {
+        return solveVolumePrecisely(model.isotherm, P, T);
+    }
+    if (isThermalExpansion(kind)) {
+        return solveVolumePrecisely(isothermAtTemperature(model, T), P, T);
+    }
+    return solveThermalPressureVolume(model, P, T);
+}
+
+ThermalState thermalStateAtVolume(const ThermalEosModel& model, double V, double T) {
+    return stateFromPoint(pointAt(model, V, T), V, T);
+}
+
+ThermalState thermalStateAtPressure(const ThermalEosModel& model, double P, double T) {
+    const VolumeSolution solution = solveThermalVolume(model, P, T);
+    if (solution.reason != NoVolumeReason::None || std::isnan(solution.volume)) {
+        ThermalState state;
+        state.P = P;
+        state.T = T;
+        state.V = state.KT = state.KpT = state.alpha = state.gamma = state.Pth = noValue;
+        state.reason = solution.reason;
+        return state;
+    }
+    ThermalState state = stateFromPoint(pointAt(model, solution.volume, T), solution.volume, T);
+    state.P = P;
+    return state;
+}
+
+} // namespace isoberg
