@@ -2,11 +2,26 @@
 
 #include "engine/eos_catalogue.h"
 
+#include <array>
 #include <cmath>
 
 namespace isoberg {
 
 namespace {
+
+// The coefficients 1/(n! (n + k + 1)) of the series of M_k(z), k = 0, 1, 2.
+constexpr std::size_t seriesTerms = 21;
+constexpr std::array<std::array<double, seriesTerms>, 3> seriesCoefficients = [] {
+    std::array<std::array<double, seriesTerms>, 3> c{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        double factorial = 1.0;
+        for (std::size_t n = 0; n < seriesTerms; ++n) {
+            factorial *= n > 0 ? static_cast<double>(n) : 1.0;
+            c[k][n] = 1.0 / (factorial * static_cast<double>(n + k + 1));
+        }
+    }
+    return c;
+}();
 
 // Every form's energy is E - E0 = K0 V0 G(L) in the logarithmic compression L = ln(V0/V);
 // then P = -dE/dV = K0 (V0/V) G'(L) and dP/dV = -K0 (V0/V) (G' + G'')/V.
@@ -54,7 +69,7 @@ StrainEnergy birchMurnaghan(const EosParameters& p, EosOrder order, double L) {
 // order's K'0 = 1) where the usual closed form divides by η².
 StrainEnergy vinet(const EosParameters& p, double L) {
     const double w = -std::expm1(-L / 3.0);
-    const double y = std::exp(-L / 3.0);
+    const double y = 1.0 - w;
     const double eta = 1.5 * (p.Kp0 - 1.0);
     const double z = eta * w;
     const double ez = std::exp(z);
@@ -124,12 +139,12 @@ StrainEnergy strainEnergy(const EosModel& model, double L) {
 
 double exponentialMoment(int k, double z) {
     if (std::abs(z) <= 1.0) {
-        // Σ z^n / (n! (n + k + 1)): the 21st term is below 2^-60 of the first.
-        double sum = 0.0;
-        double power = 1.0; // z^n / n!
-        for (int n = 0; n <= 20; ++n) {
-            sum += power / (n + k + 1);
-            power *= z / (n + 1);
+        // Σ z^n / (n! (n + k + 1)) by Horner's rule: the 21st term is below 2^-60 of the
+        // first.
+        const std::array<double, seriesTerms>& c = seriesCoefficients[static_cast<std::size_t>(k)];
+        double sum = c[seriesTerms - 1];
+        for (std::size_t n = seriesTerms - 1; n > 0; --n) {
+            sum = sum * z + c[n - 1];
         }
         return sum;
     }

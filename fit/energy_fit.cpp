@@ -146,6 +146,34 @@ class EnergyResiduals final : public ceres::CostFunction {
     const Parameters& parameters_;
 };
 
+// Gauss-Newton steps from the minimiser's solution until a step moves no scaled parameter by
+// more than 1e-14 (at most five: each gains about twice the digits of the one before).
+bool polish(const Points& points, Parameters& parameters) {
+    const auto n = static_cast<Eigen::Index>(points.V.size());
+    const auto count = static_cast<Eigen::Index>(parameters.count());
+    Eigen::VectorXd residuals(n);
+    RowMajorMatrix jacobian(n, count);
+    for (int step = 0; step < 5; ++step) {
+        double E0 = 0.0;
+        const EosModel model = parameters.modelOf(parameters.scaled(), E0);
+        if (!evaluate(points, model, E0, parameters.refined(), residuals.data(), jacobian.data())) {
+            return false;
+        }
+        for (Eigen::Index j = 0; j < count; ++j) {
+            jacobian.col(j) *= parameters.scale(static_cast<std::size_t>(j));
+        }
+        const Eigen::VectorXd change = jacobian.colPivHouseholderQr().solve(-residuals);
+        if (!change.allFinite()) {
+            return false;
+        }
+        Eigen::Map<Eigen::VectorXd>(parameters.scaled(), count) += change;
+        if (change.lpNorm<Eigen::Infinity>() <= 1e-14) {
+            break;
+        }
+    }
+    return true;
+}
+
 // The parabola E = c0 + c1 (V - Vc) + c2 (V - Vc)² by least squares; nothing without three
 // distinct volumes.
 std::optional<Eigen::Vector3d> parabola(const Points& points, const std::vector<std::size_t>& rows,
@@ -325,9 +353,11 @@ EnergyFitResult fitEnergyVolume(const EnergyVolumeData& data, const EnergyFitOpt
     solverOptions.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
     solverOptions.linear_solver_type = ceres::DENSE_QR;
     solverOptions.max_num_iterations = options.maxIterations;
-    solverOptions.function_tolerance = 1e-15;
+    // Near the minimum a step changes the cost by less than the rounding of the cost itself:
+    // the minimiser stops there, and Gauss-Newton steps judged by their size finish the fit.
+    solverOptions.function_tolerance = 1e-12;
     solverOptions.gradient_tolerance = 1e-15;
-    solverOptions.parameter_tolerance = 1e-14;
+    solverOptions.parameter_tolerance = 1e-12;
     solverOptions.logging_type = ceres::SILENT;
     solverOptions.num_threads = 1;
     ceres::Solver::Summary summary;
@@ -337,6 +367,10 @@ EnergyFitResult fitEnergyVolume(const EnergyVolumeData& data, const EnergyFitOpt
         return fail(EnergyFitStatus::NotConverged, failureText(summary));
     }
 
+    if (!polish(points, parameters)) {
+        return fail(EnergyFitStatus::NotConverged,
+                    "the fit did not converge (an energy is not a number near the solution)");
+    }
     double E0 = 0.0;
     const EosModel fitted = parameters.modelOf(parameters.scaled(), E0);
     const EosParameters& p = fitted.parameters;

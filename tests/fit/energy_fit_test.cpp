@@ -242,8 +242,8 @@ TEST(EnergyFitEsds, MatchTheScatterOfNoisyRefits) {
 }
 
 // An all-electron tungsten cell lies near -4e5 eV. The fit of such energies equals the fit of
-// the same scan without the offset, to the digits the offset energies still carry (their
-// spacing is 6e-11 eV).
+// the same scan without the offset, to the digits the offset energies still carry: their
+// spacing of 6e-11 eV is 6e-7 of the noise, which moves K'0 (esd 0.012) by about 4e-9.
 TEST(EnergyFitOffset, LargeEnergiesFitAsTheSameScanWithoutThem) {
     const Truth truth = truthOf(EosType::BirchMurnaghan, 3);
     std::mt19937_64 plain(5);
@@ -254,9 +254,9 @@ TEST(EnergyFitOffset, LargeEnergiesFitAsTheSameScanWithoutThem) {
     const EnergyFitResult a = fitEnergyVolume(small, options);
     const EnergyFitResult b = fitEnergyVolume(large, options);
     ASSERT_TRUE(a.converged() && b.converged()) << a.message << b.message;
-    EXPECT_NEAR(b.model.parameters.V0, a.model.parameters.V0, 1e-9 * a.model.parameters.V0);
-    EXPECT_NEAR(b.model.parameters.K0, a.model.parameters.K0, 1e-7 * a.model.parameters.K0);
-    EXPECT_NEAR(b.model.parameters.Kp0, a.model.parameters.Kp0, 1e-6 * a.model.parameters.Kp0);
+    EXPECT_NEAR(b.model.parameters.V0, a.model.parameters.V0, 1e-10 * a.model.parameters.V0);
+    EXPECT_NEAR(b.model.parameters.K0, a.model.parameters.K0, 1e-9 * a.model.parameters.K0);
+    EXPECT_NEAR(b.model.parameters.Kp0, a.model.parameters.Kp0, 1e-8 * a.model.parameters.Kp0);
     EXPECT_NEAR(b.E0 + 4e5, a.E0, 1e-9);
     EXPECT_NEAR(b.esd[2], a.esd[2], 1e-3 * a.esd[2]);
 }
