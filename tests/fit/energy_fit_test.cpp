@@ -408,6 +408,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "outside the data's volumes"},
         FailureCase{
             "K0NotAboveZero", maximumWithADeepPoint, {}, EnergyFitStatus::NonPositiveK0, "K0 = -"},
+        FailureCase{"ThreeVolumesForFourParameters",
+                    changed([](EnergyVolumeData& d) {
+                        // Two cells at each of three volumes: a parabola, but no K'0.
+                        d.V = {15.0, 15.0, 16.5, 16.5, 18.0, 18.0};
+                        d.E = {-12.9, -12.9001, -12.95, -12.9501, -12.92, -12.9199};
+                    }),
+                    {},
+                    EnergyFitStatus::Unresolved,
+                    "do not resolve"},
         FailureCase{"LengthsDiffer",
                     changed([](EnergyVolumeData& d) { d.E.pop_back(); }),
                     {},
