@@ -1,0 +1,460 @@
+#include "fit/energy_fit.h"
+
+#include "engine/eos_catalogue.h"
+
+#include <Eigen/Dense>
+#include <ceres/ceres.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+#include <optional>
+
+namespace isoberg {
+
+namespace {
+
+using units::electronVoltPerGigapascalCubicAngstrom;
+using units::gigapascalPerElectronVoltPerCubicAngstrom;
+
+std::size_t indexOf(EnergyParameter parameter) {
+    return static_cast<std::size_t>(parameter);
+}
+
+// A number for a message, in the C locale's digits.
+std::string numberText(double value) {
+    std::array<char, 32> text{};
+    const auto end =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 6);
+    return {text.data(), end.ptr};
+}
+
+// The points as the minimiser sees them: eV relative to the mean, Å³, and each residual's
+// weight 1/sigE (1 without sigE).
+struct Points {
+    std::vector<double> V;
+    std::vector<double> E;
+    std::vector<double> weight;
+};
+
+// The refined parameters in units of their size at the start, so that E0 near 1e-2 eV,
+// V0 near 1e1..1e3 Å³, K0 near 1e2 GPa and K''0 near 1e-2/GPa give Jacobian columns of like
+// size.
+class Parameters {
+  public:
+    Parameters(const EosModel& start, double E0, std::vector<EnergyParameter> refined,
+               double energyScale)
+        : start_(start), refined_(std::move(refined)) {
+        const EosParameters& p = start.parameters;
+        const std::array<double, energyParameterCount> natural{energyScale, p.V0, p.K0, 1.0,
+                                                               1.0 / p.K0};
+        const std::array<double, energyParameterCount> values{E0, p.V0, p.K0, p.Kp0, p.Kpp0};
+        for (std::size_t j = 0; j < refined_.size(); ++j) {
+            scales_[j] = natural[indexOf(refined_[j])];
+            scaled_[j] = values[indexOf(refined_[j])] / scales_[j];
+        }
+    }
+
+    std::size_t count() const { return refined_.size(); }
+    const std::vector<EnergyParameter>& refined() const { return refined_; }
+    double* scaled() { return scaled_.data(); }
+    double scale(std::size_t j) const { return scales_[j]; }
+
+    // The model (V0 in Å³, K0 in GPa) and E0 (eV) of scaled values.
+    EosModel modelOf(const double* scaled, double& E0) const {
+        EosModel model = start_;
+        EosParameters& p = model.parameters;
+        std::array<double*, energyParameterCount> slots{&E0, &p.V0, &p.K0, &p.Kp0, &p.Kpp0};
+        for (std::size_t j = 0; j < refined_.size(); ++j) {
+            *slots[indexOf(refined_[j])] = scaled[j] * scales_[j];
+        }
+        applyImpliedParameters(model);
+        return model;
+    }
+
+  private:
+    EosModel start_;
+    std::vector<EnergyParameter> refined_;
+    std::array<double, energyParameterCount> scales_{};
+    std::array<double, energyParameterCount> scaled_{};
+};
+
+using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+// Weighted residuals w (Ecalc - Eobs) in eV and, when asked, their derivatives by the
+// parameters in their natural units (eV, Å³, GPa, 1, 1/GPa), row-major.
+bool evaluate(const Points& points, const EosModel& model, double E0,
+              const std::vector<EnergyParameter>& refined, double* residuals, double* jacobian) {
+    for (std::size_t i = 0; i < points.V.size(); ++i) {
+        // The engine's energy is in GPa Å³ for K0 in GPa and V0 in Å³.
+        const EnergyAndGradient e = energyAndGradientAtVolume(model, 0.0, points.V[i]);
+        const double w = points.weight[i];
+        residuals[i] = w * (E0 + electronVoltPerGigapascalCubicAngstrom * e.E - points.E[i]);
+        if (!std::isfinite(residuals[i])) {
+            return false;
+        }
+        if (jacobian == nullptr) {
+            continue;
+        }
+        for (std::size_t j = 0; j < refined.size(); ++j) {
+            const EnergyParameter parameter = refined[j];
+            const double derivative =
+                parameter == EnergyParameter::E0
+                    ? 1.0
+                    : electronVoltPerGigapascalCubicAngstrom * e.gradient[indexOf(parameter)];
+            if (!std::isfinite(derivative)) {
+                return false;
+            }
+            jacobian[i * refined.size() + j] = w * derivative;
+        }
+    }
+    return true;
+}
+
+// Every residual as one Ceres cost over one block of scaled parameters.
+class EnergyResiduals final : public ceres::CostFunction {
+  public:
+    EnergyResiduals(const Points& points, const Parameters& parameters)
+        : points_(points), parameters_(parameters) {
+        set_num_residuals(static_cast<int>(points.V.size()));
+        mutable_parameter_block_sizes()->push_back(static_cast<int>(parameters.count()));
+    }
+
+    bool Evaluate(const double* const* values, double* residuals,
+                  double** jacobians) const override {
+        double E0 = 0.0;
+        const EosModel model = parameters_.modelOf(values[0], E0);
+        double* jacobian = jacobians != nullptr ? jacobians[0] : nullptr;
+        if (!evaluate(points_, model, E0, parameters_.refined(), residuals, jacobian)) {
+            return false;
+        }
+        if (jacobian != nullptr) {
+            // The minimiser's derivatives are by the scaled values.
+            const std::size_t columns = parameters_.count();
+            for (std::size_t i = 0; i < points_.V.size(); ++i) {
+                for (std::size_t j = 0; j < columns; ++j) {
+                    jacobian[i * columns + j] *= parameters_.scale(j);
+                }
+            }
+        }
+        return true;
+    }
+
+  private:
+    const Points& points_;
+    const Parameters& parameters_;
+};
+
+// Gauss-Newton steps from the minimiser's solution until a step moves no scaled parameter by
+// more than 1e-14 (at most five: each gains about twice the digits of the one before).
+bool polish(const Points& points, Parameters& parameters) {
+    const auto n = static_cast<Eigen::Index>(points.V.size());
+    const auto count = static_cast<Eigen::Index>(parameters.count());
+    Eigen::VectorXd residuals(n);
+    RowMajorMatrix jacobian(n, count);
+    for (int step = 0; step < 5; ++step) {
+        double E0 = 0.0;
+        const EosModel model = parameters.modelOf(parameters.scaled(), E0);
+        if (!evaluate(points, model, E0, parameters.refined(), residuals.data(), jacobian.data())) {
+            return false;
+        }
+        for (Eigen::Index j = 0; j < count; ++j) {
+            jacobian.col(j) *= parameters.scale(static_cast<std::size_t>(j));
+        }
+        const Eigen::VectorXd change = jacobian.colPivHouseholderQr().solve(-residuals);
+        if (!change.allFinite()) {
+            return false;
+        }
+        Eigen::Map<Eigen::VectorXd>(parameters.scaled(), count) += change;
+        if (change.lpNorm<Eigen::Infinity>() <= 1e-14) {
+            break;
+        }
+    }
+    return true;
+}
+
+// The parabola E = c0 + c1 (V - Vc) + c2 (V - Vc)² by least squares; nothing without three
+// distinct volumes.
+std::optional<Eigen::Vector3d> parabola(const Points& points, const std::vector<std::size_t>& rows,
+                                        double Vc) {
+    const auto count = static_cast<Eigen::Index>(rows.size());
+    Eigen::MatrixXd A(count, 3);
+    Eigen::VectorXd b(count);
+    for (Eigen::Index r = 0; r < count; ++r) {
+        const std::size_t i = rows[static_cast<std::size_t>(r)];
+        const double d = points.V[i] - Vc;
+        A(r, 0) = 1.0;
+        A(r, 1) = d;
+        A(r, 2) = d * d;
+        b(r) = points.E[i];
+    }
+    const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(A);
+    if (qr.rank() < 3) {
+        return std::nullopt;
+    }
+    const Eigen::Vector3d c = qr.solve(b);
+    if (!c.allFinite()) {
+        return std::nullopt;
+    }
+    return c;
+}
+
+// The start: V0, E0 and K0 = V0 E''(V0) from the parabola through the five points of lowest
+// energy's neighbourhood (in volume order), or through all points when that one curves
+// down; K'0 from the order (4 where it is free), K''0 what the third order implies.
+std::optional<std::pair<EosModel, double>> startOf(const Points& points,
+                                                   const EnergyFitOptions& options) {
+    const std::size_t n = points.V.size();
+    std::vector<std::size_t> byVolume(n);
+    std::iota(byVolume.begin(), byVolume.end(), std::size_t{0});
+    std::sort(byVolume.begin(), byVolume.end(),
+              [&](std::size_t a, std::size_t b) { return points.V[a] < points.V[b]; });
+    const auto lowest = static_cast<std::size_t>(
+        std::min_element(byVolume.begin(), byVolume.end(),
+                         [&](std::size_t a, std::size_t b) { return points.E[a] < points.E[b]; }) -
+        byVolume.begin());
+    const std::size_t window = std::min<std::size_t>(5, n);
+    const std::size_t first = std::min(lowest > 2 ? lowest - 2 : 0, n - window);
+    const std::vector<std::size_t> near(byVolume.begin() + static_cast<std::ptrdiff_t>(first),
+                                        byVolume.begin() +
+                                            static_cast<std::ptrdiff_t>(first + window));
+    const double Vc = points.V[byVolume[lowest]];
+    std::optional<Eigen::Vector3d> c = parabola(points, near, Vc);
+    if (!c || !((*c)(2) > 0.0)) {
+        c = parabola(points, byVolume, Vc);
+    }
+    if (!c || !((*c)(2) > 0.0)) {
+        return std::nullopt;
+    }
+    // A vertex beyond the data starts at the lowest point instead; the fit then finds out.
+    double d = -(*c)(1) / (2.0 * (*c)(2));
+    if (!(Vc + d >= points.V[byVolume.front()] && Vc + d <= points.V[byVolume.back()])) {
+        d = 0.0;
+    }
+    EosModel model;
+    model.eosType = options.eosType;
+    model.eosOrder = options.eosOrder;
+    EosParameters& p = model.parameters;
+    p.V0 = Vc + d;
+    p.K0 = 2.0 * (*c)(2) * p.V0 * gigapascalPerElectronVoltPerCubicAngstrom;
+    p.Kp0 = 4.0;
+    EosModel third = model;
+    third.eosOrder = 3;
+    applyImpliedParameters(third);
+    p.Kpp0 = third.parameters.Kpp0;
+    applyImpliedParameters(model);
+    const double E0 = (*c)(0) + (*c)(1) * d + (*c)(2) * d * d;
+    return std::pair{model, E0};
+}
+
+std::string failureText(const ceres::Solver::Summary& summary) {
+    if (summary.termination_type == ceres::NO_CONVERGENCE) {
+        return "the fit did not converge in " + std::to_string(summary.iterations.size()) +
+               " iterations";
+    }
+    if (summary.iterations.empty()) {
+        return "the fit did not converge: the energies cannot be computed at the start values";
+    }
+    return "the fit did not converge (" + summary.message + ")";
+}
+
+constexpr std::array<const char*, energyParameterCount> parameterLabels{"E0", "V0", "K0", "K'0",
+                                                                        "K''0"};
+
+} // namespace
+
+EnergyFitResult fitEnergyVolume(const EnergyVolumeData& data, const EnergyFitOptions& options) {
+    // The fit reports its problems in its result; Ceres's log lines are not for the user.
+    static const bool quiet = [] {
+        FLAGS_minloglevel = google::GLOG_FATAL;
+        return true;
+    }();
+    static_cast<void>(quiet);
+    EnergyFitResult result;
+    result.model.eosType = options.eosType;
+    result.model.eosOrder = options.eosOrder;
+    const auto fail = [&](EnergyFitStatus status, std::string message) {
+        result.status = status;
+        result.message = std::move(message);
+        return result;
+    };
+
+    if (!eosHasOrder(options.eosType, options.eosOrder)) {
+        return fail(EnergyFitStatus::BadInput, std::string(eosFormOf(options.eosType).name) +
+                                                   " has no order " +
+                                                   std::to_string(options.eosOrder));
+    }
+    const std::size_t n = data.V.size();
+    if (data.E.size() != n || (!data.sigE.empty() && data.sigE.size() != n)) {
+        return fail(EnergyFitStatus::BadInput, "the volumes, energies and sigE differ in length (" +
+                                                   std::to_string(n) + ", " +
+                                                   std::to_string(data.E.size()) + ", " +
+                                                   std::to_string(data.sigE.size()) + ")");
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string point = "point " + std::to_string(i + 1) + ": ";
+        if (!std::isfinite(data.V[i]) || !std::isfinite(data.E[i])) {
+            return fail(EnergyFitStatus::BadInput, point + "the volume or energy is not a number");
+        }
+        if (!(data.V[i] > 0.0)) {
+            return fail(EnergyFitStatus::BadInput, point + "the volume is not above 0");
+        }
+        if (!data.sigE.empty() && !(data.sigE[i] > 0.0 && std::isfinite(data.sigE[i]))) {
+            return fail(EnergyFitStatus::BadInput, point + "sigE is not a number above 0");
+        }
+    }
+
+    result.refinedParameters = {EnergyParameter::E0, EnergyParameter::V0, EnergyParameter::K0};
+    if (!impliesKp0(options.eosType, options.eosOrder)) {
+        result.refinedParameters.push_back(EnergyParameter::Kp0);
+    }
+    if (!impliesKpp0(options.eosType, options.eosOrder)) {
+        result.refinedParameters.push_back(EnergyParameter::Kpp0);
+    }
+    const std::size_t refinedCount = result.refinedParameters.size();
+    result.n = n;
+    if (n < refinedCount + 2) {
+        return fail(EnergyFitStatus::TooFewPoints,
+                    std::to_string(n) + " points, but refining " + std::to_string(refinedCount) +
+                        " parameters needs at least " + std::to_string(refinedCount + 2));
+    }
+
+    // Energies relative to their mean, taken in the data's unit so that no digit of a large
+    // energy is lost to the conversion.
+    const double eV = electronVoltsPer(options.energyUnit);
+    const double A3 = cubicAngstromsPer(options.volumeUnit);
+    const double meanE =
+        std::accumulate(data.E.begin(), data.E.end(), 0.0) / static_cast<double>(n);
+    Points points;
+    double energySpan = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        points.V.push_back(data.V[i] * A3);
+        points.E.push_back((data.E[i] - meanE) * eV);
+        points.weight.push_back(data.sigE.empty() ? 1.0 : 1.0 / (data.sigE[i] * eV));
+        energySpan = std::max(energySpan, std::abs(points.E.back()));
+    }
+
+    const auto start = startOf(points, options);
+    if (!start) {
+        return fail(EnergyFitStatus::NoMinimum,
+                    "no minimum: no parabola through the energies curves upward");
+    }
+    Parameters parameters(start->first, start->second, result.refinedParameters,
+                          energySpan > 0.0 ? energySpan : 1.0);
+    EnergyResiduals cost(points, parameters);
+    ceres::Problem::Options problemOptions;
+    problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+    ceres::Problem problem(problemOptions);
+    problem.AddResidualBlock(&cost, nullptr, parameters.scaled());
+
+    ceres::Solver::Options solverOptions;
+    solverOptions.minimizer_type = ceres::TRUST_REGION;
+    solverOptions.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+    solverOptions.linear_solver_type = ceres::DENSE_QR;
+    solverOptions.max_num_iterations = options.maxIterations;
+    // Near the minimum a step changes the cost by less than the rounding of the cost itself:
+    // the minimiser stops there, and Gauss-Newton steps judged by their size finish the fit.
+    solverOptions.function_tolerance = 1e-12;
+    solverOptions.gradient_tolerance = 1e-15;
+    solverOptions.parameter_tolerance = 1e-12;
+    solverOptions.logging_type = ceres::SILENT;
+    solverOptions.num_threads = 1;
+    ceres::Solver::Summary summary;
+    ceres::Solve(solverOptions, &problem, &summary);
+    result.iterations = static_cast<int>(summary.iterations.size());
+    if (summary.termination_type != ceres::CONVERGENCE) {
+        return fail(EnergyFitStatus::NotConverged, failureText(summary));
+    }
+
+    if (!polish(points, parameters)) {
+        return fail(EnergyFitStatus::NotConverged,
+                    "the fit did not converge (an energy is not a number near the solution)");
+    }
+    double E0 = 0.0;
+    const EosModel fitted = parameters.modelOf(parameters.scaled(), E0);
+    const EosParameters& p = fitted.parameters;
+    const std::string volumeUnit(volumeUnitName(options.volumeUnit));
+    if (!(p.K0 > 0.0)) {
+        return fail(EnergyFitStatus::NonPositiveK0,
+                    "no minimum: the fitted K0 = " + numberText(p.K0) + " GPa is not above 0");
+    }
+    const auto [lowV, highV] = std::minmax_element(points.V.begin(), points.V.end());
+    if (p.V0 < *lowV || p.V0 > *highV) {
+        return fail(EnergyFitStatus::V0OutsideData,
+                    "the fitted V0 = " + numberText(p.V0 / A3) + " " + volumeUnit +
+                        " lies outside the data's volumes (" + numberText(*lowV / A3) + " to " +
+                        numberText(*highV / A3) + " " + volumeUnit +
+                        "): their minimum is not bracketed");
+    }
+
+    // Residuals and Jacobian at the solution, in eV, Å³ and GPa.
+    Eigen::VectorXd residuals(static_cast<Eigen::Index>(n));
+    RowMajorMatrix jacobian(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(refinedCount));
+    if (!evaluate(points, fitted, E0, result.refinedParameters, residuals.data(),
+                  jacobian.data())) {
+        return fail(EnergyFitStatus::NotConverged,
+                    "the fit did not converge (an energy is not a number at the solution)");
+    }
+    // (JᵀWJ)⁻¹ from the SVD of the Jacobian with columns of unit length; a singular value
+    // below 1e-7 of the largest leaves esd's without a digit worth printing.
+    const Eigen::VectorXd norms = jacobian.colwise().norm();
+    const Eigen::MatrixXd normalised = jacobian * norms.cwiseInverse().asDiagonal();
+    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(normalised, Eigen::ComputeThinV);
+    const Eigen::VectorXd& singular = svd.singularValues();
+    const Eigen::Index last = singular.size() - 1;
+    if (!(singular(last) > 1e-7 * singular(0))) {
+        Eigen::Index worst = 0;
+        svd.matrixV().col(last).cwiseAbs().maxCoeff(&worst);
+        return fail(EnergyFitStatus::Unresolved,
+                    std::string("the data do not resolve ") +
+                        parameterLabels[indexOf(
+                            result.refinedParameters[static_cast<std::size_t>(worst)])] +
+                        " (singular covariance)");
+    }
+    const Eigen::MatrixXd inverseSquares =
+        singular.array().square().inverse().matrix().asDiagonal();
+    Eigen::MatrixXd covariance = norms.cwiseInverse().asDiagonal() * svd.matrixV() *
+                                 inverseSquares * svd.matrixV().transpose() *
+                                 norms.cwiseInverse().asDiagonal();
+
+    const double chi2 = residuals.squaredNorm(); // eV² without sigE
+    result.dof = n - refinedCount;
+    result.esdScaledByResidual = data.sigE.empty();
+    if (result.esdScaledByResidual) {
+        covariance *= chi2 / static_cast<double>(result.dof);
+    }
+    // To the data's units: E0 by 1/eV, V0 by 1/A3.
+    Eigen::VectorXd toData(static_cast<Eigen::Index>(refinedCount));
+    for (std::size_t j = 0; j < refinedCount; ++j) {
+        const EnergyParameter parameter = result.refinedParameters[j];
+        toData(static_cast<Eigen::Index>(j)) = parameter == EnergyParameter::E0   ? 1.0 / eV
+                                               : parameter == EnergyParameter::V0 ? 1.0 / A3
+                                                                                  : 1.0;
+    }
+    result.covariance = toData.asDiagonal() * covariance * toData.asDiagonal();
+    const Eigen::VectorXd sigmas = result.covariance.diagonal().cwiseSqrt();
+    result.correlation = result.covariance.array() / (sigmas * sigmas.transpose()).array();
+    for (std::size_t j = 0; j < refinedCount; ++j) {
+        result.esd[indexOf(result.refinedParameters[j])] = sigmas(static_cast<Eigen::Index>(j));
+    }
+
+    result.model = fitted;
+    result.model.parameters.V0 = p.V0 / A3;
+    result.E0 = meanE + E0 / eV;
+    result.chi2 = result.esdScaledByResidual ? chi2 / (eV * eV) : chi2;
+    result.residuals.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        result.residuals[i] = -residuals(static_cast<Eigen::Index>(i)) / points.weight[i] / eV;
+    }
+    if (!impliesKp0(options.eosType, options.eosOrder) &&
+        (p.Kp0 < plausibleKp0Low || p.Kp0 > plausibleKp0High)) {
+        result.warnings.push_back("K'0 = " + numberText(p.Kp0) + " lies outside " +
+                                  numberText(plausibleKp0Low) + " to " +
+                                  numberText(plausibleKp0High) + ", the range real solids show");
+    }
+    result.status = EnergyFitStatus::Converged;
+    return result;
+}
+
+} // namespace isoberg
