@@ -448,10 +448,10 @@ EnergyFitResult fitEnergyVolume(const EnergyVolumeData& data, const EnergyFitOpt
         result.residuals[i] = -residuals(static_cast<Eigen::Index>(i)) / points.weight[i] / eV;
     }
     if (!impliesKp0(options.eosType, options.eosOrder) &&
-        (p.Kp0 < plausibleKp0Low || p.Kp0 > plausibleKp0High)) {
+        (p.Kp0 < lowestUsualKp0 || p.Kp0 > highestUsualKp0)) {
         result.warnings.push_back("K'0 = " + numberText(p.Kp0) + " lies outside " +
-                                  numberText(plausibleKp0Low) + " to " +
-                                  numberText(plausibleKp0High) + ", the range real solids show");
+                                  numberText(lowestUsualKp0) + " to " +
+                                  numberText(highestUsualKp0) + ", the range real solids show");
     }
     result.status = EnergyFitStatus::Converged;
     return result;

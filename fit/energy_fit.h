@@ -3,6 +3,7 @@
 #include "engine/energy_units.h"
 #include "engine/energy_volume.h"
 #include "engine/eos_model.h"
+#include "fit/eos_fit.h"
 
 #include <Eigen/Core>
 
@@ -46,11 +47,6 @@ enum class EnergyFitStatus {
     NotConverged,  // the minimiser stopped without meeting its tolerances
     Unresolved,    // the data do not resolve a parameter: the covariance is singular
 };
-
-// The K'0 of real solids lies between 2 and 10 (metals and oxides about 4 to 6, soft
-// molecular solids up to about 9); a refined K'0 outside stands with a warning.
-inline constexpr double plausibleKp0Low = 2.0;
-inline constexpr double plausibleKp0High = 10.0;
 
 struct EnergyFitResult {
     EnergyFitStatus status = EnergyFitStatus::BadInput;

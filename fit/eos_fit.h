@@ -25,7 +25,8 @@ using FitParameter = Parameter;
 inline constexpr std::size_t fitParameterCount = refinableCount;
 inline constexpr std::array<FitParameter, fitParameterCount> allFitParameters = refinableParameters;
 
-// K'0 of real solids lies in this range; a fit outside it stands, with a warning.
+// K'0 of real solids lies in this range (metals and oxides about 4 to 6, soft molecular solids
+// up to about 9); a fit outside it stands, with a warning.
 inline constexpr double lowestUsualKp0 = 2.0;
 inline constexpr double highestUsualKp0 = 10.0;
 
