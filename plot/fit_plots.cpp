@@ -63,21 +63,28 @@ DrawnPoints drawPoints(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fi
     drawn.used = scatterGraph(plot, rect, false);
     drawn.excluded = scatterGraph(plot, rect, true);
     for (const bool used : {true, false}) {
+        std::vector<std::size_t>& indices = used ? drawn.usedPoints : drawn.excludedPoints;
+        for (std::size_t i = 0; i < fit.points.size(); ++i) {
+            const PointResult& point = fit.points[i];
+            if (point.used == used && std::isfinite(x(point)) && std::isfinite(y(point))) {
+                indices.push_back(i);
+            }
+        }
+        // A graph takes its points in the order of x: it finds what is in view, and which point
+        // is under the mouse, by bisection.
+        std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
+            return x(fit.points[a]) < x(fit.points[b]);
+        });
         QVector<double> xs;
         QVector<double> ys;
         QVector<double> xErrors;
         QVector<double> yErrors;
-        std::vector<std::size_t>& indices = used ? drawn.usedPoints : drawn.excludedPoints;
-        for (std::size_t i = 0; i < fit.points.size(); ++i) {
+        for (const std::size_t i : indices) {
             const PointResult& point = fit.points[i];
-            if (point.used != used || !std::isfinite(x(point)) || !std::isfinite(y(point))) {
-                continue;
-            }
             xs.push_back(x(point));
             ys.push_back(y(point));
             xErrors.push_back(std::isfinite(sigX(point)) ? sigX(point) : 0.0);
             yErrors.push_back(std::isfinite(sigY(point)) ? sigY(point) : 0.0);
-            indices.push_back(i);
         }
         QCPGraph* graph = used ? drawn.used : drawn.excluded;
         graph->setData(xs, ys, true);
@@ -91,7 +98,8 @@ DrawnPoints drawPoints(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fi
 QCPGraph* lineGraph(QCustomPlot& plot, QCPAxisRect& rect, const QVector<double>& xs,
                     const QVector<double>& ys) {
     QCPGraph* graph = plot.addGraph(bottom(rect), left(rect));
-    graph->setData(xs, ys, true);
+    // Sorted by the graph: a line may run towards smaller x (the strain of Vinet's form).
+    graph->setData(xs, ys);
     graph->setPen(QPen(curveColour, 1.6));
     graph->setName("fit");
     return graph;
