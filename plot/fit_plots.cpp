@@ -44,8 +44,22 @@ QCPGraph* scatterGraph(QCustomPlot& plot, QCPAxisRect& rect, bool hollow) {
     return graph;
 }
 
+// Error bars that the mouse passes through. A plot asks every plottable under the mouse whether
+// it is hit, for each wheel step and click; error bars answer by measuring the distance to
+// each of their bars, 4.1 s of CPU for one wheel step at 10,000 points (fitgui_bench), while
+// the points they belong to answer for them.
+class ErrorBars final : public QCPErrorBars {
+  public:
+    using QCPErrorBars::QCPErrorBars;
+    double selectTest(const QPointF&, bool, QVariant*) const override { return -1.0; }
+};
+
 void addErrorBars(QCPGraph* graph, QCPErrorBars::ErrorType type, const QVector<double>& errors) {
-    auto* bars = new QCPErrorBars(graph->keyAxis(), graph->valueAxis());
+    // Bars of no length draw nothing but cost their time.
+    if (std::all_of(errors.begin(), errors.end(), [](double error) { return error == 0.0; })) {
+        return;
+    }
+    auto* bars = new ErrorBars(graph->keyAxis(), graph->valueAxis());
     bars->setDataPlottable(graph);
     bars->setErrorType(type);
     bars->setData(errors);
@@ -298,7 +312,6 @@ DrawnPoints showPressureVolume(QCustomPlot& plot, const FitResult& fit, const Pl
     pv->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
     residuals->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
     DrawnPoints drawn = drawPressureVolume(plot, *pv, residuals, fit, labels);
-    plot.replot();
     return drawn;
 }
 
@@ -308,7 +321,6 @@ DrawnPoints showStrainPlot(QCustomPlot& plot, const FitResult& fit, const PlotLa
     QCPAxisRect* rect = newRect(plot);
     plot.plotLayout()->addElement(0, 0, rect);
     DrawnPoints drawn = drawStrainPlot(plot, *rect, fit, labels);
-    plot.replot();
     return drawn;
 }
 
@@ -318,7 +330,6 @@ bool showEllipsePlot(QCustomPlot& plot, const FitResult& fit, const PlotLabels& 
     QCPAxisRect* rect = newRect(plot);
     plot.plotLayout()->addElement(0, 0, rect);
     const bool drawn = drawEllipsePlot(plot, *rect, fit, labels);
-    plot.replot();
     return drawn;
 }
 

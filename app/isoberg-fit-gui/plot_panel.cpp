@@ -35,12 +35,14 @@ FitResult pointsAlone(const FitResult& failed, const PvData& data) {
     return shown;
 }
 
-// Ticks far enough apart for their labels: about one per 90 pixels of axis.
+// Ticks far enough apart for their labels: about one per 90 pixels of the plot's width, less
+// the room of the axis on the left.
 void spaceTicks(QCustomPlot& plot) {
+    const int ticks = std::clamp((plot.width() - 80) / 90, 2, 6);
     for (QCPAxis* axis : axesOf(plot)) {
-        const int length = axis->orientation() == Qt::Horizontal ? axis->axisRect()->width()
-                                                                 : axis->axisRect()->height();
-        axis->ticker()->setTickCount(std::clamp(length / 90, 2, 6));
+        if (axis->orientation() == Qt::Horizontal) {
+            axis->ticker()->setTickCount(ticks);
+        }
     }
 }
 
@@ -100,6 +102,7 @@ void PlotPanel::draw(const FitResult& fit, const PvData& points, const QString& 
     const PlotLabels labels = plotLabelsOf(points);
     const FitResult shown = fit.converged() ? FitResult{} : pointsAlone(fit, points);
     const FitResult& drawnFit = fit.converged() ? fit : shown;
+    pv_->clearItems();
     pvPoints_ = remember(showPressureVolume(*pv_, drawnFit, labels), drawnFit);
     strainPoints_ = remember(showStrainPlot(*strain_, fit, labels), fit);
     showEllipsePlot(*ellipse_, fit, labels);
@@ -126,9 +129,11 @@ void PlotPanel::draw(const FitResult& fit, const PvData& points, const QString& 
         }
     }
     for (QCustomPlot* plot : plots()) {
-        plot->replot();
         spaceTicks(*plot);
-        plot->replot();
+        // A hidden plot is drawn when it is first shown and sized.
+        if (plot->isVisible()) {
+            plot->replot();
+        }
     }
 }
 
@@ -174,6 +179,8 @@ bool PlotPanel::eventFilter(QObject* watched, QEvent* event) {
                 emit pointHovered(pointUnderMouse(plot, mouse->position()),
                                   mouse->globalPosition().toPoint());
             }
+        } else if (event->type() == QEvent::Resize) {
+            spaceTicks(*plot);
         } else if (event->type() == QEvent::MouseButtonPress) {
             pressedAt_ = static_cast<QMouseEvent*>(event)->position();
         } else if (event->type() == QEvent::MouseButtonRelease) {
