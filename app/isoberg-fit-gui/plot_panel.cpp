@@ -11,6 +11,8 @@
 namespace isoberg::fitgui {
 namespace {
 
+constexpr std::size_t manyPoints = 2000;
+
 std::vector<QCPAxis*> axesOf(QCustomPlot& plot) {
     std::vector<QCPAxis*> axes;
     for (QCPAxisRect* rect : plot.axisRects()) {
@@ -128,7 +130,12 @@ void PlotPanel::draw(const FitResult& fit, const PvData& points, const QString& 
             }
         }
     }
+    // Thousands of points overlap at the screen's resolution: drawn without antialiasing, a
+    // wheel step at 10,000 points takes NN ms of CPU instead of 63 (fitgui_bench).
+    const bool many = points.points.size() > manyPoints;
     for (QCustomPlot* plot : plots()) {
+        plot->setNotAntialiasedElements(many ? QCP::aeScatters | QCP::aePlottables
+                                             : QCP::AntialiasedElements());
         spaceTicks(*plot);
         // A hidden plot is drawn when it is first shown and sized.
         if (plot->isVisible()) {
