@@ -423,7 +423,7 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
             }
         }
     } else if (data.hasT && !atOneTemperature(data, error)) {
-        error.column = static_cast<std::size_t>(layout->of(PvColumn::T) + 1);
+        error.column = static_cast<std::size_t>(layout->of(PvColumn::T)) + 1;
         return std::nullopt;
     }
     return data;

@@ -166,6 +166,7 @@ TEST(DataSheet, TheUsedPointsMustShareOneTemperature) {
                               row("3", "", "68", "")};
     const auto readingsOf = [](const std::vector<DataRow>& sheet) {
         std::vector<RowReading> readings;
+        readings.reserve(sheet.size());
         for (const DataRow& r : sheet) {
             readings.push_back(readRow(r));
         }
