@@ -1,5 +1,7 @@
 #include "fit/energy_fit.h"
 
+#include "model/number_text.h"
+
 #include "engine/eos_catalogue.h"
 
 #include <Eigen/Dense>
@@ -20,14 +22,6 @@ using units::gigapascalPerElectronVoltPerCubicAngstrom;
 
 std::size_t indexOf(EnergyParameter parameter) {
     return static_cast<std::size_t>(parameter);
-}
-
-// A number for a message, in the C locale's digits.
-std::string numberText(double value) {
-    std::array<char, 32> text{};
-    const auto end =
-        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 6);
-    return {text.data(), end.ptr};
 }
 
 // The points as the minimiser sees them: eV relative to the mean, Å³, and each residual's
@@ -377,14 +371,14 @@ EnergyFitResult fitEnergyVolume(const EnergyVolumeData& data, const EnergyFitOpt
     const std::string volumeUnit(volumeUnitName(options.volumeUnit));
     if (!(p.K0 > 0.0)) {
         return fail(EnergyFitStatus::NonPositiveK0,
-                    "no minimum: the fitted K0 = " + numberText(p.K0) + " GPa is not above 0");
+                    "no minimum: the fitted K0 = " + roundedText(p.K0, 6) + " GPa is not above 0");
     }
     const auto [lowV, highV] = std::minmax_element(points.V.begin(), points.V.end());
     if (p.V0 < *lowV || p.V0 > *highV) {
         return fail(EnergyFitStatus::V0OutsideData,
-                    "the fitted V0 = " + numberText(p.V0 / A3) + " " + volumeUnit +
-                        " lies outside the data's volumes (" + numberText(*lowV / A3) + " to " +
-                        numberText(*highV / A3) + " " + volumeUnit +
+                    "the fitted V0 = " + roundedText(p.V0 / A3, 6) + " " + volumeUnit +
+                        " lies outside the data's volumes (" + roundedText(*lowV / A3, 6) + " to " +
+                        roundedText(*highV / A3, 6) + " " + volumeUnit +
                         "): their minimum is not bracketed");
     }
 
@@ -449,9 +443,9 @@ EnergyFitResult fitEnergyVolume(const EnergyVolumeData& data, const EnergyFitOpt
     }
     if (!impliesKp0(options.eosType, options.eosOrder) &&
         (p.Kp0 < lowestUsualKp0 || p.Kp0 > highestUsualKp0)) {
-        result.warnings.push_back("K'0 = " + numberText(p.Kp0) + " lies outside " +
-                                  numberText(lowestUsualKp0) + " to " +
-                                  numberText(highestUsualKp0) + ", the range real solids show");
+        result.warnings.push_back("K'0 = " + roundedText(p.Kp0, 6) + " lies outside " +
+                                  roundedText(lowestUsualKp0, 6) + " to " +
+                                  roundedText(highestUsualKp0, 6) + ", the range real solids show");
     }
     result.status = EnergyFitStatus::Converged;
     return result;

@@ -364,19 +364,25 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
                 return std::nullopt;
             }
         }
-    } else if (data.hasT) {
-        for (const PvPoint& point : data.points) {
-            if (point.T != data.points.front().T) {
-                error = {"the data are at more than one temperature (" +
-                             shortestText(data.points.front().T) + " and " + shortestText(point.T) +
-                             " on line " + std::to_string(point.line) +
-                             "); --temperature picks the rows of one",
-                         point.line, static_cast<std::size_t>(layout->of(PvColumn::T) + 1)};
-                return std::nullopt;
-            }
-        }
+    } else if (data.hasT && !atOneTemperature(data, error)) {
+        error.column = static_cast<std::size_t>(layout->of(PvColumn::T)) + 1;
+        return std::nullopt;
     }
     return data;
+}
+
+bool atOneTemperature(const PvData& data, PvReadError& error) {
+    for (const PvPoint& point : data.points) {
+        if (point.T != data.points.front().T) {
+            error = {"the data are at more than one temperature (" +
+                         shortestText(data.points.front().T) + " and " + shortestText(point.T) +
+                         " on line " + std::to_string(point.line) +
+                         "); fit the rows of one temperature at a time",
+                     point.line, 0};
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace isoberg

@@ -100,6 +100,10 @@ std::string pointProblem(const PvPoint& point);
 std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& layout,
                                  std::size_t rowNumber, PvReadError& error);
 
+/// Whether every point of `data` is at the temperature of the first; when not, false, with the
+/// reason and the line of the first point at another in `error`.
+bool atOneTemperature(const PvData& data, PvReadError& error);
+
 /// The whole data set of a text: every rule of the format, temperature selection and
 /// exclusions applied. Nothing, with the reason in `error`, on the first problem.
 std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& options,

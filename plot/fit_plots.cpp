@@ -44,8 +44,22 @@ QCPGraph* scatterGraph(QCustomPlot& plot, QCPAxisRect& rect, bool hollow) {
     return graph;
 }
 
+// Error bars that the mouse passes through. A plot asks every plottable under the mouse whether
+// it is hit, for each wheel step and click; error bars answer by measuring the distance to
+// each of their bars, 4.1 s of CPU for one wheel step at 10,000 points (fitgui_bench), while
+// the points they belong to answer for them.
+class ErrorBars final : public QCPErrorBars {
+  public:
+    using QCPErrorBars::QCPErrorBars;
+    double selectTest(const QPointF&, bool, QVariant*) const override { return -1.0; }
+};
+
 void addErrorBars(QCPGraph* graph, QCPErrorBars::ErrorType type, const QVector<double>& errors) {
-    auto* bars = new QCPErrorBars(graph->keyAxis(), graph->valueAxis());
+    // Bars of no length draw nothing but cost their time.
+    if (std::all_of(errors.begin(), errors.end(), [](double error) { return error == 0.0; })) {
+        return;
+    }
+    auto* bars = new ErrorBars(graph->keyAxis(), graph->valueAxis());
     bars->setDataPlottable(graph);
     bars->setErrorType(type);
     bars->setData(errors);
@@ -63,21 +77,28 @@ DrawnPoints drawPoints(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fi
     drawn.used = scatterGraph(plot, rect, false);
     drawn.excluded = scatterGraph(plot, rect, true);
     for (const bool used : {true, false}) {
+        std::vector<std::size_t>& indices = used ? drawn.usedPoints : drawn.excludedPoints;
+        for (std::size_t i = 0; i < fit.points.size(); ++i) {
+            const PointResult& point = fit.points[i];
+            if (point.used == used && std::isfinite(x(point)) && std::isfinite(y(point))) {
+                indices.push_back(i);
+            }
+        }
+        // A graph takes its points in the order of x: it finds what is in view, and which point
+        // is under the mouse, by bisection.
+        std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
+            return x(fit.points[a]) < x(fit.points[b]);
+        });
         QVector<double> xs;
         QVector<double> ys;
         QVector<double> xErrors;
         QVector<double> yErrors;
-        std::vector<std::size_t>& indices = used ? drawn.usedPoints : drawn.excludedPoints;
-        for (std::size_t i = 0; i < fit.points.size(); ++i) {
+        for (const std::size_t i : indices) {
             const PointResult& point = fit.points[i];
-            if (point.used != used || !std::isfinite(x(point)) || !std::isfinite(y(point))) {
-                continue;
-            }
             xs.push_back(x(point));
             ys.push_back(y(point));
             xErrors.push_back(std::isfinite(sigX(point)) ? sigX(point) : 0.0);
             yErrors.push_back(std::isfinite(sigY(point)) ? sigY(point) : 0.0);
-            indices.push_back(i);
         }
         QCPGraph* graph = used ? drawn.used : drawn.excluded;
         graph->setData(xs, ys, true);
@@ -91,7 +112,8 @@ DrawnPoints drawPoints(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fi
 QCPGraph* lineGraph(QCustomPlot& plot, QCPAxisRect& rect, const QVector<double>& xs,
                     const QVector<double>& ys) {
     QCPGraph* graph = plot.addGraph(bottom(rect), left(rect));
-    graph->setData(xs, ys, true);
+    // Sorted by the graph: a line may run towards smaller x (the strain of Vinet's form).
+    graph->setData(xs, ys);
     graph->setPen(QPen(curveColour, 1.6));
     graph->setName("fit");
     return graph;
@@ -290,7 +312,6 @@ DrawnPoints showPressureVolume(QCustomPlot& plot, const FitResult& fit, const Pl
     pv->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
     residuals->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
     DrawnPoints drawn = drawPressureVolume(plot, *pv, residuals, fit, labels);
-    plot.replot();
     return drawn;
 }
 
@@ -300,7 +321,6 @@ DrawnPoints showStrainPlot(QCustomPlot& plot, const FitResult& fit, const PlotLa
     QCPAxisRect* rect = newRect(plot);
     plot.plotLayout()->addElement(0, 0, rect);
     DrawnPoints drawn = drawStrainPlot(plot, *rect, fit, labels);
-    plot.replot();
     return drawn;
 }
 
@@ -310,7 +330,6 @@ bool showEllipsePlot(QCustomPlot& plot, const FitResult& fit, const PlotLabels& 
     QCPAxisRect* rect = newRect(plot);
     plot.plotLayout()->addElement(0, 0, rect);
     const bool drawn = drawEllipsePlot(plot, *rect, fit, labels);
-    plot.replot();
     return drawn;
 }
 

@@ -57,7 +57,8 @@ bool drawEllipsePlot(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fit,
 bool hasStrainPlot(const FitResult& fit);
 bool hasEllipsePlot(const FitResult& fit);
 
-// Whole widgets: each clears `plot` and lays out its own axis rects.
+// Whole widgets: each clears `plot` and lays out its own axis rects; the caller replots, once
+// for all it changes.
 DrawnPoints showPressureVolume(QCustomPlot& plot, const FitResult& fit, const PlotLabels& labels);
 DrawnPoints showStrainPlot(QCustomPlot& plot, const FitResult& fit, const PlotLabels& labels);
 bool showEllipsePlot(QCustomPlot& plot, const FitResult& fit, const PlotLabels& labels);

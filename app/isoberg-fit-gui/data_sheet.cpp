@@ -1,10 +1,14 @@
 #include "data_sheet.h"
 
+#include "fit/fit_report.h"
 #include "fit/pv_data.h"
 #include "model/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
+#include <tuple>
 
 namespace isoberg::fitgui {
 namespace {
@@ -54,24 +58,6 @@ std::vector<std::string> splitOn(std::string_view line, char separator) {
     }
 }
 
-std::vector<std::string> splitOnBlanks(std::string_view line) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
-            ++i;
-        }
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-            ++i;
-        }
-        if (i > start) {
-            fields.emplace_back(line.substr(start, i - start));
-        }
-    }
-    return fields;
-}
-
 // A field such as "1,5" or "-0,25e3": digits, one comma, digits, and no dot.
 std::string withDecimalPoint(std::string field) {
     if (std::count(field.begin(), field.end(), ',') == 1 && field.find('.') == std::string::npos) {
@@ -106,85 +92,179 @@ RowReading readRow(const DataRow& row) {
     if (blank) {
         return reading;
     }
-    const auto fail = [&reading](Column column, std::string reason) {
-        reading.status = RowReading::Status::Bad;
-        reading.badColumn = column;
-        reading.reason = std::move(reason);
+    reading.status = RowReading::Status::Bad;
+    for (const Column needed : {Column::P, Column::V}) {
+        if (trimmed(row.cells[static_cast<std::size_t>(needed)]).empty()) {
+            reading.badColumn = needed;
+            reading.reason = std::string(columnName(needed)) + " is missing";
+            return reading;
+        }
+    }
+    // The table's columns are the file format's, in its order; an empty T is no temperature.
+    ColumnLayout layout;
+    for (std::size_t c = 0; c < dataColumnCount; ++c) {
+        layout.index[c] = static_cast<int>(c);
+    }
+    const bool hasT = !trimmed(row.cells[static_cast<std::size_t>(Column::T)]).empty();
+    if (!hasT) {
+        layout.index[static_cast<std::size_t>(PvColumn::T)] = -1;
+    }
+    const RawTable::Row raw{{row.cells.begin(), row.cells.end()}, 0};
+    PvReadError error;
+    const auto point = readPvRow(raw, layout, 0, error);
+    if (!point) {
+        reading.reason = error.message;
+        if (error.column >= 1 && error.column <= dataColumnCount) {
+            reading.badColumn = static_cast<Column>(error.column - 1);
+        }
         return reading;
-    };
-    std::array<std::optional<double>, dataColumnCount> values;
-    for (std::size_t i = 0; i < dataColumnCount; ++i) {
-        const std::string_view cell = trimmed(row.cells[i]);
-        const auto column = static_cast<Column>(i);
-        if (cell.empty()) {
-            continue;
-        }
-        values[i] = parseNumber(cell);
-        if (!values[i]) {
-            return fail(column, std::string(columnName(column)) + ": \"" + std::string(cell) +
-                                    "\" is not a number");
-        }
-    }
-    if (!values[0]) {
-        return fail(Column::P, "P is missing");
-    }
-    if (!values[2]) {
-        return fail(Column::V, "V is missing");
-    }
-    if (*values[2] <= 0.0) {
-        return fail(Column::V, "V must be above 0");
-    }
-    if (values[1].value_or(0.0) < 0.0) {
-        return fail(Column::SigP, "sigP must not be negative");
-    }
-    if (values[3].value_or(0.0) < 0.0) {
-        return fail(Column::SigV, "sigV must not be negative");
     }
     reading.status = RowReading::Status::Point;
-    reading.P = *values[0];
-    reading.sigP = values[1].value_or(0.0);
-    reading.V = *values[2];
-    reading.sigV = values[3].value_or(0.0);
-    reading.T = values[4];
+    reading.P = point->P;
+    reading.sigP = point->sigP;
+    reading.V = point->V;
+    reading.sigV = point->sigV;
+    if (hasT) {
+        reading.T = point->T;
+    }
     return reading;
 }
 
-std::vector<std::vector<std::string>> splitPastedBlock(std::string_view text) {
-    const bool tabs = text.find('\t') != std::string_view::npos;
-    const bool semicolons = !tabs && text.find(';') != std::string_view::npos;
-    const bool commas = !tabs && !semicolons && text.find(',') != std::string_view::npos;
-    std::vector<std::vector<std::string>> rows;
-    for (const std::string_view rawLine : lines(text)) {
-        const std::string_view line = rawLine.substr(0, rawLine.find_last_not_of("\r\n") + 1);
-        if (trimmed(line).empty()) {
+SheetPoints sheetPoints(const std::vector<DataRow>& rows, const std::vector<RowReading>& readings,
+                        const std::string& pressureUnit, const std::string& volumeUnit) {
+    SheetPoints sheet;
+    sheet.data.pressureUnit = pressureUnit;
+    sheet.data.volumeUnit = volumeUnit;
+    PvData heated; // the used points that give a temperature
+    for (std::size_t r = 0; r < rows.size() && r < readings.size(); ++r) {
+        const RowReading& reading = readings[r];
+        if (reading.status != RowReading::Status::Point) {
             continue;
         }
+        PvPoint point;
+        point.P = reading.P;
+        point.sigP = reading.sigP;
+        point.V = reading.V;
+        point.sigV = reading.sigV;
+        point.T = reading.T.value_or(std::nan(""));
+        point.use = rows[r].use;
+        point.row = r + 1;
+        point.line = r + 1;
+        sheet.data.hasSigP = sheet.data.hasSigP || point.sigP > 0.0;
+        sheet.data.hasSigV = sheet.data.hasSigV || point.sigV > 0.0;
+        sheet.data.hasT = sheet.data.hasT || reading.T.has_value();
+        if (point.use && reading.T) {
+            heated.points.push_back(point);
+        }
+        sheet.data.points.push_back(point);
+        sheet.rows.push_back(static_cast<int>(r));
+    }
+    PvReadError error;
+    if (!atOneTemperature(heated, error)) {
+        sheet.problem = "the used points are at more than one temperature (" +
+                        shortestText(heated.points.front().T) + " in row " +
+                        std::to_string(heated.points.front().row) + ", another in row " +
+                        std::to_string(error.line) +
+                        "); this is an isothermal fit, so untick the points that are not at "
+                        "one temperature";
+    } else if (!heated.points.empty()) {
+        sheet.temperature = heated.points.front().T;
+    }
+    return sheet;
+}
+
+std::vector<std::vector<std::string>> splitPastedBlock(std::string_view text) {
+    std::vector<std::string_view> kept;
+    for (const std::string_view rawLine : lines(text)) {
+        const std::string_view line = rawLine.substr(0, rawLine.find_last_not_of("\r\n") + 1);
+        const std::string_view bare = trimmed(line);
+        if (!bare.empty() && bare.front() != '#') {
+            kept.push_back(line);
+        }
+    }
+    const auto holds = [&kept](char c) {
+        return std::any_of(kept.begin(), kept.end(), [c](std::string_view line) {
+            return line.find(c) != std::string_view::npos;
+        });
+    };
+    const bool tabs = holds('\t');
+    const bool semicolons = !tabs && holds(';');
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string_view line : kept) {
         std::vector<std::string> fields;
         if (tabs || semicolons) {
             fields = splitOn(line, tabs ? '\t' : ';');
             for (std::string& field : fields) {
                 field = withDecimalPoint(std::move(field));
             }
-        } else if (commas) {
-            fields = splitOn(line, ',');
         } else {
-            fields = splitOnBlanks(line);
+            fields = splitTable(line).header;
         }
         rows.push_back(std::move(fields));
     }
     return rows;
 }
 
-std::optional<std::vector<Column>> headerColumns(const std::vector<std::string>& fields) {
-    std::vector<Column> columns;
-    for (const std::string& field : fields) {
-        const auto column = columnFromName(field);
-        if (!column) {
-            return std::nullopt;
-        }
-        columns.push_back(*column);
+std::optional<SheetBlock> readSheetText(std::string_view text, std::optional<Column> firstColumn,
+                                        std::string& error) {
+    const auto fields = splitPastedBlock(text);
+    if (fields.empty()) {
+        error = "the text holds no data";
+        return std::nullopt;
     }
-    return columns;
+    SheetBlock block;
+    const bool namesAColumn =
+        std::any_of(fields.front().begin(), fields.front().end(),
+                    [](const std::string& field) { return pvColumnFromName(field).has_value(); });
+    if (!namesAColumn && firstColumn) {
+        for (auto c = static_cast<std::size_t>(*firstColumn); c < dataColumnCount; ++c) {
+            block.columns.push_back(static_cast<Column>(c));
+        }
+        for (const auto& line : fields) {
+            DataRow row;
+            for (std::size_t f = 0; f < line.size() && f < block.columns.size(); ++f) {
+                row.cells[static_cast<std::size_t>(block.columns[f])] = line[f];
+            }
+            block.rows.push_back(std::move(row));
+        }
+        return block;
+    }
+    PvReadError readError;
+    const auto layout = layoutOfHeader(fields.front(), PvReadOptions{}, readError);
+    if (!layout) {
+        error = readError.message;
+        return std::nullopt;
+    }
+    const auto cellOf = [](const std::vector<std::string>& line, int field) -> const std::string* {
+        return field >= 0 && static_cast<std::size_t>(field) < line.size()
+                   ? &line[static_cast<std::size_t>(field)]
+                   : nullptr;
+    };
+    for (std::size_t c = 0; c < dataColumnCount; ++c) {
+        if (layout->index[c] >= 0) {
+            block.columns.push_back(static_cast<Column>(c));
+        }
+    }
+    const int use = layout->of(PvColumn::Use);
+    block.givesUse = use >= 0;
+    for (std::size_t l = 1; l < fields.size(); ++l) {
+        DataRow row;
+        for (std::size_t c = 0; c < dataColumnCount; ++c) {
+            if (const std::string* cell = cellOf(fields[l], layout->index[c])) {
+                row.cells[c] = *cell;
+            }
+        }
+        if (const std::string* cell = cellOf(fields[l], use)) {
+            row.use = parseNumber(*cell).value_or(1.0) != 0.0;
+        }
+        block.rows.push_back(std::move(row));
+    }
+    // The units come from the header's cells and the comments, as a data file's do.
+    RawTable named;
+    named.header = fields.front();
+    named.comments = splitTable(text).comments;
+    std::tie(block.pressureUnit, block.volumeUnit) = unitsOfTable(named);
+    return block;
 }
 
 } // namespace isoberg::fitgui

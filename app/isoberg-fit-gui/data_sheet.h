@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fit/pv_data.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -38,17 +40,45 @@ struct RowReading {
     std::optional<double> T;
 };
 
-/// Reads one row: P and V are needed, V above 0, the sigmas not negative.
+/// Reads one row by the fit library's rules for a data row: P and V are needed, V above 0, the
+/// sigmas not negative; an empty T is no temperature.
 RowReading readRow(const DataRow& row);
 
-/// Splits a block pasted from the clipboard into rows of fields. A block with a tab in it comes
-/// from a spreadsheet: fields are separated by tabs only, so a comma inside a field can only be a
-/// decimal comma, and "1,5" reads as 1.5. Without tabs, a block with semicolons is the CSV of a
-/// decimal-comma desktop (semicolons separate, commas are decimals); otherwise commas, or else
-/// blanks, separate the fields. Empty lines are dropped.
+// The points of the table as the fit takes them.
+struct SheetPoints {
+    PvData data;                       // every row that reads as a point, used or not
+    std::vector<int> rows;             // the table row (from 0) of each point
+    std::optional<double> temperature; // the one temperature of the used points, if they have one
+    std::string problem;               // why the used points cannot be fitted together, or empty
+};
+
+/// The points of the rows, with the one-temperature rule of the fit library's reader applied to
+/// the used ones.
+SheetPoints sheetPoints(const std::vector<DataRow>& rows, const std::vector<RowReading>& readings,
+                        const std::string& pressureUnit, const std::string& volumeUnit);
+
+/// Splits a text, pasted or opened, into rows of fields. A text with a tab in it comes from a
+/// spreadsheet: fields are separated by tabs only, so a comma inside a field can only be a
+/// decimal comma, and "1,5" reads as 1.5. Without tabs, a text with semicolons is the CSV of a
+/// decimal-comma desktop (semicolons separate, commas are decimals); otherwise each line is split
+/// as the fit library splits a data file's line (at commas, or else at blanks). Empty lines and
+/// comment lines ("#") are dropped.
 std::vector<std::vector<std::string>> splitPastedBlock(std::string_view text);
 
-/// The columns a first pasted line names when every field of it is a column name.
-std::optional<std::vector<Column>> headerColumns(const std::vector<std::string>& fields);
+// Rows read from a text, and the columns they fill.
+struct SheetBlock {
+    std::vector<Column> columns; // the data columns the text gives
+    bool givesUse = false;       // whether it has a use column
+    std::vector<DataRow> rows;
+    std::string pressureUnit, volumeUnit;
+};
+
+/// Reads a data file's text, or a pasted one, into rows. A text whose first line names a column
+/// ("P", "V (A^3)", ...) has a header, laid out by the fit library's rules for a data file's
+/// header: opening a file and pasting its text give the same rows. A text without one is data
+/// for the columns from `firstColumn` on; with no `firstColumn` (a file) it is refused. Nothing,
+/// with the reason in `error`, when the header does not name P and V or the text is empty.
+std::optional<SheetBlock> readSheetText(std::string_view text, std::optional<Column> firstColumn,
+                                        std::string& error);
 
 } // namespace isoberg::fitgui

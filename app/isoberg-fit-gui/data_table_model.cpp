@@ -266,23 +266,9 @@ void DataTableModel::setUse(int row, bool use) {
     }
 }
 
-int DataTableModel::pasteBlock(int row, Column column,
-                               const std::vector<std::vector<std::string>>& block) {
-    if (block.empty()) {
-        return 0;
-    }
-    std::vector<Column> columns;
-    std::size_t first = 0;
-    if (const auto named = headerColumns(block.front())) {
-        columns = *named;
-        first = 1;
-    } else {
-        for (auto c = static_cast<std::size_t>(column); c < dataColumnCount; ++c) {
-            columns.push_back(static_cast<Column>(c));
-        }
-    }
-    const int lines = static_cast<int>(block.size() - first);
-    if (lines <= 0) {
+int DataTableModel::pasteBlock(int row, const SheetBlock& block) {
+    const auto lines = static_cast<int>(block.rows.size());
+    if (lines == 0) {
         return 0;
     }
     undoStack_.beginMacro(QStringLiteral("paste"));
@@ -291,10 +277,15 @@ int DataTableModel::pasteBlock(int row, Column column,
         insertBlankRows(rowCount(), missing);
     }
     for (int i = 0; i < lines; ++i) {
-        const auto& fields = block[first + at(i)];
-        for (std::size_t f = 0; f < fields.size() && f < columns.size(); ++f) {
-            const int target = firstDataColumn + static_cast<int>(columns[f]);
-            setData(this->index(row + i, target), QString::fromStdString(fields[f]), Qt::EditRole);
+        const DataRow& pasted = block.rows[at(i)];
+        for (const Column column : block.columns) {
+            const int target = firstDataColumn + static_cast<int>(column);
+            setData(index(row + i, target),
+                    QString::fromStdString(pasted.cells[static_cast<std::size_t>(column)]),
+                    Qt::EditRole);
+        }
+        if (block.givesUse) {
+            setUse(row + i, pasted.use);
         }
     }
     undoStack_.endMacro();

@@ -49,9 +49,10 @@ class DataTableModel final : public QAbstractTableModel {
     void insertBlankRows(int row, int count);
     void removeRowRange(int row, int count);
     void setUse(int row, bool use);
-    /// Pastes a block at (row, data column), growing the table as needed; a first line of
-    /// column names places the fields by name. Returns the number of rows the block touched.
-    int pasteBlock(int row, Column column, const std::vector<std::vector<std::string>>& block);
+    /// Pastes rows from `row` on into the block's columns, growing the table as needed, in one
+    /// undo step. Returns the number of rows the block touched.
+    int pasteBlock(int row, const SheetBlock& block);
+    const std::vector<RowReading>& readings() const { return readings_; }
 
     /// The residuals of the last fit, one per table row (none for rows not in the fit).
     void setResiduals(std::vector<std::optional<PointResidual>> residuals);

@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
+#include <qcustomplot.h>
 
 #include <cmath>
 #include <cstdint>
@@ -126,6 +128,31 @@ void BM_OpenToFirstDrawnFit_1000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenToFirstDrawnFit_1000)->Unit(benchmark::kMillisecond);
+
+// One wheel step on the P-V plot of 10,000 points, in and out in turn, to the repainted plot.
+void BM_WheelZoomStep_10000(benchmark::State& state) {
+    QTemporaryDir directory;
+    FitWindow window;
+    window.resize(1280, 800);
+    window.show();
+    if (!window.openPath(syntheticFile(directory, 10000))) {
+        state.SkipWithError("cannot open the data");
+        return;
+    }
+    settle();
+    auto* plot = window.findChild<QCustomPlot*>(QStringLiteral("pvPlot"));
+    const QPointF centre = plot->axisRect()->rect().center();
+    bool in = false;
+    for (auto _ : state) {
+        in = !in;
+        QWheelEvent wheel(centre, plot->mapToGlobal(centre), {}, QPoint(0, in ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(plot, &wheel);
+        settle();
+    }
+    state.counters["points"] = static_cast<double>(window.lastData().points.size());
+}
+BENCHMARK(BM_WheelZoomStep_10000)->Unit(benchmark::kMillisecond);
 
 // The library's fit of the same 1000 points alone, without the window: what of an edit's time
 // is the fit's.

@@ -79,6 +79,7 @@ TEST(DataSheet, PastedBlocksSplitByWhereTheyComeFrom) {
          "1,5;70,1\n2;69,9\n",
          {{"1.5", "70.1"}, {"2", "69.9"}}},
         {"blank separated", "  1.5   70.1\n\n2 69\n", {{"1.5", "70.1"}, {"2", "69"}}},
+        {"comment lines dropped", "# from a file\n1 70\n  # more\n", {{"1", "70"}}},
     };
     for (const PasteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,10 +87,102 @@ TEST(DataSheet, PastedBlocksSplitByWhereTheyComeFrom) {
     }
 }
 
-TEST(DataSheet, AHeaderLineNamesColumnsWithoutRegardToCase) {
-    EXPECT_EQ(headerColumns({"v", "SIGV", "P"}),
-              (std::vector<Column>{Column::V, Column::SigV, Column::P}));
-    EXPECT_EQ(headerColumns({"1.5", "P"}), std::nullopt);
+struct SheetTextCase {
+    const char* name;
+    const char* text;
+    std::optional<Column> firstColumn; // none: a file opened
+    std::vector<Column> columns;
+    std::vector<DataRow> rows;
+    const char* errorPart; // empty: the text reads
+};
+
+TEST(DataSheet, TextsReadAsTheFitLibraryReadsADataFile) {
+    DataRow unused = row("2", "", "69", "");
+    unused.use = false;
+    const std::vector<SheetTextCase> cases{
+        {"header names columns without regard to case, in any order",
+         "v SIGV P\n70 0.1 1\n",
+         std::nullopt,
+         {Column::P, Column::V, Column::SigV},
+         {row("1", "", "70", "0.1")},
+         ""},
+        {"a whole file: comments, a header with units, data",
+         "# units: P in GPa; V in A^3\n# source: a paper\nP (GPa),V (A^3),use\n1,70,1\n2,69,0\n",
+         Column::V,
+         {Column::P, Column::V},
+         {row("1", "", "70", ""), unused},
+         ""},
+        {"semicolons and decimal commas, opened",
+         "P;sigP;V\n1,5;0,1;70,25\n",
+         std::nullopt,
+         {Column::P, Column::SigP, Column::V},
+         {row("1.5", "0.1", "70.25", "")},
+         ""},
+        {"semicolons and decimal commas, pasted",
+         "P;sigP;V\n1,5;0,1;70,25\n",
+         Column::P,
+         {Column::P, Column::SigP, Column::V},
+         {row("1.5", "0.1", "70.25", "")},
+         ""},
+        {"headerless data fill the columns from the current one",
+         "70\t0,1\n69\n",
+         Column::V,
+         {Column::V, Column::SigV, Column::T},
+         {row("", "", "70", "0.1"), row("", "", "69", "")},
+         ""},
+        {"a file needs a header", "1,70\n2,69\n", std::nullopt, {}, {}, "no P column"},
+        {"a header without V is refused, pasted as opened",
+         "P,T\n1,300\n",
+         Column::P,
+         {},
+         {},
+         "no V column"},
+        {"nothing but comments", "# nothing\n\n", Column::P, {}, {}, "no data"},
+    };
+    for (const SheetTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const auto block = readSheetText(c.text, c.firstColumn, error);
+        if (*c.errorPart != '\0') {
+            EXPECT_FALSE(block);
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(block) << error;
+        EXPECT_EQ(block->columns, c.columns);
+        EXPECT_EQ(block->rows, c.rows);
+    }
+    std::string error;
+    const auto units =
+        readSheetText("# units: P in GPa; V in A^3\nP,V\n1,70\n", std::nullopt, error);
+    ASSERT_TRUE(units) << error;
+    EXPECT_EQ(units->pressureUnit, "GPa");
+    EXPECT_EQ(units->volumeUnit, "A^3");
+    EXPECT_TRUE(readSheetText("P,V,use\n1,70,0\n", std::nullopt, error)->givesUse);
+}
+
+TEST(DataSheet, TheUsedPointsMustShareOneTemperature) {
+    std::vector<DataRow> rows{row("1", "", "70", "", "300"), row("2", "", "69", "", "500"),
+                              row("3", "", "68", "")};
+    const auto readingsOf = [](const std::vector<DataRow>& sheet) {
+        std::vector<RowReading> readings;
+        readings.reserve(sheet.size());
+        for (const DataRow& r : sheet) {
+            readings.push_back(readRow(r));
+        }
+        return readings;
+    };
+    const SheetPoints mixed = sheetPoints(rows, readingsOf(rows), "GPa", "");
+    EXPECT_EQ(mixed.data.points.size(), 3u);
+    EXPECT_NE(mixed.problem.find("row 2"), std::string::npos) << mixed.problem;
+    EXPECT_EQ(mixed.data.pressureUnit, "GPa");
+
+    rows[1].use = false;
+    const SheetPoints one = sheetPoints(rows, readingsOf(rows), "", "");
+    EXPECT_EQ(one.problem, "");
+    EXPECT_EQ(one.temperature, 300.0);
+    EXPECT_EQ(one.rows, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(one.data.points[1].use);
 }
 
 TEST(NumberText, RoundsInTheCNotation) {

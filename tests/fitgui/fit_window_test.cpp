@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -320,8 +321,10 @@ TEST_F(FitWindowTest, AFailedFitShowsWhyInPlaceOfTheResults) {
     QTest::keyClick(window->tableView().viewport(), Qt::Key_Delete, Qt::ControlModifier);
     settle();
     EXPECT_EQ(window->tableModel().rowCount(), 0);
-    window->tableModel().pasteBlock(0, Column::P, {{"1", "", "70"}, {"2", "", "69"}});
+    QApplication::clipboard()->setText(QStringLiteral("1\t\t70\n2\t\t69\n"));
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
     settle();
+    ASSERT_EQ(window->tableModel().rowCount(), 2);
     EXPECT_FALSE(window->lastFit().converged());
     auto* message = child<QLabel>(*window, "fitMessage");
     EXPECT_TRUE(message->isVisible());
@@ -542,6 +545,313 @@ TEST_F(FitWindowTest, RecentFilesAndSplittersAreRemembered) {
     recent->trigger();
     again.refitNow();
     EXPECT_EQ(again.lastFit().n, 19u);
+}
+
+// Text typed into a cell whose editor is still open is what a save, a close and a quit keep.
+TEST_F(FitWindowTest, TextTypedIntoAnOpenCellEditorIsKeptBySaveAndClose) {
+    openMgo();
+    const auto typeWithoutReturn = [this](const QModelIndex& index, const QString& text) {
+        clickCell(index);
+        QTest::keyClick(window->tableView().viewport(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+    };
+    // Ctrl+S with the editor open: the typed value is saved, and the title says saved.
+    typeWithoutReturn(cell(1, Column::SigV), QStringLiteral("0.0077"));
+    const QString project = directory.filePath(QStringLiteral("typed.isofit"));
+    answerFileDialog(project);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    QFile saved(project);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("0.0077"));
+    EXPECT_EQ(window->tableModel().rows()[1].cells[3], "0.0077");
+    EXPECT_FALSE(window->isWindowModified());
+
+    // Ctrl+Q with the editor open asks about the typed value; cancelled, the value stays.
+    reactivate();
+    typeWithoutReturn(cell(2, Column::SigV), QStringLiteral("0.0099"));
+    bool asked = false;
+    whenDialogShows([&asked](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        box->button(QMessageBox::Cancel)->click();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->tableModel().rows()[2].cells[3], "0.0099");
+    EXPECT_TRUE(window->isWindowModified());
+}
+
+// Every point of the data, in the file's order (falling volumes), is drawn and answers a click
+// with its own row, in the whole view and zoomed in, on the P-V and the F-f plot.
+TEST_F(FitWindowTest, EveryPointAnswersAClickWithItsRowWhateverTheOrderOfTheRows) {
+    openMgo();
+    const FitResult& fit = window->lastFit();
+    ASSERT_TRUE(fit.converged()) << fit.message;
+    struct PlotCase {
+        const char* plot;
+        bool zoomed;
+    };
+    for (const PlotCase& c : std::vector<PlotCase>{
+             {"pvPlot", false}, {"pvPlot", true}, {"strainPlot", false}, {"strainPlot", true}}) {
+        SCOPED_TRACE(std::string(c.plot) + (c.zoomed ? " zoomed" : ""));
+        auto* plot = child<QCustomPlot>(*window, c.plot);
+        if (c.zoomed) {
+            const QPoint centre = plot->axisRect()->rect().center();
+            QWheelEvent wheel(centre, plot->mapToGlobal(centre), {}, QPoint(0, 240), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(plot, &wheel);
+            settle();
+        }
+        QCPAxisRect* rect = plot->axisRect();
+        int clicked = 0;
+        int drawable = 0; // the P = 0 point has no F
+        for (std::size_t i = 0; i < fit.points.size(); ++i) {
+            const PointResult& point = fit.points[i];
+            const bool pv = std::string(c.plot) == "pvPlot";
+            const double x = pv ? point.V : point.f;
+            const double y = pv ? point.P : point.F;
+            drawable += std::isfinite(x) && std::isfinite(y) ? 1 : 0;
+            const QPointF where(rect->axis(QCPAxis::atBottom)->coordToPixel(x),
+                                rect->axis(QCPAxis::atLeft)->coordToPixel(y));
+            if (!std::isfinite(x) || !std::isfinite(y) || !rect->rect().contains(where.toPoint())) {
+                continue;
+            }
+            window->tableView().clearSelection();
+            QTest::mouseClick(plot, Qt::LeftButton, {}, where.toPoint());
+            settle();
+            EXPECT_EQ(window->tableView().currentIndex().row(), window->rowOfPoint(point.index))
+                << "point " << i;
+            ++clicked;
+        }
+        if (c.zoomed) {
+            EXPECT_GE(clicked, 3);
+        } else {
+            EXPECT_EQ(clicked, drawable);
+        }
+        QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
+        settle();
+    }
+}
+
+// Rows that cannot be used say why in place of the results, not that there are no data.
+TEST_F(FitWindowTest, RowsThatCannotBeUsedAreNamedWithTheirReason) {
+    QApplication::clipboard()->setText(
+        QStringLiteral("1\t\t-10\n2\t\t-9.9\n3\t\t-9.8\n4\t\t-9.7\n5\t\t-9.6\n"));
+    window->tableView().setFocus();
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(window->tableModel().rowCount(), 5);
+    const QString message = child<QLabel>(*window, "fitMessage")->text();
+    EXPECT_FALSE(message.contains(QStringLiteral("No data"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("No row can be used"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("row 1: the volume -10 is not above 0")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("2 more"))) << message.toStdString();
+}
+
+// A long message wraps: the panels keep their width while it shows and after it goes.
+TEST_F(FitWindowTest, ALongMessageDoesNotWidenThePanels) {
+    openMgo();
+    auto* dock = child<QDockWidget>(*window, "resultsDock");
+    const int width = dock->width();
+    auto* value = child<QLineEdit>(*window, "value_V0");
+    QTest::mouseClick(value, Qt::LeftButton);
+    QTest::keyClicks(value, QString(120, QLatin1Char('x')));
+    settle();
+    ASSERT_FALSE(window->lastFit().converged());
+    EXPECT_TRUE(child<QLabel>(*window, "fitMessage")->isVisible());
+    EXPECT_EQ(dock->width(), width);
+    value->selectAll();
+    QTest::keyClick(value, Qt::Key_Delete);
+    settle();
+    ASSERT_TRUE(window->lastFit().converged());
+    EXPECT_EQ(dock->width(), width);
+}
+
+// A typo in one value box keeps the data drawn, with the reason on the plot.
+TEST_F(FitWindowTest, AFailedFitStillDrawsTheDataWithTheReason) {
+    openMgo();
+    auto* value = child<QLineEdit>(*window, "value_K0");
+    QTest::mouseClick(value, Qt::LeftButton);
+    QTest::keyClicks(value, QStringLiteral("16o"));
+    settle();
+    ASSERT_FALSE(window->lastFit().converged());
+    auto* plot = child<QCustomPlot>(*window, "pvPlot");
+    int drawn = 0;
+    for (int g = 0; g < plot->graphCount(); ++g) {
+        if (plot->graph(g)->keyAxis()->axisRect() == plot->axisRect()) {
+            drawn += plot->graph(g)->dataCount();
+        }
+    }
+    EXPECT_EQ(drawn, 19);
+    bool noted = false;
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        if (auto* text = qobject_cast<QCPItemText*>(plot->item(i))) {
+            noted = noted || text->text().contains(QStringLiteral("\"16o\" is not a number"));
+        }
+    }
+    EXPECT_TRUE(noted);
+    const QString message = child<QLabel>(*window, "fitMessage")->text();
+    EXPECT_TRUE(message.contains(QStringLiteral("Model panel"))) << message.toStdString();
+}
+
+// A whole data file pasted gives what opening it gives; so does a decimal-comma file with
+// semicolons, opened or pasted.
+TEST_F(FitWindowTest, PastingAFileGivesWhatOpeningItGives) {
+    const QString semicolons = directory.filePath(QStringLiteral("semicolons.csv"));
+    {
+        QFile file(semicolons);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# units: P in GPa; V in A^3\nP;sigP;V;sigV\n0;0;74,744;0,01\n"
+                   "36,2;1,1;63,687;0,004\n39,2;1,2;62,663;0,003\n44,7;1,4;61,778;0,003\n"
+                   "24,3;0,7;66,118;0,004\n");
+    }
+    for (const QString& path : {mgoPath, semicolons}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(window->openPath(path));
+        settle();
+        const std::vector<DataRow> opened = window->tableModel().rows();
+        const FitResult openedFit = window->lastFit();
+        ASSERT_TRUE(openedFit.converged()) << openedFit.message;
+
+        QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(window->tableModel().rowCount(), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QApplication::clipboard()->setText(QString::fromUtf8(file.readAll()));
+        window->tableView().setFocus();
+        QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(window->tableModel().rows(), opened);
+        EXPECT_EQ(window->lastFit().model.parameters.K0, openedFit.model.parameters.K0);
+        window->setWindowModified(false);
+        window->tableModel().undoStack().setClean();
+    }
+}
+
+// A header that does not name P and V is refused by a paste as by opening, with the reason.
+TEST_F(FitWindowTest, APasteWithoutAPressureColumnIsRefusedWithTheReason) {
+    QString shown;
+    whenDialogShows([&shown](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QApplication::clipboard()->setText(QStringLiteral("V,T\n70,300\n"));
+    window->tableView().setFocus();
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(shown.contains(QStringLiteral("no P column"))) << shown.toStdString();
+    EXPECT_EQ(window->tableModel().rowCount(), 0);
+}
+
+// An exact point in a weighted fit: the window says what to do about it in the window.
+TEST_F(FitWindowTest, AFailedFitSaysWhatToDoInTheWindow) {
+    QApplication::clipboard()->setText(
+        QStringLiteral("P,sigP,V,sigV\n0,,74.744,\n36.2,1.1,63.687,0.004\n39.2,1.2,62.663,0.003\n"
+                       "44.7,1.4,61.778,0.003\n24.3,0.7,66.118,0.004\n"));
+    window->tableView().setFocus();
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    ASSERT_FALSE(window->lastFit().converged());
+    const QString message = child<QLabel>(*window, "fitMessage")->text();
+    EXPECT_TRUE(message.contains(QStringLiteral("Weights: none"))) << message.toStdString();
+
+    auto* weighting = child<QComboBox>(*window, "weighting");
+    weighting->setFocus();
+    QTest::keyClick(weighting, Qt::Key_Down);
+    settle();
+    EXPECT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+}
+
+// Columns as wide as their texts, and tick labels that do not run into each other.
+TEST_F(FitWindowTest, CellsAndTicksAreNeverElidedOrOverlapping) {
+    openMgo();
+    typeIntoCell(cell(0, Column::V), QStringLiteral("74.74412345678"));
+    QTableView& table = window->tableView();
+    const QFontMetrics metrics(table.font());
+    DataTableModel& model = window->tableModel();
+    for (int c = DataTableModel::firstDataColumn; c < model.columnCount(); ++c) {
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QString text = model.data(model.index(r, c), Qt::DisplayRole).toString();
+            EXPECT_GE(table.columnWidth(c), metrics.horizontalAdvance(text) + 6)
+                << "column " << c << ", row " << r << ": " << text.toStdString();
+        }
+    }
+    for (const char* name : {"pvPlot", "strainPlot", "ellipsePlot"}) {
+        SCOPED_TRACE(name);
+        auto* plot = child<QCustomPlot>(*window, name);
+        plot->replot();
+        for (QCPAxisRect* rect : plot->axisRects()) {
+            QCPAxis* axis = rect->axis(QCPAxis::atBottom);
+            const QFontMetrics tickMetrics(axis->tickLabelFont());
+            const QVector<double> ticks = axis->tickVector();
+            const QVector<QString> labels = axis->tickVectorLabels();
+            ASSERT_GE(ticks.size(), 2);
+            for (int i = 1; i < ticks.size(); ++i) {
+                const double gap = axis->coordToPixel(ticks[i]) - axis->coordToPixel(ticks[i - 1]);
+                const double room = (tickMetrics.horizontalAdvance(labels[i]) +
+                                     tickMetrics.horizontalAdvance(labels[i - 1])) /
+                                    2.0;
+                EXPECT_GT(gap, room + 4)
+                    << labels[i - 1].toStdString() << " " << labels[i].toStdString();
+            }
+        }
+    }
+}
+
+// Export Plot adds the format's suffix as Save does; the model choices take part in undo;
+// Save Project As has its key.
+TEST_F(FitWindowTest, ExportSuffixModelUndoAndSaveAsKey) {
+    openMgo();
+    const QString bare = directory.filePath(QStringLiteral("plot"));
+    answerFileDialog(bare);
+    menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->trigger();
+    EXPECT_TRUE(QFile::exists(bare + QStringLiteral(".pdf")));
+    EXPECT_FALSE(QFile::exists(bare));
+
+    reactivate();
+    auto* order = child<QComboBox>(*window, "eosOrder");
+    order->setFocus();
+    QTest::keyClick(order, Qt::Key_Up);
+    settle();
+    ASSERT_EQ(order->currentText(), QStringLiteral("2"));
+    auto* value = child<QLineEdit>(*window, "value_V0");
+    QTest::mouseClick(value, Qt::LeftButton);
+    QTest::keyClicks(value, QStringLiteral("74.7"));
+    settle();
+    ASSERT_TRUE(window->isWindowModified());
+    // One undo takes back the whole typed value, the next the order.
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(value->text(), QString());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(order->currentText(), QStringLiteral("3"));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(window->lastFit().model.eosOrder, 3);
+    QTest::keySequence(
+        window.get(),
+        menuAction(*window, QStringLiteral("Edit"), QStringLiteral("Redo"))->shortcut());
+    settle();
+    EXPECT_EQ(order->currentText(), QStringLiteral("2"));
+
+    const QString project = directory.filePath(QStringLiteral("as"));
+    answerFileDialog(project);
+    reactivate();
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_TRUE(QFile::exists(project + QStringLiteral(".isofit")));
+    EXPECT_EQ(window->currentPath(), project + QStringLiteral(".isofit"));
 }
 
 } // namespace

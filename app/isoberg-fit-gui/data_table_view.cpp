@@ -1,0 +1,175 @@
+#include "data_table_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <set>
+
+namespace isoberg::fitgui {
+
+DataTableView::DataTableView(DataTableModel& model, QWidget* parent)
+    : QTableView(parent), model_(model) {
+    setObjectName(QStringLiteral("dataTable"));
+    setModel(&model_);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setDefaultSectionSize(
+        fontMetrics().horizontalAdvance(QStringLiteral("-00.0000")) + 10);
+    setColumnWidth(DataTableModel::useColumn, style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                                                  style()->pixelMetric(QStyle::PM_SmallIconSize) +
+                                                  16);
+    // The residuals are written with at most 5 significant digits: room for the longest such
+    // text, "-1.2345e-05".
+    for (int c = DataTableModel::firstResidualColumn; c < model_.columnCount(); ++c) {
+        setColumnWidth(c, fontMetrics().horizontalAdvance(QStringLiteral("-0.0000e-00")) + 12);
+    }
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(&model_, &QAbstractItemModel::modelReset, this, &DataTableView::fitColumnsToContent);
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first) {
+        if (first.column() < DataTableModel::firstResidualColumn) {
+            fitColumnsToContent();
+        }
+    });
+}
+
+void DataTableView::commitOpenEditor() {
+    if (state() != QAbstractItemView::EditingState) {
+        return;
+    }
+    for (QLineEdit* editor : viewport()->findChildren<QLineEdit*>()) {
+        if (editor->isVisible()) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+}
+
+void DataTableView::fitColumnsToContent() {
+    // The longest text by its length, measured once: a long file sizes its columns as fast as a
+    // short one.
+    const auto& rows = model_.rows();
+    for (std::size_t c = 0; c < dataColumnCount; ++c) {
+        const std::string* longest = nullptr;
+        for (const DataRow& row : rows) {
+            if (longest == nullptr || row.cells[c].size() > longest->size()) {
+                longest = &row.cells[c];
+            }
+        }
+        const int column = DataTableModel::firstDataColumn + static_cast<int>(c);
+        const int needed =
+            longest == nullptr
+                ? 0
+                : fontMetrics().horizontalAdvance(QString::fromStdString(*longest)) + 12;
+        const int wanted = std::max(horizontalHeader()->defaultSectionSize(), needed);
+        if (columnWidth(column) < wanted) {
+            setColumnWidth(column, wanted);
+        }
+    }
+}
+
+int DataTableView::fullWidth() const {
+    int width = verticalHeader()->sizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                2 * frameWidth();
+    for (int c = 0; c < model_.columnCount(); ++c) {
+        width += columnWidth(c);
+    }
+    return width;
+}
+
+void DataTableView::copySelection() {
+    commitOpenEditor();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+        return;
+    }
+    int top = selected.front().row(), bottom = top, left = selected.front().column(), right = left;
+    for (const QModelIndex& index : selected) {
+        top = std::min(top, index.row());
+        bottom = std::max(bottom, index.row());
+        left = std::min(left, index.column());
+        right = std::max(right, index.column());
+    }
+    left = std::max(left, int{DataTableModel::firstDataColumn});
+    QString text;
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            if (c > left) {
+                text += QLatin1Char('\t');
+            }
+            text += model_.data(model_.index(r, c), Qt::DisplayRole).toString();
+        }
+        text += QLatin1Char('\n');
+    }
+    QApplication::clipboard()->setText(text);
+}
+
+void DataTableView::pasteClipboard() {
+    commitOpenEditor();
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : model_.rowCount();
+    const int column = current.isValid() && current.column() >= DataTableModel::firstDataColumn &&
+                               current.column() < DataTableModel::firstResidualColumn
+                           ? current.column() - DataTableModel::firstDataColumn
+                           : 0;
+    const std::string text = QApplication::clipboard()->text().toStdString();
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return;
+    }
+    std::string error;
+    const auto block = readSheetText(text, static_cast<Column>(column), error);
+    if (!block) {
+        QMessageBox::warning(
+            this, tr("Paste"),
+            tr("The text cannot be pasted: %1.").arg(QString::fromStdString(error)));
+        return;
+    }
+    const int lines = model_.pasteBlock(row, *block);
+    emit statusMessage(tr("Pasted %1 rows").arg(lines), 4000);
+}
+
+void DataTableView::addRow() {
+    commitOpenEditor();
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() + 1 : model_.rowCount();
+    model_.insertBlankRows(row, 1);
+    setCurrentIndex(model_.index(row, DataTableModel::firstDataColumn));
+}
+
+void DataTableView::deleteRows() {
+    commitOpenEditor();
+    std::set<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        rows.insert(index.row());
+    }
+    if (rows.empty() && currentIndex().isValid()) {
+        rows.insert(currentIndex().row());
+    }
+    if (rows.empty()) {
+        return;
+    }
+    model_.undoStack().beginMacro(tr("delete rows"));
+    // From the bottom, so the row numbers above stay valid; runs of rows go in one step.
+    auto it = rows.rbegin();
+    while (it != rows.rend()) {
+        const int last = *it;
+        int first = last;
+        ++it;
+        while (it != rows.rend() && *it == first - 1) {
+            first = *it;
+            ++it;
+        }
+        model_.removeRowRange(first, last - first + 1);
+    }
+    model_.undoStack().endMacro();
+}
+
+} // namespace isoberg::fitgui

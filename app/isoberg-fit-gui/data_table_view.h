@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data_table_model.h"
+
+#include <QTableView>
+
+namespace isoberg::fitgui {
+
+// The data table as the user edits it: typed cells, copy and paste of blocks, rows added and
+// deleted. Every change goes through the model's undo stack.
+class DataTableView final : public QTableView {
+    Q_OBJECT
+
+  public:
+    explicit DataTableView(DataTableModel& model, QWidget* parent = nullptr);
+
+    /// Takes what is typed into a cell editor still open into the table, so that a save, a
+    /// close or a fit sees what the user sees.
+    void commitOpenEditor();
+
+    void copySelection();
+    void pasteClipboard();
+    void addRow();
+    void deleteRows();
+    /// Widens each data column to its longest text, so values are never elided.
+    void fitColumnsToContent();
+    /// The width the table needs to show every column.
+    int fullWidth() const;
+
+  signals:
+    /// A line for the status bar.
+    void statusMessage(const QString& text, int timeout);
+
+  private:
+    DataTableModel& model_;
+};
+
+} // namespace isoberg::fitgui

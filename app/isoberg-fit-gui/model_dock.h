@@ -1,0 +1,50 @@
+#pragma once
+
+#include "project_file.h"
+
+#include <QDockWidget>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QUndoStack;
+
+namespace isoberg::fitgui {
+
+// The model choices: form, order, each parameter refined or held with its value, weights and
+// esd scaling. Each change the user makes is a step of the undo stack.
+class ModelDock final : public QDockWidget {
+    Q_OBJECT
+
+  public:
+    ModelDock(QUndoStack& undoStack, QWidget* parent = nullptr);
+
+    FitChoices choices() const;
+    /// Shows `choices` without an undo step (a project opened, a new project).
+    void setChoices(const FitChoices& choices);
+
+  signals:
+    /// The choices changed, by the user or by undo and redo.
+    void choicesChanged();
+
+  private:
+    void edited(int field);
+    void refreshParameterControls();
+
+    QUndoStack& undoStack_;
+    FitChoices shown_; // the choices as last applied, the "before" of the next undo step
+    bool settingChoices_ = false;
+
+    QComboBox* form_ = nullptr;
+    QComboBox* order_ = nullptr;
+    std::array<QCheckBox*, fitParameterCount> refine_{};
+    std::array<QLineEdit*, fitParameterCount> value_{};
+    std::array<QLabel*, fitParameterCount> implied_{};
+    QComboBox* weighting_ = nullptr;
+    QComboBox* esd_ = nullptr;
+};
+
+} // namespace isoberg::fitgui

@@ -1,0 +1,209 @@
+#include "plot_panel.h"
+
+#include <QMouseEvent>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace isoberg::fitgui {
+namespace {
+
+constexpr std::size_t manyPoints = 2000;
+
+std::vector<QCPAxis*> axesOf(QCustomPlot& plot) {
+    std::vector<QCPAxis*> axes;
+    for (QCPAxisRect* rect : plot.axisRects()) {
+        for (QCPAxis* axis : rect->axes()) {
+            axes.push_back(axis);
+        }
+    }
+    return axes;
+}
+
+// The points of the data as a fit result without a fit, so the plots draw them alone.
+FitResult pointsAlone(const FitResult& failed, const PvData& data) {
+    FitResult shown;
+    shown.status = failed.status;
+    shown.model = failed.model;
+    const double nan = std::nan("");
+    for (std::size_t i = 0; i < data.points.size(); ++i) {
+        const PvPoint& point = data.points[i];
+        shown.points.push_back({i, point.use, point.P, point.sigP, point.V, point.sigV, nan, nan,
+                                nan, nan, nan, nan, nan});
+    }
+    return shown;
+}
+
+// Ticks far enough apart for their labels: about one per 90 pixels of the plot's width, less
+// the room of the axis on the left.
+void spaceTicks(QCustomPlot& plot) {
+    const int ticks = std::clamp((plot.width() - 80) / 90, 2, 6);
+    for (QCPAxis* axis : axesOf(plot)) {
+        if (axis->orientation() == Qt::Horizontal) {
+            axis->ticker()->setTickCount(ticks);
+        }
+    }
+}
+
+} // namespace
+
+PlotPanel::PlotPanel(QWidget* parent) : QSplitter(Qt::Vertical, parent) {
+    setObjectName(QStringLiteral("plotSplitter"));
+    const auto makePlot = [this](const QString& name) {
+        auto* plot = new QCustomPlot;
+        plot->setObjectName(name);
+        plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+        plot->setMouseTracking(true);
+        plot->setMinimumSize(200, 160);
+        plot->installEventFilter(this);
+        return plot;
+    };
+    pv_ = makePlot(QStringLiteral("pvPlot"));
+    strain_ = makePlot(QStringLiteral("strainPlot"));
+    ellipse_ = makePlot(QStringLiteral("ellipsePlot"));
+    lower_ = new QSplitter(Qt::Horizontal);
+    lower_->setObjectName(QStringLiteral("lowerPlotSplitter"));
+    lower_->addWidget(strain_);
+    lower_->addWidget(ellipse_);
+    addWidget(pv_);
+    addWidget(lower_);
+    setStretchFactor(0, 3);
+    setStretchFactor(1, 2);
+}
+
+std::vector<QCustomPlot*> PlotPanel::plots() const {
+    return {pv_, strain_, ellipse_};
+}
+
+std::vector<QSplitter*> PlotPanel::splitters() {
+    return {this, lower_};
+}
+
+PlotPanel::Drawn PlotPanel::remember(const DrawnPoints& drawn, const FitResult& shown) const {
+    Drawn kept{drawn, {}, {}};
+    for (const std::size_t i : drawn.usedPoints) {
+        kept.usedData.push_back(shown.points[i].index);
+    }
+    for (const std::size_t i : drawn.excludedPoints) {
+        kept.excludedData.push_back(shown.points[i].index);
+    }
+    return kept;
+}
+
+void PlotPanel::draw(const FitResult& fit, const PvData& points, const QString& failure) {
+    // A plot the user has zoomed or panned keeps its view while the fit changes under it.
+    std::map<QCustomPlot*, std::vector<QCPRange>> views;
+    for (QCustomPlot* plot : zoomed_) {
+        for (QCPAxis* axis : axesOf(*plot)) {
+            views[plot].push_back(axis->range());
+        }
+    }
+    const PlotLabels labels = plotLabelsOf(points);
+    const FitResult shown = fit.converged() ? FitResult{} : pointsAlone(fit, points);
+    const FitResult& drawnFit = fit.converged() ? fit : shown;
+    pv_->clearItems();
+    pvPoints_ = remember(showPressureVolume(*pv_, drawnFit, labels), drawnFit);
+    strainPoints_ = remember(showStrainPlot(*strain_, fit, labels), fit);
+    showEllipsePlot(*ellipse_, fit, labels);
+    if (!failure.isEmpty() && !points.points.empty()) {
+        auto* note = new QCPItemText(pv_);
+        note->setObjectName(QStringLiteral("failureNote"));
+        note->setClipToAxisRect(false);
+        note->position->setType(QCPItemPosition::ptAxisRectRatio);
+        note->position->setAxisRect(pv_->axisRect());
+        note->position->setCoords(0.02, 0.02);
+        note->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        note->setTextAlignment(Qt::AlignLeft);
+        note->setColor(QColor(150, 0, 0));
+        note->setBrush(QBrush(QColor(255, 255, 255, 220)));
+        note->setPadding(QMargins(4, 2, 4, 2));
+        note->setText(tr("No fit: %1").arg(failure));
+    }
+    for (const auto& [plot, ranges] : views) {
+        const std::vector<QCPAxis*> axes = axesOf(*plot);
+        if (axes.size() == ranges.size()) {
+            for (std::size_t i = 0; i < axes.size(); ++i) {
+                axes[i]->setRange(ranges[i]);
+            }
+        }
+    }
+    // Thousands of points overlap at the screen's resolution: drawn without antialiasing, a
+    // wheel step at 10,000 points takes 39 ms of CPU instead of 51 (fitgui_bench).
+    const bool many = points.points.size() > manyPoints;
+    for (QCustomPlot* plot : plots()) {
+        plot->setNotAntialiasedElements(many ? QCP::aeScatters | QCP::aePlottables
+                                             : QCP::AntialiasedElements());
+        spaceTicks(*plot);
+        // A hidden plot is drawn when it is first shown and sized.
+        if (plot->isVisible()) {
+            plot->replot();
+        }
+    }
+}
+
+void PlotPanel::resetZoom() {
+    zoomed_.clear();
+}
+
+std::optional<std::size_t> PlotPanel::pointUnderMouse(QCustomPlot* plot,
+                                                      const QPointF& position) const {
+    const Drawn& drawn = plot == pv_ ? pvPoints_ : strainPoints_;
+    double best = plot->selectionTolerance();
+    std::optional<std::size_t> found;
+    const auto consider = [&](QCPGraph* graph, const std::vector<std::size_t>& points) {
+        if (graph == nullptr || !graph->visible()) {
+            return;
+        }
+        QVariant details;
+        const double distance = graph->selectTest(position, false, &details);
+        const auto selection = details.value<QCPDataSelection>();
+        if (distance < 0 || distance > best || selection.isEmpty()) {
+            return;
+        }
+        const auto dataIndex = static_cast<std::size_t>(selection.dataRange().begin());
+        if (dataIndex < points.size()) {
+            best = distance;
+            found = points[dataIndex];
+        }
+    };
+    consider(drawn.graphs.used, drawn.usedData);
+    consider(drawn.graphs.excluded, drawn.excludedData);
+    return found;
+}
+
+bool PlotPanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* plot = qobject_cast<QCustomPlot*>(watched);
+    if (plot != nullptr) {
+        const bool hasPoints = plot == pv_ || plot == strain_;
+        if (event->type() == QEvent::Wheel) {
+            zoomed_.insert(plot);
+        } else if (event->type() == QEvent::MouseMove) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->buttons() == Qt::NoButton && hasPoints) {
+                emit pointHovered(pointUnderMouse(plot, mouse->position()),
+                                  mouse->globalPosition().toPoint());
+            }
+        } else if (event->type() == QEvent::Resize) {
+            spaceTicks(*plot);
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            pressedAt_ = static_cast<QMouseEvent*>(event)->position();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const bool click = (mouse->position() - pressedAt_).manhattanLength() < 4;
+            if (!click) {
+                zoomed_.insert(plot);
+            }
+            if (mouse->button() == Qt::LeftButton && click && hasPoints) {
+                if (const auto point = pointUnderMouse(plot, mouse->position())) {
+                    emit pointClicked(*point);
+                }
+            }
+        }
+    }
+    return QSplitter::eventFilter(watched, event);
+}
+
+} // namespace isoberg::fitgui

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "fit/eos_fit.h"
+#include "plot/fit_plots.h"
+
+#include <QPointF>
+#include <QSplitter>
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QCustomPlot;
+class QMouseEvent;
+
+namespace isoberg::fitgui {
+
+// The live plots: P-V over the residuals on top, F-f and the K0-K'0 ellipses below. A plot the
+// user has zoomed or panned keeps its view through refits until the zoom is reset; hovering a
+// point names it and a click selects it.
+class PlotPanel final : public QSplitter {
+    Q_OBJECT
+
+  public:
+    explicit PlotPanel(QWidget* parent = nullptr);
+
+    /// Draws a fit. A failed fit draws `points` alone, with `failure` on the plot.
+    void draw(const FitResult& fit, const PvData& points, const QString& failure);
+    /// Forgets the views the user chose; the next draw fits every plot to its data again.
+    void resetZoom();
+
+    std::vector<QCustomPlot*> plots() const;
+    std::vector<QSplitter*> splitters();
+
+  signals:
+    /// The mouse is over the point of the data with this index (none: over no point).
+    void pointHovered(std::optional<std::size_t> point, QPoint globalPosition);
+    /// A click (not the end of a drag) on a point of the data.
+    void pointClicked(std::size_t point);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // The points drawn into a plot and the data point of each.
+    struct Drawn {
+        DrawnPoints graphs;
+        std::vector<std::size_t> usedData, excludedData;
+    };
+    std::optional<std::size_t> pointUnderMouse(QCustomPlot* plot, const QPointF& position) const;
+    Drawn remember(const DrawnPoints& drawn, const FitResult& shown) const;
+
+    QSplitter* lower_ = nullptr;
+    QCustomPlot* pv_ = nullptr;
+    QCustomPlot* strain_ = nullptr;
+    QCustomPlot* ellipse_ = nullptr;
+    Drawn pvPoints_, strainPoints_;
+    std::set<QCustomPlot*> zoomed_;
+    QPointF pressedAt_; // where a mouse button went down on a plot
+};
+
+} // namespace isoberg::fitgui

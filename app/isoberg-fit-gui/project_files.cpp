@@ -1,0 +1,288 @@
+#include "project_files.h"
+
+#include "data_table_view.h"
+#include "model_dock.h"
+#include "project_file.h"
+
+#include "fit/fit_report.h"
+#include "plot/fit_plots.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStatusBar>
+
+#include <qcustomplot.h>
+
+#include <sstream>
+
+namespace isoberg::fitgui {
+namespace {
+
+constexpr int recentCount = 8;
+const QString projectSuffix = QStringLiteral("isofit");
+
+QSettings settings() {
+    return QSettings(QStringLiteral("Isoberg"), QStringLiteral("isoberg-fit-gui"));
+}
+
+// The suffix of a file dialog's filter, "png" of "PNG image (*.png)".
+QString suffixOfFilter(const QString& filter) {
+    const qsizetype star = filter.indexOf(QStringLiteral("*."));
+    if (star < 0) {
+        return {};
+    }
+    const qsizetype end = filter.indexOf(QLatin1Char(')'), star);
+    return filter.mid(star + 2, end < 0 ? -1 : end - star - 2);
+}
+
+// A name typed without a suffix gets the suffix of the chosen format, as Save does.
+QString withSuffix(const QString& path, const QString& filter) {
+    if (!QFileInfo(path).suffix().isEmpty()) {
+        return path;
+    }
+    const QString suffix = suffixOfFilter(filter);
+    return suffix.isEmpty() ? path : path + QLatin1Char('.') + suffix;
+}
+
+} // namespace
+
+ProjectFiles::ProjectFiles(QMainWindow& window, DataTableModel& model, DataTableView& table,
+                           ModelDock& modelDock, QMenu& recentMenu)
+    : QObject(&window), window_(window), model_(model), table_(table), modelDock_(modelDock),
+      recentMenu_(recentMenu) {
+    recent_ = settings().value(QStringLiteral("recentFiles")).toStringList();
+    rebuildRecentMenu();
+}
+
+bool ProjectFiles::openPath(const QString& path) {
+    table_.commitOpenEditor();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(&window_, tr("Open"),
+                             tr("Could not open %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    if (content.trimmed().startsWith('{')) {
+        QString error;
+        const auto project = readProjectJson(content, error);
+        if (!project) {
+            QMessageBox::warning(&window_, tr("Open"),
+                                 tr("Could not read %1: %2").arg(path, error));
+            return false;
+        }
+        pressureUnit_ = project->pressureUnit;
+        volumeUnit_ = project->volumeUnit;
+        modelDock_.setChoices(project->choices);
+        model_.resetRows(project->rows);
+        setCurrentPath(path, true);
+    } else {
+        std::string error;
+        auto block = readSheetText(
+            std::string_view(content.constData(), static_cast<std::size_t>(content.size())),
+            std::nullopt, error);
+        if (!block) {
+            QMessageBox::warning(
+                &window_, tr("Open"),
+                tr("Could not read %1: %2").arg(path, QString::fromStdString(error)));
+            return false;
+        }
+        pressureUnit_ = block->pressureUnit;
+        volumeUnit_ = block->volumeUnit;
+        model_.resetRows(std::move(block->rows));
+        setCurrentPath(path, false);
+    }
+    addRecent(path);
+    updateTitle();
+    window_.statusBar()->showMessage(tr("Opened %1").arg(QFileInfo(path).fileName()), 3000);
+    return true;
+}
+
+bool ProjectFiles::saveProjectTo(const QString& path) {
+    table_.commitOpenEditor();
+    Project project;
+    project.rows = model_.rows();
+    project.choices = modelDock_.choices();
+    project.pressureUnit = pressureUnit_;
+    project.volumeUnit = volumeUnit_;
+    const QByteArray json = projectJson(project);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
+        QMessageBox::warning(&window_, tr("Save Project"),
+                             tr("Could not write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    model_.undoStack().setClean();
+    setCurrentPath(path, true);
+    addRecent(path);
+    updateTitle();
+    window_.statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(path).fileName()), 3000);
+    return true;
+}
+
+void ProjectFiles::openDialog() {
+    if (!maybeSave()) {
+        return;
+    }
+    const QString path = QFileDialog::getOpenFileName(
+        &window_, tr("Open"), QFileInfo(path_).absolutePath(),
+        tr("Data and projects (*.csv *.txt *.dat *.%1);;All files (*)").arg(projectSuffix));
+    if (!path.isEmpty()) {
+        openPath(path);
+    }
+}
+
+bool ProjectFiles::save() {
+    table_.commitOpenEditor();
+    // A data file is never overwritten by a project: its first save asks for a project name.
+    if (path_.isEmpty() || !pathIsProject_) {
+        return saveAs();
+    }
+    return saveProjectTo(path_);
+}
+
+bool ProjectFiles::saveAs() {
+    table_.commitOpenEditor();
+    QString suggestion;
+    if (!path_.isEmpty()) {
+        const QFileInfo info(path_);
+        suggestion = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                     QLatin1Char('.') + projectSuffix;
+    }
+    const QString filter = tr("Isoberg Fit project (*.%1)").arg(projectSuffix);
+    const QString path =
+        QFileDialog::getSaveFileName(&window_, tr("Save Project"), suggestion, filter);
+    if (path.isEmpty()) {
+        return false;
+    }
+    return saveProjectTo(withSuffix(path, filter));
+}
+
+void ProjectFiles::newProject() {
+    if (!maybeSave()) {
+        return;
+    }
+    pressureUnit_.clear();
+    volumeUnit_.clear();
+    modelDock_.setChoices(FitChoices{});
+    model_.resetRows({});
+    setCurrentPath(QString(), false);
+    updateTitle();
+}
+
+bool ProjectFiles::maybeSave() {
+    table_.commitOpenEditor();
+    updateTitle();
+    if (!window_.isWindowModified()) {
+        return true;
+    }
+    const auto answer = QMessageBox::warning(
+        &window_, tr("Isoberg Fit"), tr("The project has unsaved changes. Save them?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save) {
+        return save();
+    }
+    return answer == QMessageBox::Discard;
+}
+
+void ProjectFiles::exportResults(const FitResult& fit, const PvData& data) {
+    table_.commitOpenEditor();
+    if (!fit.converged()) {
+        QMessageBox::information(
+            &window_, tr("Export Results"),
+            tr("There is no fit to export: %1").arg(QString::fromStdString(fit.message)));
+        return;
+    }
+    QString filter;
+    const QString chosen = QFileDialog::getSaveFileName(
+        &window_, tr("Export Results"), QString(),
+        tr("Text report (*.txt);;CSV (*.csv);;Model JSON for isoberg-table (*.json)"), &filter);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString path = withSuffix(chosen, filter);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const ReportFormat format = suffix == QStringLiteral("json")  ? ReportFormat::Json
+                                : suffix == QStringLiteral("csv") ? ReportFormat::Csv
+                                                                  : ReportFormat::Table;
+    std::ostringstream out;
+    if (format == ReportFormat::Json) {
+        out << modelJsonText(modelFileOf(fit), 2) << '\n';
+    } else {
+        writeFitReport(fit, data, format, out);
+    }
+    QSaveFile file(path);
+    const std::string text = out.str();
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        QMessageBox::warning(&window_, tr("Export Results"),
+                             tr("Could not write %1: %2").arg(path, file.errorString()));
+        return;
+    }
+    window_.statusBar()->showMessage(tr("Results written to %1").arg(path), 4000);
+}
+
+void ProjectFiles::exportPlot(QCustomPlot& plot) {
+    table_.commitOpenEditor();
+    QString filter;
+    const QString chosen =
+        QFileDialog::getSaveFileName(&window_, tr("Export Plot"), QString(),
+                                     tr("PDF (*.pdf);;PNG image (*.png);;SVG (*.svg)"), &filter);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString path = withSuffix(chosen, filter);
+    QString error;
+    if (!isoberg::exportPlot(plot, path, plot.width(), plot.height(), error)) {
+        QMessageBox::warning(&window_, tr("Export Plot"),
+                             tr("Could not write %1: %2").arg(path, error));
+        return;
+    }
+    window_.statusBar()->showMessage(tr("Plot written to %1").arg(path), 4000);
+}
+
+void ProjectFiles::setCurrentPath(const QString& path, bool isProject) {
+    path_ = path;
+    pathIsProject_ = isProject;
+}
+
+void ProjectFiles::updateTitle() {
+    const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
+    window_.setWindowTitle(name + QStringLiteral("[*] — Isoberg Fit"));
+    window_.setWindowModified(!model_.undoStack().isClean());
+}
+
+void ProjectFiles::addRecent(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent_.removeAll(absolute);
+    recent_.prepend(absolute);
+    while (recent_.size() > recentCount) {
+        recent_.removeLast();
+    }
+    settings().setValue(QStringLiteral("recentFiles"), recent_);
+    rebuildRecentMenu();
+}
+
+void ProjectFiles::rebuildRecentMenu() {
+    recentMenu_.clear();
+    for (int i = 0; i < recent_.size(); ++i) {
+        const QString path = recent_[i];
+        recentMenu_.addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()),
+                              this, [this, path] {
+                                  if (maybeSave()) {
+                                      openPath(path);
+                                  }
+                              });
+    }
+    recentMenu_.setEnabled(!recent_.isEmpty());
+}
+
+} // namespace isoberg::fitgui

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "fit/eos_fit.h"
+#include "fit/pv_data.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+class QCustomPlot;
+class QMainWindow;
+class QMenu;
+
+namespace isoberg::fitgui {
+
+class DataTableModel;
+class DataTableView;
+class ModelDock;
+
+// The window's files: data files and projects opened, projects saved, results and plots
+// exported, the recent files, and the title that says whether anything is unsaved. An editor
+// still open in the table is committed before any of them, so what is kept is what is shown.
+class ProjectFiles final : public QObject {
+    Q_OBJECT
+
+  public:
+    ProjectFiles(QMainWindow& window, DataTableModel& model, DataTableView& table,
+                 ModelDock& modelDock, QMenu& recentMenu);
+
+    /// Opens a data file or a project (told apart by their content), without asking about
+    /// unsaved changes. Returns false, having shown why, when the file cannot be taken.
+    bool openPath(const QString& path);
+    /// Writes the project to `path` atomically. Returns false, having shown why, on failure.
+    bool saveProjectTo(const QString& path);
+
+    void openDialog();
+    bool save();
+    bool saveAs();
+    void newProject();
+    /// Asks about unsaved changes; false when the user cancels or a save fails.
+    bool maybeSave();
+    void exportResults(const FitResult& fit, const PvData& data);
+    void exportPlot(QCustomPlot& plot);
+    void updateTitle();
+
+    QString path() const { return path_; }
+    const std::string& pressureUnit() const { return pressureUnit_; }
+    const std::string& volumeUnit() const { return volumeUnit_; }
+
+  private:
+    void addRecent(const QString& path);
+    void rebuildRecentMenu();
+    void setCurrentPath(const QString& path, bool isProject);
+
+    QMainWindow& window_;
+    DataTableModel& model_;
+    DataTableView& table_;
+    ModelDock& modelDock_;
+    QMenu& recentMenu_;
+    QString path_;
+    bool pathIsProject_ = false;
+    QStringList recent_;
+    std::string pressureUnit_, volumeUnit_;
+};
+
+} // namespace isoberg::fitgui

@@ -1,0 +1,155 @@
+#include "results_dock.h"
+
+#include "number_text.h"
+
+#include "fit/fit_report.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace isoberg::fitgui {
+namespace {
+
+QString qtext(std::string_view view) {
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+QTableWidgetItem* readOnlyItem(const QString& text, bool right = true) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (right) {
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return item;
+}
+
+// A label of wrapped text that never asks the dock for more width: a long message wraps, and
+// a word too long for a line is cut at the edge rather than widening the panel for good.
+QLabel* wrappedLabel(const QString& name) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(1);
+    return label;
+}
+
+} // namespace
+
+ResultsDock::ResultsDock(QWidget* parent) : QDockWidget(tr("Results"), parent) {
+    setObjectName(QStringLiteral("resultsDock"));
+    stack_ = new QStackedWidget;
+    message_ = wrappedLabel(QStringLiteral("fitMessage"));
+    message_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    message_->setMargin(8);
+    stack_->addWidget(message_);
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    warnings_ = wrappedLabel(QStringLiteral("fitWarnings"));
+    warnings_->setStyleSheet(QStringLiteral("color: #8a4b00; background: #fff3d6; padding: 4px"));
+    summary_ = wrappedLabel(QStringLiteral("fitSummary"));
+    parameters_ = new QTableWidget(0, 4);
+    parameters_->setObjectName(QStringLiteral("parameterTable"));
+    parameters_->setHorizontalHeaderLabels({tr("Value(esd)"), tr(""), tr("Value"), tr("esd")});
+    parameters_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    parameters_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    correlation_ = new QTableWidget;
+    correlation_->setObjectName(QStringLiteral("correlationTable"));
+    correlation_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    correlation_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(warnings_);
+    layout->addWidget(parameters_, 3);
+    layout->addWidget(summary_);
+    layout->addWidget(new QLabel(tr("Correlation")));
+    layout->addWidget(correlation_, 2);
+    stack_->addWidget(page);
+    setWidget(stack_);
+}
+
+void ResultsDock::showNoFit(const QString& why) {
+    message_->setText(why);
+    stack_->setCurrentWidget(message_);
+}
+
+void ResultsDock::showFit(const FitResult& fit, const QStringList& warnings) {
+    warnings_->setVisible(!warnings.isEmpty());
+    warnings_->setText(warnings.isEmpty()
+                           ? QString()
+                           : QStringLiteral("⚠ ") + warnings.join(QStringLiteral("<br>⚠ ")));
+    parameters_->setRowCount(static_cast<int>(fitParameterCount));
+    QStringList names;
+    for (const FitParameter parameter : allFitParameters) {
+        const auto i = static_cast<std::size_t>(parameter);
+        const int row = static_cast<int>(i);
+        const double value = parameterValue(fit.model, parameter);
+        names << qtext(parameterLabel(parameter));
+        const bool refined = fit.refined[i];
+        parameters_->setItem(
+            row, 0,
+            readOnlyItem(QString::fromStdString(refined ? esdNotation(value, fit.esd[i])
+                                                        : roundedText(value, 6))));
+        parameters_->setItem(row, 2, readOnlyItem(QString::fromStdString(shortestText(value))));
+        parameters_->setItem(
+            row, 3,
+            readOnlyItem(refined ? QString::fromStdString(roundedText(fit.esd[i], 6)) : QString()));
+        parameters_->setItem(row, 1,
+                             readOnlyItem(refined          ? tr("refined")
+                                          : fit.implied[i] ? tr("implied")
+                                                           : tr("held"),
+                                          false));
+    }
+    parameters_->setVerticalHeaderLabels(names);
+
+    summary_->setText(
+        tr("n = %1, dof = %2, χ² = %3, χ²/dof = %4; largest |weighted residual| %5 (row %6). "
+           "Esd's %7.")
+            .arg(fit.n)
+            .arg(fit.dof)
+            .arg(qtext(roundedText(fit.chi2, 6)))
+            .arg(qtext(roundedText(fit.chi2PerDof, 4)))
+            .arg(qtext(roundedText(fit.largestResidual, 3)))
+            .arg(fit.largestResidualRow)
+            .arg(fit.esdScaling == EsdScaling::Scaled ? tr("scaled by χ²/dof") : tr("unscaled")));
+
+    const auto count = static_cast<int>(fit.refinedParameters.size());
+    correlation_->setRowCount(count);
+    correlation_->setColumnCount(count);
+    QStringList refinedNames;
+    for (const FitParameter parameter : fit.refinedParameters) {
+        refinedNames << qtext(parameterLabel(parameter));
+    }
+    correlation_->setHorizontalHeaderLabels(refinedNames);
+    correlation_->setVerticalHeaderLabels(refinedNames);
+    for (int r = 0; r < count; ++r) {
+        for (int c = 0; c < count; ++c) {
+            correlation_->setItem(
+                r, c, readOnlyItem(c > r ? QString() : qtext(fixedText(fit.correlation(r, c), 3))));
+        }
+    }
+    stack_->setCurrentIndex(1);
+}
+
+QString ResultsDock::resultsText(const FitResult& fit) {
+    QString text = QStringLiteral("parameter\tvalue\tesd\tstatus\n");
+    for (const FitParameter parameter : allFitParameters) {
+        const auto i = static_cast<std::size_t>(parameter);
+        text += qtext(parameterKey(parameter)) + QLatin1Char('\t') +
+                qtext(shortestText(parameterValue(fit.model, parameter))) + QLatin1Char('\t') +
+                (fit.refined[i] ? qtext(shortestText(fit.esd[i])) : QString()) + QLatin1Char('\t') +
+                (fit.refined[i]   ? QStringLiteral("refined")
+                 : fit.implied[i] ? QStringLiteral("implied")
+                                  : QStringLiteral("held")) +
+                QLatin1Char('\n');
+    }
+    text += QStringLiteral("n\t%1\ndof\t%2\n").arg(fit.n).arg(fit.dof);
+    text += QStringLiteral("chi2\t") + qtext(shortestText(fit.chi2)) + QLatin1Char('\n');
+    text += QStringLiteral("chi2/dof\t") + qtext(shortestText(fit.chi2PerDof)) + QLatin1Char('\n');
+    return text;
+}
+
+} // namespace isoberg::fitgui
