@@ -89,6 +89,15 @@ void updateLinks() {
                          encode(val(modelJson(state.model) + "\n")).as<std::string>()));
 }
 
+// A text put into a box as if typed: the element shows it and the window hands it on as the
+// user's edit, so that the box and the record agree.
+void typeInto(int controlId, const std::string& text) {
+    const ControlRecord* control = findControl(dialog, controlId);
+    element(std::string(controlName(controlId)).c_str()).set("value", val(text));
+    val::module_property("dialogEdited")(static_cast<int>(control - dialog.controls.data()),
+                                         val(text), val(static_cast<int>(text.size())));
+}
+
 void afterUserAction(int controlId) {
     if (std::any_of(inputBoxes.begin(), inputBoxes.end(),
                     [&](const NamedBox& box) { return box.id == controlId; })) {
@@ -144,19 +153,19 @@ void restore(const FragmentFields& fields) {
     for (const NamedBox& box : parameterBoxes) {
         if (const std::string* text = field(box.key)) {
             if (getControlLogical(dialog, box.id, ControlSelector::ENABLED)) {
-                userEditedText(dialog, box.id, *text, 0);
+                typeInto(box.id, *text);
             } else {
                 tell(quoted(std::string(box.key), *text) + " is implied by the order");
             }
         }
     }
     if (const std::string* precision = field("precision")) {
-        userEditedText(dialog, IDC_PRECISION, *precision, 0);
+        typeInto(IDC_PRECISION, *precision);
     }
     for (const NamedBox& box : inputBoxes) {
         if (const std::string* text = field(box.key)) {
             if (getControlLogical(dialog, box.id, ControlSelector::ENABLED)) {
-                userEditedText(dialog, box.id, *text, 0);
+                typeInto(box.id, *text);
                 lastInput = box.id;
             } else {
                 tell(quoted(std::string(box.key), *text) + " has no box for this form");
