@@ -198,6 +198,8 @@ int main() {
     restore(decodeFragment(val::global("location")["hash"].as<std::string>()));
     updateLinks();
     element("calculator").call<void>("setAttribute", val("data-ready"), val("true"));
+    // The moment the first result shows, for the page's benchmark (a user timing mark).
+    val::global("performance").call<void>("mark", val("isoberg-first-result"));
     // The focus starts on the first tab stop, as in the desktop window.
     element("ID_EXIT").call<void>("focus");
     return 0;

@@ -1,0 +1,106 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The calculator page's figures, in one run: its transfer size (every file compressed as a
+static host would send it, gzip -9), and in headless Chromium the time from navigation to the
+first computed result and from a key event to every box updated."""
+
+import gzip
+import os
+import statistics
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "web"))
+
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+import browser  # noqa: E402
+
+LOADS = 15
+KEYS = 200  # key events a case, half of them Backspace
+
+# Each key's time: from the key event's own time stamp to the end of the input event's
+# listeners, by which the calculator has written every box. The page's listener is on the
+# dialog's container; this one, on the document, runs after it.
+MEASURE_KEYS = """
+window.isobergKeyTimes = [];
+let down = null;
+document.addEventListener('keydown', (e) => { down = e.timeStamp; }, true);
+document.addEventListener('input', () => {
+  if (down !== null) { window.isobergKeyTimes.push(performance.now() - down); down = null; }
+});
+"""
+
+
+def transfer_size():
+    files = sorted(f for f in os.listdir(browser.WEB_DIR)
+                   if f.endswith((".html", ".css", ".js", ".wasm")))
+    sizes = {}
+    for name in files:
+        with open(os.path.join(browser.WEB_DIR, name), "rb") as f:
+            data = f.read()
+        sizes[name] = (len(data), len(gzip.compress(data, compresslevel=9, mtime=0)))
+    return sizes
+
+
+def first_result_times(driver, url):
+    times = []
+    for _ in range(LOADS):
+        driver.get("about:blank")
+        driver.get(url)
+        browser.wait_ready(driver)
+        times.append(driver.execute_script(
+            "return performance.getEntriesByName('isoberg-first-result')[0].startTime"))
+    return times
+
+
+def key_times(driver, url, start):
+    driver.get("about:blank")
+    driver.get(url)
+    browser.wait_ready(driver)
+    box = driver.find_element(By.ID, "IDC_PRESSURE")
+    box.click()
+    box.send_keys(Keys.CONTROL, "a")
+    box.send_keys(start)
+    driver.execute_script(MEASURE_KEYS)
+    for _ in range(KEYS // 2):
+        box.send_keys("5", Keys.BACKSPACE)
+    return driver.execute_script("return window.isobergKeyTimes")
+
+
+def verdict(value, goal):
+    return "met" if value < goal else "MISSED"
+
+
+def main():
+    sizes = transfer_size()
+    total = sum(compressed for _, compressed in sizes.values())
+    print("transfer size (gzip -9)")
+    for name, (raw, compressed) in sizes.items():
+        print("  %-18s %8.1f kB  (%.1f kB as stored)" % (name, compressed / 1000, raw / 1000))
+    print("  %-18s %8.1f kB   goal < 400 kB: %s" % ("total", total / 1000,
+                                                    verdict(total, 400_000)))
+    server = browser.PageServer()
+    driver = browser.start_chromium()
+    try:
+        loads = first_result_times(driver, server.url)
+        median = statistics.median(loads)
+        print("navigation to first result, %d loads: median %.0f ms, min %.0f, max %.0f"
+              "   goal < 300 ms: %s" % (LOADS, median, min(loads), max(loads),
+                                        verdict(median, 300)))
+        for label, start in (("typical (Birch-Murnaghan 3rd, a pressure)", "10"),
+                             ("worst (a pressure no volume has: the search's every step)", "-20")):
+            times = key_times(driver, server.url, start)
+            times.sort()
+            median = statistics.median(times)
+            p90 = times[int(len(times) * 0.9)]
+            print("key to boxes updated, %s, %d keys: median %.2f ms, p90 %.2f, max %.2f"
+                  "   goal < 2 ms typical: %s" % (label, len(times), median, p90, times[-1],
+                                                  verdict(median, 2)))
+    finally:
+        browser.stop_chromium(driver)
+        server.stop()
+
+
+if __name__ == "__main__":
+    main()
