@@ -36,7 +36,10 @@ lint: deps
 	cmake --preset clang
 	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-	JOBS=$(JOBS) ./scripts/lint build/clang build/fuzz
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=MinSizeRel \
+		-DISOBERG_WERROR=ON -DISOBERG_BUILD_TESTS=OFF -DISOBERG_BUILD_BENCHMARKS=OFF \
+		-DISOBERG_BUILD_GUI=OFF -DCMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES=OFF > /dev/null
+	$(EMSCRIPTEN_ENV) JOBS=$(JOBS) ./scripts/lint build/clang build/fuzz build/emscripten
 
 test-dev:
 	cmake --preset dev
@@ -103,9 +106,9 @@ screenshot: deps
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 .PHONY: web serve-web test-web screenshot-web bench-web
 web: deps
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=Release \
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=MinSizeRel \
 		-DISOBERG_WERROR=ON -DISOBERG_BUILD_TESTS=OFF -DISOBERG_BUILD_BENCHMARKS=OFF \
-		-DISOBERG_BUILD_GUI=OFF
+		-DISOBERG_BUILD_GUI=OFF -DCMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES=OFF
 	$(EMSCRIPTEN_ENV) cmake --build build/emscripten -j $(JOBS)
 	rm -rf build/web
 	cmake --install build/emscripten --prefix build/web > /dev/null

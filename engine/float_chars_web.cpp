@@ -31,16 +31,17 @@ std::string nonFiniteText(bool negative, bool nan) {
 
 // The shortest digits and their exponent (value = digits * 10^exponent) laid out as
 // std::to_chars lays out a shortest conversion.
-std::string shortestLayout(bool negative, std::string digits, int exponent) {
+std::string shortestLayout(bool negative, const std::string& digits, int exponent) {
     const int count = static_cast<int>(digits.size());
     std::string fixed;
     if (exponent >= 0) {
         fixed = digits + std::string(static_cast<std::size_t>(exponent), '0');
-    } else if (count + exponent > 0) {
-        const auto point = static_cast<std::size_t>(count + exponent);
+    } else if (const int before = count + exponent; before > 0) {
+        const auto point = static_cast<std::size_t>(before);
         fixed = digits.substr(0, point) + "." + digits.substr(point);
     } else {
-        fixed = "0." + std::string(static_cast<std::size_t>(-(count + exponent)), '0') + digits;
+        const int zeros = -(count + exponent);
+        fixed = "0." + std::string(static_cast<std::size_t>(zeros), '0') + digits;
     }
     const int scientificExponent = exponent + count - 1;
     std::string scientific = digits.substr(0, 1);

@@ -428,8 +428,8 @@ void WebDialogWindow::attachUpDowns() {
 
 void WebDialogWindow::placeRadioTabStops(int group) {
     std::size_t stop = views_.size();
-    for (std::size_t i = static_cast<std::size_t>(group);
-         i < views_.size() && views_[i].radioGroup == group; ++i) {
+    const auto first = static_cast<std::size_t>(group);
+    for (std::size_t i = first; i < views_.size() && views_[i].radioGroup == group; ++i) {
         const ControlRecord& radio = dialog_.controls[i];
         if (radio.enabled && (stop == views_.size() || radio.checked)) {
             stop = i;
@@ -438,8 +438,7 @@ void WebDialogWindow::placeRadioTabStops(int group) {
             break;
         }
     }
-    for (std::size_t i = static_cast<std::size_t>(group);
-         i < views_.size() && views_[i].radioGroup == group; ++i) {
+    for (std::size_t i = first; i < views_.size() && views_[i].radioGroup == group; ++i) {
         views_[i].element.set("tabIndex", val(i == stop ? 0 : -1));
     }
 }
@@ -500,7 +499,7 @@ void WebDialogWindow::writeControl(const ControlRecord& control) {
     }
     if (control.kind == ControlKind::UpDown && view.position != control.position) {
         view.position = control.position;
-        const std::string buddy = element.call<std::string>("getAttribute", val("data-buddy"));
+        const auto buddy = element.call<std::string>("getAttribute", val("data-buddy"));
         if (!buddy.empty()) {
             val edit = views_[std::stoul(buddy)].element;
             setAttribute(edit, "aria-valuenow", std::to_string(control.position));
@@ -649,11 +648,11 @@ void WebDialogWindow::stepped(std::size_t index, int delta) {
 
 void WebDialogWindow::moveInRadioGroup(std::size_t index, int direction) {
     const int group = views_[index].radioGroup;
-    std::size_t end = static_cast<std::size_t>(group);
+    const auto first = static_cast<std::size_t>(group);
+    std::size_t end = first;
     while (end < views_.size() && views_[end].radioGroup == group) {
         ++end;
     }
-    const std::size_t first = static_cast<std::size_t>(group);
     const std::size_t count = end - first;
     for (std::size_t step = 1; step < count; ++step) {
         const std::size_t next =
@@ -765,7 +764,8 @@ void pageCommand() {
 } // namespace
 
 DialogWindowFactory webDialogWindowFactory(val container, WebWindowHooks hooks) {
-    return [container, hooks](DialogRecord& dialog) -> std::unique_ptr<DialogWindow> {
+    return [container = std::move(container),
+            hooks = std::move(hooks)](DialogRecord& dialog) -> std::unique_ptr<DialogWindow> {
         if (dialog.dialogTemplate == nullptr || container.isNull() || container.isUndefined()) {
             return nullptr;
         }

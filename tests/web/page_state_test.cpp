@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         FragmentCase{"Separators", {{"K0", "160,2 & =5/"}}, "K0=160%2C2%20%26%20%3D5%2F"},
         FragmentCase{"Percent", {{"ratio", "100%"}}, "ratio=100%25"},
         FragmentCase{"Empty", {{"volume", ""}}, "volume="},
-        FragmentCase{"Utf8", {{"V0", "\xC2\xB5"}}, "V0=%C2%B5"},
-        FragmentCase{"Nothing", {}, ""}),
+        FragmentCase{"Utf8", {{"V0", "\xC2\xB5"}}, "V0=%C2%B5"}, FragmentCase{"Nothing", {}, ""}),
     test::caseName<FragmentCase>);
 
 TEST(Fragments, ALinkWrittenByHandIsReadLeniently) {

@@ -68,12 +68,10 @@ json shown(DialogRecord& dialog) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: window_cases_expected CASES.json OUT.json\n";
-        return 2;
-    }
-    std::ifstream in(argv[1]);
+namespace {
+
+int run(const char* casesPath, const char* outPath) {
+    std::ifstream in(casesPath);
     const json table = json::parse(in);
     json out = json::array();
     bool allHeld = true;
@@ -98,6 +96,21 @@ int main(int argc, char** argv) {
         out.push_back(result);
         releaseDialog(dialog);
     }
-    std::ofstream(argv[2]) << out.dump(1) << "\n";
+    std::ofstream(outPath) << out.dump(1) << "\n";
     return allHeld ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: window_cases_expected CASES.json OUT.json\n";
+        return 2;
+    }
+    try {
+        return run(argv[1], argv[2]);
+    } catch (const std::exception& error) {
+        std::cerr << "window_cases_expected: " << error.what() << "\n";
+        return 2;
+    }
 }
