@@ -1,12 +1,17 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The calculator page's figures, in one run: its transfer size (every file compressed as a
 static host would send it, gzip -9), and in headless Chromium the time from navigation to the
-first computed result and from a key event to every box updated."""
+first computed result and from a key event to every box updated. Each time comes with its
+floor, measured the same way in the same run: navigation to a page of one line, and a key typed
+into a bare input box. On a machine that other work keeps busy the floors grow with the page's
+times, and page minus floor is what the calculator itself costs."""
 
 import gzip
 import os
+import shutil
 import statistics
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "web"))
@@ -43,6 +48,10 @@ def transfer_size():
     return sizes
 
 
+FLOOR_PAGE = """<!DOCTYPE html><html><body><p id="calculator" data-ready="true">floor</p>
+<input id="floor"><script>performance.mark('isoberg-first-result')</script></body></html>"""
+
+
 def first_result_times(driver, url):
     times = []
     for _ in range(LOADS):
@@ -54,11 +63,11 @@ def first_result_times(driver, url):
     return times
 
 
-def key_times(driver, url, start):
+def key_times(driver, url, start, box_id="IDC_PRESSURE"):
     driver.get("about:blank")
     driver.get(url)
     browser.wait_ready(driver)
-    box = driver.find_element(By.ID, "IDC_PRESSURE")
+    box = driver.find_element(By.ID, box_id)
     box.click()
     box.send_keys(Keys.CONTROL, "a")
     box.send_keys(start)
@@ -80,27 +89,32 @@ def main():
         print("  %-18s %8.1f kB  (%.1f kB as stored)" % (name, compressed / 1000, raw / 1000))
     print("  %-18s %8.1f kB   goal < 400 kB: %s" % ("total", total / 1000,
                                                     verdict(total, 400_000)))
+    floor_dir = tempfile.mkdtemp(prefix="isoberg-floor-")
+    with open(os.path.join(floor_dir, "index.html"), "w", encoding="utf-8") as f:
+        f.write(FLOOR_PAGE)
     server = browser.PageServer()
+    floor_server = browser.PageServer(floor_dir)
     driver = browser.start_chromium()
     try:
-        loads = first_result_times(driver, server.url)
-        median = statistics.median(loads)
-        print("navigation to first result, %d loads: median %.0f ms, min %.0f, max %.0f"
-              "   goal < 300 ms: %s" % (LOADS, median, min(loads), max(loads),
-                                        verdict(median, 300)))
+        loads = statistics.median(first_result_times(driver, server.url))
+        floor = statistics.median(first_result_times(driver, floor_server.url))
+        print("navigation to first result, median of %d loads: %.0f ms (floor %.0f ms, page"
+              " minus floor %.0f ms)   goal < 300 ms: %s" % (LOADS, loads, floor, loads - floor,
+                                                          verdict(loads, 300)))
+        floor_keys = statistics.median(key_times(driver, floor_server.url, "10", "floor"))
         for label, start in (("typical (Birch-Murnaghan 3rd, a pressure)", "10"),
                              ("worst (a pressure no volume has: the search's every step)", "-20")):
-            times = key_times(driver, server.url, start)
-            times.sort()
+            times = sorted(key_times(driver, server.url, start))
             median = statistics.median(times)
-            p90 = times[int(len(times) * 0.9)]
-            print("key to boxes updated, %s, %d keys: median %.2f ms, p90 %.2f, max %.2f"
-                  "   goal < 2 ms typical: %s" % (label, len(times), median, p90, times[-1],
-                                                  verdict(median, 2)))
+            print("key to boxes updated, %s, %d keys: median %.2f ms, p90 %.2f (floor %.2f ms,"
+                  " page minus floor %.2f ms)   goal < 2 ms typical: %s"
+                  % (label, len(times), median, times[int(len(times) * 0.9)], floor_keys,
+                     median - floor_keys, verdict(median, 2)))
     finally:
         browser.stop_chromium(driver)
         server.stop()
-
+        floor_server.stop()
+        shutil.rmtree(floor_dir, ignore_errors=True)
 
 if __name__ == "__main__":
     main()
