@@ -77,6 +77,30 @@ def key_times(driver, url, start, box_id="IDC_PRESSURE"):
     return driver.execute_script("return window.isobergKeyTimes")
 
 
+# The calculator's own share of a key: the page's edit call for the Pressure box (the handler,
+# every box written, the links updated), without the browser's key event around it.
+HANDLER_ALONE = """
+const box = document.getElementById('IDC_PRESSURE');
+const index = Number(box.dataset.index);
+const times = [];
+for (let k = 0; k < arguments[0]; k++) {
+  const text = k % 2 ? arguments[1] : arguments[1] + '5';
+  box.value = text;
+  const start = performance.now();
+  Module.dialogEdited(index, text, text.length);
+  times.push(performance.now() - start);
+}
+return times;
+"""
+
+
+def handler_times(driver, url, start):
+    driver.get("about:blank")
+    driver.get(url)
+    browser.wait_ready(driver)
+    return sorted(driver.execute_script(HANDLER_ALONE, KEYS, start))
+
+
 def verdict(value, goal):
     return "met" if value < goal else "MISSED"
 
@@ -110,6 +134,10 @@ def main():
                   " page minus floor %.2f ms)   goal < 2 ms typical: %s"
                   % (label, len(times), median, times[int(len(times) * 0.9)], floor_keys,
                      median - floor_keys, verdict(median, 2)))
+            alone = handler_times(driver, server.url, start)
+            print("  the calculator's share alone (its edit call, %d calls): median %.2f ms,"
+                  " p90 %.2f" % (len(alone), statistics.median(alone),
+                                 alone[int(len(alone) * 0.9)]))
     finally:
         browser.stop_chromium(driver)
         server.stop()
