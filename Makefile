@@ -24,6 +24,7 @@ run: deps
 test: deps
 	$(MAKE) lint
 	$(MAKE) test-dev
+	$(MAKE) test-web
 	$(MAKE) test-asan
 	$(MAKE) test-clang
 	$(MAKE) test-fuzz
@@ -35,7 +36,10 @@ lint: deps
 	cmake --preset clang
 	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-	JOBS=$(JOBS) ./scripts/lint build/clang build/fuzz
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=MinSizeRel \
+		-DISOBERG_WERROR=ON -DISOBERG_BUILD_TESTS=OFF -DISOBERG_BUILD_BENCHMARKS=OFF \
+		-DISOBERG_BUILD_GUI=OFF -DCMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES=OFF > /dev/null
+	$(EMSCRIPTEN_ENV) JOBS=$(JOBS) ./scripts/lint build/clang build/fuzz build/emscripten
 
 test-dev:
 	cmake --preset dev
@@ -81,6 +85,7 @@ bench: deps
 	cmake --preset release -DISOBERG_BUILD_BENCHMARKS=ON
 	cmake --build --preset release -j $(JOBS)
 	./scripts/run-benchmarks build/release
+	$(MAKE) bench-web
 
 # The README's picture of the window, rendered on Qt's offscreen platform.
 screenshot: deps
@@ -92,6 +97,45 @@ screenshot: deps
 	cmake --build --preset dev -j $(JOBS) --target isoberg-fit-gui-screenshot
 	QT_QPA_PLATFORM=offscreen ./build/dev/tests/fitgui/isoberg-fit-gui-screenshot \
 		tests/fit/data/MgO_Dewaele2000.csv docs/isoberg-fit-gui.png
+	$(MAKE) screenshot-web
+
+# The calculator as a web page: the same calculator, handlers and engine compiled to
+# WebAssembly with Debian's emscripten (whose system libraries come prebuilt), installed into
+# build/web/ as static files. Debian's emcc finds its JavaScript tools (acorn) in
+# /usr/share/nodejs, which a Node.js from elsewhere does not search by itself.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+.PHONY: web serve-web test-web screenshot-web bench-web
+web: deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=MinSizeRel \
+		-DISOBERG_WERROR=ON -DISOBERG_BUILD_TESTS=OFF -DISOBERG_BUILD_BENCHMARKS=OFF \
+		-DISOBERG_BUILD_GUI=OFF -DCMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES=OFF
+	$(EMSCRIPTEN_ENV) cmake --build build/emscripten -j $(JOBS)
+	rm -rf build/web
+	cmake --install build/emscripten --prefix build/web > /dev/null
+
+# The page on http://127.0.0.1:8000/ until Ctrl+C (WEB_PORT=... to change).
+WEB_PORT ?= 8000
+serve-web: web
+	@echo "isoberg-web: http://127.0.0.1:$(WEB_PORT)/"
+	/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
+
+# The page in headless Chromium, typed into key by key, against what the calculator shows when
+# run natively (the dev build computes every case of tests/web/window_cases.json).
+test-web: web
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS) --target window_cases_expected isoberg-table
+	./build/dev/tests/web/window_cases_expected tests/web/window_cases.json \
+		build/dev/tests/web/window_cases_expected.json
+	cd tests/web && /usr/bin/python3 -m unittest test_page
+
+# The README's picture of the page, from headless Chromium.
+screenshot-web: web
+	/usr/bin/python3 tests/web/screenshot.py docs/isoberg-web.png
+
+# The page's transfer size, and in headless Chromium the time to the first result and from a
+# key to the boxes updated.
+bench-web: web
+	/usr/bin/python3 bench/web/page_bench.py
 
 clean:
 	rm -rf build

@@ -1,5 +1,6 @@
 #include "calculator/box_notes.h"
 
+#include "engine/float_chars.h"
 #include "engine/single_precision.h"
 
 #include <charconv>
@@ -33,9 +34,9 @@ std::string usedValueText(double value) {
     char buffer[32];
     std::to_chars_result written{};
     if (value == single_precision::parameterFloor) {
-        written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
+        written = floatToChars(buffer, buffer + sizeof buffer, static_cast<float>(value));
     } else {
-        written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        written = floatToChars(buffer, buffer + sizeof buffer, value);
     }
     return std::string(buffer, written.ptr);
 }

@@ -15,6 +15,8 @@ struct TypeButton {
 };
 
 // The four form buttons, in template order.
+// Constant-initialised in controls.cpp; clang-tidy cannot see that from a declaration.
+// NOLINTNEXTLINE(bugprone-dynamic-static-initializers)
 extern const std::array<TypeButton, 4> typeButtons;
 
 /// The radio button of a form; 0 for a code outside the catalogue.

@@ -1,6 +1,7 @@
 #include "calculator/copy_values.h"
 
 #include "engine/eos_catalogue.h"
+#include "engine/float_chars.h"
 
 #include <charconv>
 
@@ -10,7 +11,7 @@ namespace {
 
 void appendNumber(std::string& line, double value) {
     char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto written = floatToChars(buffer, buffer + sizeof buffer, value);
     line += '\t';
     line.append(buffer, written.ptr);
 }

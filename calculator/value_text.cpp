@@ -1,4 +1,5 @@
 #include "calculator/value_text.h"
+#include "engine/float_chars.h"
 
 #include <algorithm>
 #include <array>
@@ -49,7 +50,7 @@ int integerDigits(double value) {
 // written ("123."), by the library's exact conversion; returns the end of the text, or
 // nullptr when it does not fit.
 char* writeLibraryFixed(char* begin, char* end, double value, int decimals) {
-    const auto result = std::to_chars(begin, end, value, std::chars_format::fixed, decimals);
+    const auto result = floatToChars(begin, end, value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc{} || (decimals == 0 && result.ptr == end)) {
         return nullptr;
     }
@@ -227,7 +228,7 @@ template <typename Real> NumberKind parseNumberToken(std::string_view token, Rea
 
     Real parsed{};
     const auto result =
-        std::from_chars(libraryForm.data(), libraryForm.data() + libraryForm.size(), parsed);
+        floatFromChars(libraryForm.data(), libraryForm.data() + libraryForm.size(), parsed);
     if (result.ec == std::errc::result_out_of_range) {
         if (leadingPower + exponent > 0) {
             value = negative ? -std::numeric_limits<Real>::infinity()

@@ -475,13 +475,13 @@ void setDialogCommand(DialogRecord& dialog, std::string label, std::string short
     }
 }
 
-int runDialogModal(DialogRecord& dialog) {
+bool openDialogWindow(DialogRecord& dialog) {
     if (!windowFactory()) {
-        return -1;
+        return false;
     }
     dialog.window = windowFactory()(dialog);
     if (!dialog.window) {
-        return -1;
+        return false;
     }
     dialog.ended = false;
     // Everything stored so far reaches the new window; the updating flag keeps these writes
@@ -490,6 +490,13 @@ int runDialogModal(DialogRecord& dialog) {
         writeToWindow(dialog, control);
     }
     writeCommandToWindow(dialog);
+    return true;
+}
+
+int runDialogModal(DialogRecord& dialog) {
+    if (!openDialogWindow(dialog)) {
+        return -1;
+    }
     const int windowResult = dialog.window->runModal();
     dialog.window.reset();
     return dialog.ended ? dialog.result : windowResult;

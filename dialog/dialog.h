@@ -140,6 +140,11 @@ void setDialogCommand(DialogRecord& dialog, std::string label, std::string short
 // Creates the window, runs it modally and returns the identifier of the push button that ended
 // it, or -1 when no window could be made.
 int runDialogModal(DialogRecord& dialog);
+// Creates the window and puts the whole record on it, for a window whose events come from an
+// event loop that is not ours to run (a browser page): the user's actions then come in through
+// the "user..." calls, and endModal tells the window that the dialog has ended. False when no
+// window could be made.
+bool openDialogWindow(DialogRecord& dialog);
 void releaseDialog(DialogRecord& dialog);
 
 // The one path by which user actions come in, from a window back end or a test.

@@ -8,7 +8,9 @@ namespace isoberg {
 namespace {
 
 bool sameWithoutCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
+    // The four-iterator std::equal, not std::ranges::equal: the WebAssembly build's C++
+    // library (Emscripten 3.1) has no ranges algorithms.
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) ==
                std::tolower(static_cast<unsigned char>(y));
     });

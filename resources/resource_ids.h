@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <string_view>
+
 // Identifiers of the calculator's dialog template, its controls and its icon.
 namespace isoberg {
 
@@ -32,5 +35,48 @@ inline constexpr int IDC_STRAIN = 1043;
 inline constexpr int IDC_NORM_PRESSURE = 1044;
 inline constexpr int IDC_BULK_MODULUS = 1047;
 inline constexpr int IDC_BULK_MODULUS_DERIV = 1049;
+
+// The controls' identifiers by the names the template's source gives them, for front ends that
+// address controls by name (a web page's element ids).
+struct ControlName {
+    int id;
+    std::string_view name;
+};
+
+inline constexpr std::array<ControlName, 23> controlNames{{
+    {ID_EXIT, "ID_EXIT"},
+    {IDC_PRESSURE, "IDC_PRESSURE"},
+    {IDC_VOLUME, "IDC_VOLUME"},
+    {IDC_VRATIO, "IDC_VRATIO"},
+    {IDC_V0, "IDC_V0"},
+    {IDC_K0, "IDC_K0"},
+    {IDC_KP0, "IDC_KP0"},
+    {IDC_MURNAGHAN, "IDC_MURNAGHAN"},
+    {IDC_BIRCH_MURNAGHAN, "IDC_BIRCH_MURNAGHAN"},
+    {IDC_VINET, "IDC_VINET"},
+    {IDC_NATURAL_STRAIN, "IDC_NATURAL_STRAIN"},
+    {IDC_ORDER2, "IDC_ORDER2"},
+    {IDC_ORDER3, "IDC_ORDER3"},
+    {IDC_ORDER4, "IDC_ORDER4"},
+    {IDC_CREDIT, "IDC_CREDIT"},
+    {IDC_KPP0, "IDC_KPP0"},
+    {IDC_IMPLIED_NOTE, "IDC_IMPLIED_NOTE"},
+    {IDC_PRECISION, "IDC_PRECISION"},
+    {IDC_PRECISION_SPIN, "IDC_PRECISION_SPIN"},
+    {IDC_STRAIN, "IDC_STRAIN"},
+    {IDC_NORM_PRESSURE, "IDC_NORM_PRESSURE"},
+    {IDC_BULK_MODULUS, "IDC_BULK_MODULUS"},
+    {IDC_BULK_MODULUS_DERIV, "IDC_BULK_MODULUS_DERIV"},
+}};
+
+/// The name of a control's identifier ("IDC_PRESSURE"); empty for one that has none.
+constexpr std::string_view controlName(int id) {
+    for (const ControlName& entry : controlNames) {
+        if (entry.id == id) {
+            return entry.name;
+        }
+    }
+    return {};
+}
 
 } // namespace isoberg

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/eos_model.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// What the calculator page keeps outside the dialog: the permalink's fragment and the model as
+// the JSON that isoberg-table reads. No browser here, so the rules are tested natively.
+namespace isoberg {
+
+// A fragment's fields in order, as key and text.
+using FragmentFields = std::vector<std::pair<std::string, std::string>>;
+
+/// The fields as "key=text&key=text", each part percent-encoded except for the characters that
+/// a URL never changes (letters, digits and "-._~").
+std::string encodeFragment(const FragmentFields& fields);
+
+/// The fields of a fragment (with or without its '#'). A '%' that does not start two hex digits
+/// stands for itself; a part without '=' is a key with an empty text; empty parts are skipped.
+FragmentFields decodeFragment(std::string_view fragment);
+
+/// The model as a JSON object of one line, in the field names of isoberg-table's model files:
+/// form, order, V0, K0, Kp0, Kpp0 (the implied ones listed), Tref and the thermal terms, the
+/// temperature (Tref: the calculator has no other) and the calculator's solver. Numbers are
+/// the shortest texts that read back to the same doubles; one that is not finite is null.
+std::string modelJson(const EosModel& model);
+
+} // namespace isoberg
