@@ -1,5 +1,6 @@
 #include "fit_window.h"
 
+#include "engine/pressure_volume.h"
 #include "fit/eos_fit.h"
 #include "fit/fit_report.h"
 #include "fit/pv_data.h"
@@ -771,6 +772,70 @@ TEST_F(FitWindowTest, AFailedFitSaysWhatToDoInTheWindow) {
     QTest::keyClick(weighting, Qt::Key_Down);
     settle();
     EXPECT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+}
+
+// Volumes that rise with pressure have a least-squares minimum with K0 below 0: no result is
+// shown, the reason and what to look at are, and the data stay drawn.
+TEST_F(FitWindowTest, AMinimumNoSolidHasIsShownAsAFailedFit) {
+    QApplication::clipboard()->setText(
+        QStringLiteral("P,V\n1,10\n2,10.1\n3,10.2\n4,10.3\n5,10.4\n"));
+    window->tableView().setFocus();
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(window->tableModel().rowCount(), 5);
+    EXPECT_EQ(window->lastFit().status, FitStatus::NotPhysical);
+    const QString message = child<QLabel>(*window, "fitMessage")->text();
+    EXPECT_TRUE(message.contains(QStringLiteral("K0 = -"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("volumes should fall"))) << message.toStdString();
+    EXPECT_FALSE(child<QTableWidget>(*window, "parameterTable")->isVisible());
+}
+
+// A K'0 beyond what solids show stands, and the results say so where they are read.
+TEST_F(FitWindowTest, AnUnusualKp0IsShownWithItsWarning) {
+    EosModel stiff;
+    stiff.parameters = defaultEosParameters;
+    stiff.parameters.V0 = 10.0;
+    stiff.parameters.K0 = 100.0;
+    stiff.parameters.Kp0 = 14.0;
+    stiff.eosType = EosType::BirchMurnaghan;
+    stiff.eosOrder = 3;
+    applyImpliedParameters(stiff);
+    QString text = QStringLiteral("P,sigP,V\n");
+    for (int i = 0; i < 8; ++i) {
+        const double V = 10.0 * (1.0 - 0.025 * i);
+        const double P = pressureAtVolume(stiff, V, stiff.parameters.Tref);
+        text += QString::number(P, 'g', 17) + QStringLiteral(",0.1,") +
+                QString::number(V, 'g', 17) + QLatin1Char('\n');
+    }
+    QApplication::clipboard()->setText(text);
+    window->tableView().setFocus();
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    auto* warnings = child<QLabel>(*window, "fitWarnings");
+    EXPECT_TRUE(warnings->isVisible());
+    EXPECT_TRUE(warnings->text().contains(QStringLiteral("lies outside 2 to 10")))
+        << warnings->text().toStdString();
+}
+
+// Numbers as papers and PDFs set them: the minus sign, thin and no-break spaces in and around
+// them, zero-width spaces; typed into a cell and pasted, they read as the plain numbers.
+TEST_F(FitWindowTest, NumbersCopiedFromPapersReadAsNumbers) {
+    QApplication::clipboard()->setText(QString::fromUtf8(
+        "P\tV\n0\t74.744\n\u00a036.2\u00a0\t63.687\n39.2\t62\u200b.663\n44.7\t61.778\n"
+        "24.3\t66.118\n"));
+    window->tableView().setFocus();
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(window->tableModel().rowCount(), 5);
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    EXPECT_EQ(window->lastFit().n, 5u);
+    typeIntoCell(cell(0, Column::P), QString::fromUtf8("\u22120.5"));
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    EXPECT_EQ(window->lastFit().points[0].P, -0.5);
+    typeIntoCell(cell(1, Column::V), QString::fromUtf8("63.687\u20090"));
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    EXPECT_EQ(window->lastFit().points[1].V, 63.687);
 }
 
 // Columns as wide as their texts, and tick labels that do not run into each other.
