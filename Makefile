@@ -3,8 +3,8 @@ JOBS ?= $(shell nproc)
 # Seconds of fuzzing per libFuzzer target in `make test`; `make fuzz` runs longer.
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps run test lint test-dev test-asan test-clang test-fuzz package bench fuzz \
-	fuzz-build screenshot clean
+.PHONY: all deps run test lint test-release test-asan test-fuzz package bench fuzz \
+	fuzz-configure fuzz-build screenshot clean
 
 all: deps
 	cmake --preset dev
@@ -19,48 +19,44 @@ run: deps
 	./build/release/app/isoberg/isoberg
 
 # Lint first: it needs only configured build trees, and fails in seconds where a build takes
-# minutes. Then the suite under GCC, under the sanitizers and under clang, the fuzzers, and
-# the Debian package with its checks.
+# minutes. Then the suite twice: with GCC in the release build, which the package is then made
+# from, and with clang under the sanitizers, which is also the clang warnings check. Then the
+# fuzzers, and the Debian package with its checks.
 test: deps
 	$(MAKE) lint
-	$(MAKE) test-dev
+	$(MAKE) test-release
 	$(MAKE) test-web
 	$(MAKE) test-asan
-	$(MAKE) test-clang
 	$(MAKE) test-fuzz
 	$(MAKE) package
 
 # clang-format and clang-tidy over every C++ file, with the compile commands of the clang
-# build and of the fuzz build (configured, not built).
-lint: deps
-	cmake --preset clang
-	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# (sanitizer) build, the fuzz build and the WebAssembly build (configured, not built).
+lint: deps fuzz-configure
+	cmake --preset asan
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=MinSizeRel \
 		-DISOBERG_WERROR=ON -DISOBERG_BUILD_TESTS=OFF -DISOBERG_BUILD_BENCHMARKS=OFF \
 		-DISOBERG_BUILD_GUI=OFF -DCMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES=OFF > /dev/null
-	$(EMSCRIPTEN_ENV) JOBS=$(JOBS) ./scripts/lint build/clang build/fuzz build/emscripten
+	$(EMSCRIPTEN_ENV) JOBS=$(JOBS) ./scripts/lint build/asan build/fuzz build/emscripten
 
-test-dev:
-	cmake --preset dev
-	cmake --build --preset dev -j $(JOBS)
-	ctest --preset dev -j $(JOBS)
+test-release:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS)
 
 test-asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-test-clang:
-	cmake --preset clang
-	cmake --build --preset clang -j $(JOBS)
-	ctest --preset clang -j $(JOBS)
-
 # Every libFuzzer target of the fuzz build, FUZZ_SECONDS each, from its seeds in
 # fuzz/seeds/<name> (the target <name>_fuzz); what it finds new goes to build/fuzz/corpus.
-fuzz-build:
+fuzz-configure:
 	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+fuzz-build: fuzz-configure
 	cmake --build build/fuzz -j $(JOBS)
 
 test-fuzz: fuzz-build
@@ -70,19 +66,20 @@ test-fuzz: fuzz-build
 fuzz: deps
 	$(MAKE) test-fuzz FUZZ_SECONDS=60
 
-# The Debian package from the release build, checked by lintian (errors and warnings fail),
-# with its AppStream description and menu entry validated.
+# The Debian package from the release build (which `make test-release` has built and tested
+# already), checked by lintian (errors and warnings fail), with the AppStream descriptions and
+# menu entries validated.
 package: deps
-	cmake --preset release -DISOBERG_BUILD_BENCHMARKS=OFF
+	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	rm -f build/release/isoberg_*.deb
 	cd build/release && cpack
 	lintian --fail-on error,warning --display-level ">=warning" build/release/isoberg_*.deb
-	appstreamcli validate --no-net app/isoberg/*.metainfo.xml
+	appstreamcli validate --no-net app/isoberg/*.metainfo.xml app/isoberg-fit-gui/*.metainfo.xml
 	desktop-file-validate app/isoberg/isoberg.desktop app/isoberg-fit-gui/isoberg-fit-gui.desktop
 
 bench: deps
-	cmake --preset release -DISOBERG_BUILD_BENCHMARKS=ON
+	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	./scripts/run-benchmarks build/release
 	$(MAKE) bench-web
@@ -120,13 +117,17 @@ serve-web: web
 	/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
 
 # The page in headless Chromium, typed into key by key, against what the calculator shows when
-# run natively (the dev build computes every case of tests/web/window_cases.json).
+# run natively (the tested release build computes every case of tests/web/window_cases.json).
+WEB_NATIVE ?= release
 test-web: web
-	cmake --preset dev
-	cmake --build --preset dev -j $(JOBS) --target window_cases_expected isoberg-table
-	./build/dev/tests/web/window_cases_expected tests/web/window_cases.json \
-		build/dev/tests/web/window_cases_expected.json
-	cd tests/web && /usr/bin/python3 -m unittest test_page
+	cmake --preset $(WEB_NATIVE)
+	cmake --build --preset $(WEB_NATIVE) -j $(JOBS) --target window_cases_expected isoberg-table
+	./build/$(WEB_NATIVE)/tests/web/window_cases_expected tests/web/window_cases.json \
+		build/$(WEB_NATIVE)/tests/web/window_cases_expected.json
+	cd tests/web && \
+		ISOBERG_EXPECTED=$(CURDIR)/build/$(WEB_NATIVE)/tests/web/window_cases_expected.json \
+		ISOBERG_TABLE=$(CURDIR)/build/$(WEB_NATIVE)/app/isoberg-table/isoberg-table \
+		/usr/bin/python3 -m unittest test_page
 
 # The README's picture of the page, from headless Chromium.
 screenshot-web: web

@@ -25,7 +25,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${doc_dir})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME isoberg)
 set(CPACK_PACKAGE_VENDOR "Isoberg maintainers")
-set(CPACK_PACKAGE_CONTACT "Isoberg maintainers <maintainers@users.noreply.c-seed-6eafe0fe.example>")
+set(CPACK_PACKAGE_CONTACT "Isoberg maintainers <maintainers@isoberg.github.io>")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "isothermal equation of state of solids: calculator and tables")
