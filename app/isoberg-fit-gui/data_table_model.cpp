@@ -1,6 +1,6 @@
 #include "data_table_model.h"
 
-#include "number_text.h"
+#include "model/number_text.h"
 
 #include <QApplication>
 #include <QBrush>

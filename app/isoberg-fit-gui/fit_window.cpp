@@ -354,10 +354,10 @@ QString FitWindow::noFitText() const {
         // The fit library names the problem; the remedy is this window's.
         switch (fit_.remedy) {
         case FitRemedy::HoldParameter:
-            text += tr("<p>The data do not resolve %1: untick Refine for %1 in the Model panel to "
-                       "hold it at a value, or add points.")
-                        .arg(qtext(parameterLabel(fit_.unresolvedParameter.value_or(
-                            Parameter::Kpp0))));
+            text +=
+                tr("<p>The data do not resolve %1: untick Refine for %1 in the Model panel to "
+                   "hold it at a value, or add points.")
+                    .arg(qtext(parameterLabel(fit_.unresolvedParameter.value_or(Parameter::Kpp0))));
             break;
         case FitRemedy::OtherStart:
             text += tr("<p>Type start values for the refined parameters in the Model panel, or "

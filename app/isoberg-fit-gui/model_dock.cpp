@@ -201,9 +201,7 @@ void ModelDock::refreshParameterControls() {
     const FitChoices current = choices();
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
-        const bool implied =
-            (parameter == FitParameter::Kp0 && impliesKp0(current.eosType, current.eosOrder)) ||
-            (parameter == FitParameter::Kpp0 && impliesKpp0(current.eosType, current.eosOrder));
+        const bool implied = isImplied(parameter, current.eosType, current.eosOrder);
         refine_[i]->setEnabled(!implied);
         value_[i]->setVisible(!implied);
         implied_[i]->setVisible(implied);
@@ -220,8 +218,7 @@ void ModelDock::refreshParameterControls() {
                 ? tr("automatic start")
                 : tr("held at %1").arg(qtext(shortestText(defaultValue(parameter)))));
         const std::string text = value_[i]->text().toStdString();
-        const bool bad =
-            text.find_first_not_of(" \t") != std::string::npos && !parseNumber(text);
+        const bool bad = text.find_first_not_of(" \t") != std::string::npos && !parseNumber(text);
         value_[i]->setStyleSheet(bad ? QStringLiteral("background: #ffcdcd") : QString());
         value_[i]->setToolTip(bad ? tr("Not a number: the fit waits for a number here")
                                   : tr("Start value (refined) or held value; empty: %1")

@@ -33,9 +33,7 @@ std::optional<FitOptions> fitOptionsOf(const FitChoices& choices, std::string& e
         if (typed.value.find_first_not_of(" \t") == std::string::npos) {
             continue;
         }
-        const bool implied =
-            (parameter == FitParameter::Kp0 && impliesKp0(choices.eosType, choices.eosOrder)) ||
-            (parameter == FitParameter::Kpp0 && impliesKpp0(choices.eosType, choices.eosOrder));
+        const bool implied = isImplied(parameter, choices.eosType, choices.eosOrder);
         if (implied) {
             continue;
         }

@@ -1,6 +1,6 @@
 #include "results_dock.h"
 
-#include "number_text.h"
+#include "model/number_text.h"
 
 #include "fit/fit_report.h"
 

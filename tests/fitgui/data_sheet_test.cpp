@@ -1,5 +1,5 @@
 #include "data_sheet.h"
-#include "number_text.h"
+#include "model/number_text.h"
 
 #include <gtest/gtest.h>
 
