@@ -185,8 +185,8 @@ std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& heade
     for (const PvColumn column : {PvColumn::P, PvColumn::V}) {
         if (layout.of(column) < 0) {
             error = {"the header has no " + std::string(pvColumnName(column)) +
-                         " column (names: P, sigP, V, sigV, T, use; --columns maps others)",
-                     0, 0};
+                         " column (names: P, sigP, V, sigV, T, use)",
+                     0, 0, true};
             return std::nullopt;
         }
     }
@@ -340,7 +340,8 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
     }
     for (const std::size_t row : excluded) {
         if (row == 0 || row > data.points.size()) {
-            error = {"--exclude names row " + std::to_string(row) + ", but the data have " +
+            error = {"the excluded row " + std::to_string(row) +
+                         " is not a row of the data, which have " +
                          std::to_string(data.points.size()) + " rows",
                      0, 0};
             return std::nullopt;

@@ -61,6 +61,9 @@ struct PvReadError {
     std::string message;
     std::size_t line = 0;
     std::size_t column = 0;
+    // The header lacks a column that other names could stand for: each program says how its
+    // user maps names.
+    bool columnMissing = false;
 };
 
 // The text split into cells: the header row's names and every data row's fields, with their

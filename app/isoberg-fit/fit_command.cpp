@@ -384,7 +384,8 @@ std::optional<Failure> run(const OptionTexts& texts, bool temperatureGiven, std:
     PvReadError readError;
     const auto data = readPvData(text, readOptions, readError);
     if (!data) {
-        error = placeOf(texts.file, readError) + ": " + readError.message;
+        error = placeOf(texts.file, readError) + ": " + readError.message +
+                (readError.columnMissing ? "; --columns maps other names" : "");
         return bad();
     }
     if (readOptions.temperature) {

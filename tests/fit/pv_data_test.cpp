@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{
             "TwoTemperatures", "P,V,T\n1,9,300\n2,8,500\n", {}, "more than one temperature", 3, 3},
         BadText{"NoRowAtTemperature", "P,V,T\n1,9,300\n", atTemperature(400), "no data row", 0, 0},
-        BadText{"ExcludedRowBeyondData", "P,V\n1,9\n", excluding(4), "--exclude names row 4", 0, 0},
+        BadText{"ExcludedRowBeyondData", "P,V\n1,9\n", excluding(4),
+                "the excluded row 4 is not a row", 0, 0},
         BadText{"MappedNameMissing", "P,V\n1,9\n", mapping(PvColumn::SigP, "dp"),
                 "no column \"dp\"", 1, 0}),
     [](const testing::TestParamInfo<BadText>& param) { return std::string(param.param.name); });

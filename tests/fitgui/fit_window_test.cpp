@@ -768,6 +768,8 @@ TEST_F(FitWindowTest, APasteWithoutAPressureColumnIsRefusedWithTheReason) {
     QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(shown.contains(QStringLiteral("no P column"))) << shown.toStdString();
+    // The window has no command-line options to point to.
+    EXPECT_FALSE(shown.contains(QStringLiteral("--"))) << shown.toStdString();
     EXPECT_EQ(window->tableModel().rowCount(), 0);
 }
 
