@@ -290,7 +290,7 @@ TEST(FitFailures, AMinimumThatNoSolidHasIsAFailureNotAResult) {
         PvPoint point;
         point.P = 1.0 + i;
         point.V = 10.0 + 0.1 * i;
-        point.row = static_cast<std::size_t>(i + 1);
+        point.row = static_cast<std::size_t>(i) + 1;
         data.points.push_back(point);
     }
     FitOptions options;
