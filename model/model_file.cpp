@@ -164,6 +164,9 @@ Result<ModelFile> readModelText(std::string_view text) {
         const auto upTo = text.substr(0, std::min<std::size_t>(error.byte, text.size()));
         return Problem{
             {}, "not JSON (line " + std::to_string(1 + std::ranges::count(upTo, '\n')) + ")"};
+    } catch (const Json::out_of_range&) {
+        // The parser refuses a number beyond the doubles ("1e999") this way.
+        return Problem{{}, "holds a number out of the range of 64-bit numbers"};
     }
     const Json* object = &document;
     if (document.is_object() && document.contains("model")) {

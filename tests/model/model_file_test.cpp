@@ -191,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadModelCase{"NotJson", "{\n\"eos\": bm}", "not JSON (line 2)"},
         BadModelCase{"NotAnObject", "[1, 2]", "holds no model object"},
+        BadModelCase{"NumberBeyondDoubles", R"({"eos": "bm", "V0": 1e999, "K0": 100, "Kp0": 4})",
+                     "holds a number out of the range of 64-bit numbers"},
         BadModelCase{"NoForm", R"({"V0": 10, "K0": 100})", "\"eos\" is missing or not a text"},
         BadModelCase{"UnknownForm", R"({"eos": "birch", "V0": 10, "K0": 100})",
                      "\"eos\": unknown EoS \"birch\" (use murnaghan, birch-murnaghan, vinet, "
