@@ -51,10 +51,11 @@ std::optional<Problem> impliedValueProblem(Parameter parameter, EosType type, Eo
 /// The Problem of one parameter's value on its own: not finite, V0 or K0 not above 0, K'0 of 0.
 std::optional<Problem> valueProblem(Parameter parameter, double value);
 
-/// The model at its Tref with the implied parameters applied, or what is wrong with the spec:
-/// an order the form does not offer, a value given for an implied parameter, K''0 missing
-/// where the order needs it, a value that is not finite, V0 or K0 not above 0, K'0 of 0, and
-/// at the spec's temperature V0 or K0 not above 0. Parameters not given take their defaults.
+/// The model at its Tref with the implied parameters applied, or what is wrong with what the
+/// user gave: an order the form does not offer, a value given for an implied parameter, K''0
+/// missing where the order needs it, a value that is not finite, V0 or K0 not above 0, K'0 of
+/// 0, and at the temperature asked for V0 or K0 not above 0. Parameters not given take their
+/// defaults.
 Result<EosModel> modelOf(const ModelSpec& spec);
 
 /// The model carried to temperature T (isothermalModelAt), or the Problem when V0 or K0 is
