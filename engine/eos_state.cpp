@@ -25,9 +25,14 @@ void completeFromStrain(const EosModel& model, EosState& state) {
 } // namespace
 
 EosModel isothermalModelAt(const EosModel& model, double T) {
+    return isothermWithZeroPressureValues(model, zeroPressureVolumeAt(model, T),
+                                          zeroPressureBulkModulusAt(model, T), T);
+}
+
+EosModel isothermWithZeroPressureValues(const EosModel& model, double V0, double K0, double T) {
     EosModel atT = model;
-    atT.parameters.V0 = zeroPressureVolumeAt(model, T);
-    atT.parameters.K0 = zeroPressureBulkModulusAt(model, T);
+    atT.parameters.V0 = V0;
+    atT.parameters.K0 = K0;
     atT.parameters.Tref = T;
     atT.parameters.alpha0 = 0.0;
     atT.parameters.alpha1 = 0.0;

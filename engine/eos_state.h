@@ -34,6 +34,10 @@ struct EosState {
 /// Every engine call with the model's own Tref then describes the solid at T.
 EosModel isothermalModelAt(const EosModel& model, double T);
 
+/// The isotherm at temperature T whose zero-pressure volume and bulk modulus are V0 and K0:
+/// Tref moved to T, the thermal terms dropped and the implied parameters applied for K0.
+EosModel isothermWithZeroPressureValues(const EosModel& model, double V0, double K0, double T);
+
 /// The state for one given value, at the model's Tref. A given F stays as given, and f is the
 /// strain that F gives; a given ratio is shown as computed back from the volume. `solver`
 /// chooses the volume solve of a given pressure.

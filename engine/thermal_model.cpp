@@ -191,15 +191,8 @@ EosModel isothermAtTemperature(const ThermalEosModel& model, double T) {
     if (!isThermalExpansion(model.thermal.kind)) {
         return model.isotherm;
     }
-    EosModel atT = model.isotherm;
-    atT.parameters.V0 = thermalZeroPressureVolume(model, T);
-    atT.parameters.K0 = thermalZeroPressureBulkModulus(model, T);
-    atT.parameters.Tref = T;
-    atT.parameters.alpha0 = 0.0;
-    atT.parameters.alpha1 = 0.0;
-    atT.parameters.dKdT = 0.0;
-    applyImpliedParameters(atT);
-    return atT;
+    return isothermWithZeroPressureValues(model.isotherm, thermalZeroPressureVolume(model, T),
+                                          thermalZeroPressureBulkModulus(model, T), T);
 }
 
 } // namespace isoberg
