@@ -431,21 +431,6 @@ EnergyFitResult fitEnergyVolume(const EnergyVolumeData& data, const EnergyFitOpt
     return result;
 }
 
-double EnergyFitResult::value(EnergyParameter parameter) const {
-    return parameter == EnergyParameter::E0 ? E0 : parameterValue(model, parameterOf(parameter));
-}
-
-double fittedEnergyAt(const EnergyFitResult& fit, const EnergyFitOptions& options, double V) {
-    // The engine's E - E0 is in GPa times the volume unit of V0.
-    return fit.E0 + energyAtVolume(fit.model, 0.0, V) * cubicAngstromsPer(options.volumeUnit) *
-                        electronVoltPerGigapascalCubicAngstrom /
-                        electronVoltsPer(options.energyUnit);
-}
-
-double fittedPressureAt(const EnergyFitResult& fit, double V) {
-    return exactPressureAtVolume(fit.model, V).P;
-}
-
 std::vector<EnergyOrderFit> compareEnergyOrders(const EnergyVolumeData& data,
                                                 const EnergyFitOptions& options) {
     std::vector<EnergyOrderFit> fits;

@@ -1,6 +1,7 @@
 #include "fit/pvt_fit.h"
 
 #include "fit/least_squares.h"
+#include "fit/pvt_choices.h"
 #include "model/number_text.h"
 
 #include "engine/eos_catalogue.h"
@@ -66,59 +67,6 @@ double naturalScale(const ThermalEosModel& model, Parameter parameter) {
     default: // K'0, the calculator's alpha0 (in 1e-5/K) and alpha1 (in 1e-8/K^2), gamma0, q0
         return 1.0;
     }
-}
-
-// The thermal expansion and K'0 of common oxides and metals near room temperature.
-constexpr double typicalExpansivity = 3e-5; // 1/K
-constexpr double typicalKp0 = 4.0;
-
-// Where a thermal parameter starts when nothing else tells: values of common oxides and metals
-// (alpha near 3e-5/K, K' near 4, gamma near 1.5, Debye and Einstein temperatures of some
-// hundred K); terms that refine a leading one start at 0.
-double typicalValue(const EosModel& isotherm, Parameter parameter) {
-    const double K0 = isotherm.parameters.K0;
-    switch (parameter) {
-    case Parameter::alpha0:
-        return typicalExpansivity * 1e5; // in 1e-5/K
-    case Parameter::dKdT:
-        // dK/dT is about -alpha K0 K'0 at zero pressure.
-        return -typicalExpansivity * K0 * typicalKp0;
-    case Parameter::a0:
-    case Parameter::alpha0HP:
-        return typicalExpansivity;
-    case Parameter::theta0:
-    case Parameter::thetaE:
-        return 500.0;
-    case Parameter::gamma0:
-        return 1.5;
-    case Parameter::q0:
-        return 1.0;
-    case Parameter::alphaKT:
-        return typicalExpansivity * K0;
-    // Tange's gamma falling by a fifth of gamma0 under strong compression, as the cube of V/V0:
-    // a start where gamma depends on V (b = 0 would be no model).
-    case Parameter::aTange:
-        return 0.2;
-    case Parameter::bTange:
-        return 3.0;
-    default: // alpha1, a1, a2, dKdTV
-        return 0.0;
-    }
-}
-
-// The thermal parameters of a model at their typical values, then every value the options give
-// for a parameter the model reads, the implied ones applied.
-void withChoices(ThermalEosModel& model, const PvtFitOptions& options) {
-    for (const Parameter parameter :
-         pvtFitParameters(options.eosType, options.eosOrder, options.thermalKind)) {
-        const ParameterChoice& choice = options.parameters[indexOf(parameter)];
-        if (choice.value) {
-            setParameterValue(model, parameter, *choice.value);
-        } else if (!isothermalFitRefines(parameter)) {
-            setParameterValue(model, parameter, typicalValue(model.isotherm, parameter));
-        }
-    }
-    applyImpliedParameters(model.isotherm);
 }
 
 // The minimiser works on each refined parameter in units of its size at the start.
@@ -276,16 +224,6 @@ std::optional<Minimum> minimise(std::vector<PvtPoint>& points, const ThermalEosM
     return std::nullopt;
 }
 
-std::vector<const PvPoint*> usedPoints(const PvData& data) {
-    std::vector<const PvPoint*> used;
-    for (const PvPoint& point : data.points) {
-        if (point.use) {
-            used.push_back(&point);
-        }
-    }
-    return used;
-}
-
 // A data set of some of the points, with the columns of the whole.
 PvData subsetOf(const PvData& data, const std::vector<const PvPoint*>& points) {
     PvData subset = data;
@@ -348,13 +286,13 @@ bool isTemperatureScale(Parameter parameter) {
 std::optional<std::vector<PvtPoint>> fitPointsOf(const PvData& data, const PvtFitOptions& options,
                                                  PvtFitResult& result) {
     bool anySigma = false;
-    for (const PvPoint* point : usedPoints(data)) {
+    for (const PvPoint* point : usedPvtPoints(data)) {
         anySigma = anySigma || point->sigP > 0.0 || point->sigV > 0.0 || point->sigT > 0.0;
     }
     result.weighting =
         options.weighting == Weighting::Sigma && anySigma ? Weighting::Sigma : Weighting::None;
     std::vector<PvtPoint> points;
-    for (const PvPoint* point : usedPoints(data)) {
+    for (const PvPoint* point : usedPvtPoints(data)) {
         const std::string row = "row " + std::to_string(point->row);
         if (const std::string problem = pointProblem(*point); !problem.empty()) {
             failed(result, data, FitStatus::BadInput, row + ": " + problem);
@@ -494,49 +432,6 @@ void fillStatistics(const PvData& data, const std::vector<PvtPoint>& points,
 
 } // namespace
 
-std::optional<std::size_t> PvtFitResult::covarianceIndex(Parameter parameter) const {
-    const auto at = std::find(refinedParameters.begin(), refinedParameters.end(), parameter);
-    if (at == refinedParameters.end()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(at - refinedParameters.begin());
-}
-
-std::vector<Parameter> pvtFitParameters(EosType type, EosOrder order, ThermalKind kind) {
-    std::vector<Parameter> parameters;
-    for (const ParameterInfo& row : parameterTable) {
-        if (row.refinable && thermalKindReads(kind, row.parameter) &&
-            !isImplied(row.parameter, type, order)) {
-            parameters.push_back(row.parameter);
-        }
-    }
-    return parameters;
-}
-
-double referenceTemperatureOf(const PvData& data, const PvtFitOptions& options) {
-    if (options.tref) {
-        return *options.tref;
-    }
-    double lowest = notANumber;
-    for (const PvPoint* point : usedPoints(data)) {
-        if (!(point->T >= lowest)) {
-            lowest = point->T;
-        }
-    }
-    return lowest;
-}
-
-std::optional<ThermalProblem> pvtOptionsProblem(const PvtFitOptions& options) {
-    if (options.tref && !(*options.tref > 0.0 && std::isfinite(*options.tref))) {
-        return ThermalProblem{"tref",
-                              "Tref = " + shortestText(*options.tref) + " K is not above 0 K"};
-    }
-    ThermalEosModel model{EosModel{defaultEosParameters, options.eosType, options.eosOrder},
-                          ThermalModel{options.thermalKind}, options.units};
-    withChoices(model, options);
-    return thermalModelProblem(model);
-}
-
 ThermalEosModel automaticPvtStart(const PvData& data, const PvtFitOptions& options) {
     const double Tref = referenceTemperatureOf(data, options);
     FitOptions isothermal;
@@ -551,7 +446,7 @@ ThermalEosModel automaticPvtStart(const PvData& data, const PvtFitOptions& optio
     // thermometry) with at least three points, carried to Tref by a typical expansion and dK/dT;
     // all points as one isotherm when no temperature has three. The fit's first stage then
     // refines it under typical thermal parameters.
-    const std::vector<const PvPoint*> used = usedPoints(data);
+    const std::vector<const PvPoint*> used = usedPvtPoints(data);
     std::vector<const PvPoint*> nearest;
     double Tstart = Tref;
     for (const PvPoint* candidate : used) {
@@ -578,7 +473,7 @@ ThermalEosModel automaticPvtStart(const PvData& data, const PvtFitOptions& optio
     isotherm.parameters.K0 *= std::exp(typicalExpansivity * typicalKp0 * (Tstart - Tref));
     ThermalEosModel start{isotherm, ThermalModel{options.thermalKind}, options.units};
     start.isotherm.parameters.Tref = Tref;
-    withChoices(start, options);
+    withPvtChoices(start, options);
     return start;
 }
 
@@ -664,11 +559,6 @@ PvtFitResult fitPvtEquationOfState(const PvData& data, const PvtFitOptions& opti
     result.iterations += minimum->iterations;
     fillStatistics(data, *points, options, result);
     return result;
-}
-
-bool thermalKindNests(ThermalKind smaller, ThermalKind larger) {
-    // alpha0 + alpha1 T is a0 + a1 T + a2 / T^2 with a2 = 0, and both carry K0 by dK/dT.
-    return smaller == ThermalKind::CalculatorExpansion && larger == ThermalKind::FeiExpansion;
 }
 
 std::vector<ThermalModelFit> compareThermalModels(const PvData& data, const PvtFitOptions& options,

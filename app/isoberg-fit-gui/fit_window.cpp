@@ -1,6 +1,7 @@
 #include "fit_window.h"
 
 #include "data_table_view.h"
+#include "fit_solver.h"
 #include "model_dock.h"
 #include "plot_panel.h"
 #include "project_files.h"
@@ -34,6 +35,9 @@
 
 namespace isoberg::fitgui {
 namespace {
+
+// The fit's reason when the table holds no point, as the library words its failures.
+constexpr const char* noPointsText = "the table holds no points";
 
 QString qtext(std::string_view view) {
     return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
@@ -309,12 +313,16 @@ void FitWindow::refitNow() {
     } else if (!sheetProblem_.empty()) {
         fit_ = FitResult{};
         fit_.message = sheetProblem_;
+    } else if (data_.points.empty()) {
+        // Nothing to fit, and no reason to load the solver before the first point.
+        fit_ = FitResult{};
+        fit_.message = noPointsText;
     } else {
         FitOptions chosen = *options;
         if (sheet.temperature) {
             chosen.temperature = *sheet.temperature;
         }
-        fit_ = fitEquationOfState(data_, chosen);
+        fit_ = fitIsotherm(data_, chosen);
     }
 
     std::vector<std::optional<PointResidual>> residuals(model_.rows().size());
@@ -339,8 +347,10 @@ void FitWindow::refitOverTemperature(const FitChoices& chosen) {
         choicesRemedy_ = problem.remedy;
     } else if (!sheetProblem_.empty()) {
         pvtFit_.message = sheetProblem_;
+    } else if (data_.points.empty()) {
+        pvtFit_.message = noPointsText;
     } else {
-        pvtFit_ = fitPvtEquationOfState(data_, *options);
+        pvtFit_ = fitOverTemperature(data_, *options);
     }
     // A failure as the isothermal fit's, for the plots of the points alone; fit_ never stands
     // for a converged fit over temperature.
