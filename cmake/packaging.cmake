@@ -48,6 +48,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (from dpkg-dev) turns the libraries the programs link into dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The fit window's icons come from the desktop's icon theme, and from Adwaita where the desktop
+# names none.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adwaita-icon-theme")
 # The Python module (python/) adds its interpreter and NumPy.
 if(ISOBERG_PYTHON_DEPENDS)
     if(CPACK_DEBIAN_PACKAGE_DEPENDS)

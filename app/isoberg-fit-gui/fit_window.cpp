@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -35,6 +37,28 @@
 
 namespace isoberg::fitgui {
 namespace {
+
+// The menus' and tools' icons are the desktop's, by their freedesktop names. Where the platform
+// names no icon theme (a bare X11 window manager, the offscreen platform), the window takes
+// Adwaita, the theme GTK falls back to, when it is installed; an icon no theme has is the
+// style's. A theme icon reads only the size it is drawn at: the style's own read every size of
+// each of the eight, 14 M of the window's 143 M instructions to its first paint.
+void useDesktopIconTheme() {
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != QLatin1String("hicolor")) {
+        return;
+    }
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& folder :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                   QStandardPaths::LocateDirectory)) {
+        if (!paths.contains(folder)) {
+            paths << folder;
+        }
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+}
 
 // The fit's reason when the table holds no point, as the library words its failures.
 constexpr const char* noPointsText = "the table holds no points";
@@ -125,21 +149,25 @@ bool FitWindow::saveProjectTo(const QString& path) {
 // ---- menus and tools ---------------------------------------------------------------------
 
 void FitWindow::buildActions() {
-    const auto icon = [this](QStyle::StandardPixmap pixmap) {
-        return style()->standardIcon(pixmap);
+    useDesktopIconTheme();
+    const auto icon = [this](const char* name, QStyle::StandardPixmap pixmap) {
+        QIcon themed = QIcon::fromTheme(QLatin1String(name));
+        return themed.isNull() ? style()->standardIcon(pixmap) : themed;
     };
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* newAction = file->addAction(icon(QStyle::SP_FileIcon), tr("&New Project"));
+    QAction* newAction =
+        file->addAction(icon("document-new", QStyle::SP_FileIcon), tr("&New Project"));
     newAction->setShortcut(QKeySequence::New);
-    QAction* open = file->addAction(icon(QStyle::SP_DialogOpenButton), tr("&Open…"));
+    QAction* open =
+        file->addAction(icon("document-open", QStyle::SP_DialogOpenButton), tr("&Open…"));
     open->setShortcut(QKeySequence::Open);
     QMenu* recent = file->addMenu(tr("Open &Recent"));
     files_ = new ProjectFiles(*this, model_, *table_, *modelDock_, *recent);
     connect(newAction, &QAction::triggered, files_, &ProjectFiles::newProject);
     connect(open, &QAction::triggered, files_, &ProjectFiles::openDialog);
     file->addSeparator();
-    QAction* saveAction = file->addAction(icon(QStyle::SP_DialogSaveButton), tr("&Save Project"),
-                                          files_, [this] { files_->save(); });
+    QAction* saveAction = file->addAction(icon("document-save", QStyle::SP_DialogSaveButton),
+                                          tr("&Save Project"), files_, [this] { files_->save(); });
     saveAction->setShortcut(QKeySequence::Save);
     QAction* saveAsAction =
         file->addAction(tr("Save Project &As…"), files_, [this] { files_->saveAs(); });
@@ -170,10 +198,10 @@ void FitWindow::buildActions() {
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     QAction* undo = model_.undoStack().createUndoAction(this, tr("&Undo"));
     undo->setShortcut(QKeySequence::Undo);
-    undo->setIcon(icon(QStyle::SP_ArrowBack));
+    undo->setIcon(icon("edit-undo", QStyle::SP_ArrowBack));
     QAction* redo = model_.undoStack().createRedoAction(this, tr("&Redo"));
     redo->setShortcut(QKeySequence::Redo);
-    redo->setIcon(icon(QStyle::SP_ArrowForward));
+    redo->setIcon(icon("edit-redo", QStyle::SP_ArrowForward));
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
@@ -188,11 +216,11 @@ void FitWindow::buildActions() {
     edit->addSeparator();
     QAction* addRowAction = edit->addAction(tr("&Add Row"), table_, &DataTableView::addRow);
     addRowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    addRowAction->setIcon(icon(QStyle::SP_FileDialogNewFolder));
+    addRowAction->setIcon(icon("list-add", QStyle::SP_FileDialogNewFolder));
     QAction* deleteRowsAction =
         edit->addAction(tr("&Delete Rows"), table_, &DataTableView::deleteRows);
     deleteRowsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    deleteRowsAction->setIcon(icon(QStyle::SP_TrashIcon));
+    deleteRowsAction->setIcon(icon("list-remove", QStyle::SP_TrashIcon));
     table_->addAction(addRowAction);
     table_->addAction(deleteRowsAction);
     edit->addSeparator();
@@ -203,11 +231,11 @@ void FitWindow::buildActions() {
     copyResultsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    QAction* reset =
-        view->addAction(icon(QStyle::SP_BrowserReload), tr("&Reset Zoom"), this, [this] {
-            plots_->resetZoom();
-            showFit();
-        });
+    QAction* reset = view->addAction(icon("zoom-fit-best", QStyle::SP_BrowserReload),
+                                     tr("&Reset Zoom"), this, [this] {
+                                         plots_->resetZoom();
+                                         showFit();
+                                     });
     reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     view->addSeparator();
     view->addAction(modelDock_->toggleViewAction());

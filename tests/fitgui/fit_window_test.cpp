@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -353,6 +354,24 @@ void expectSamePvtFit(const PvtFitResult& shown, const PvtFitResult& library) {
         EXPECT_EQ(shown.esd[indexOf(row.parameter)], library.esd[indexOf(row.parameter)]);
     }
     EXPECT_EQ(shown.chi2, library.chi2);
+}
+
+// The offscreen platform names no icon theme: the tools take Adwaita's icons (installed with
+// the build's packages) by their freedesktop names, and each draws at the tool bar's size.
+TEST_F(FitWindowTest, TheToolsShowTheIconThemesIconsByTheirFreedesktopNames) {
+    auto* tools = window->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+    ASSERT_NE(tools, nullptr);
+    QStringList names;
+    for (QAction* action : tools->actions()) {
+        if (!action->isSeparator()) {
+            names << action->icon().name();
+            EXPECT_FALSE(action->icon().pixmap(tools->iconSize()).isNull())
+                << action->text().toStdString();
+        }
+    }
+    EXPECT_EQ(QIcon::themeName(), QStringLiteral("Adwaita"));
+    EXPECT_EQ(names, (QStringList{"document-open", "document-save", "edit-undo", "edit-redo",
+                                  "list-add", "list-remove", "zoom-fit-best"}));
 }
 
 TEST_F(FitWindowTest, OpensTheMgoFileByTheOpenDialogAndShowsTheKnownFit) {
