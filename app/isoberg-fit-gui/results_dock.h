@@ -34,6 +34,7 @@ class ResultsDock final : public QDockWidget {
     static QString resultsText(const PvtFitResult& fit);
 
   private:
+    void makeResultsPage();
     void showWarnings(const QStringList& warnings);
     void showParameterRow(int row, double value, bool refined, double esd, const QString& status);
     template <class Fit> void showCorrelation(const Fit& fit);
@@ -47,6 +48,7 @@ class ResultsDock final : public QDockWidget {
     QTableWidget* correlation_ = nullptr;
     QLabel* pointsTitle_ = nullptr;
     QTableWidget* points_ = nullptr;
+    QString pressureSource_;
 };
 
 } // namespace isoberg::fitgui

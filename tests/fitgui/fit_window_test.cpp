@@ -194,6 +194,13 @@ template <typename Widget> Widget* child(QWidget& window, const char* name) {
     return widget;
 }
 
+// Whether the results dock shows a fit's parameters (a window that has shown none has no table
+// of them yet).
+bool showsResults(QWidget& window) {
+    const auto* parameters = window.findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+    return parameters != nullptr && parameters->isVisible();
+}
+
 class FitWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -506,7 +513,7 @@ TEST_F(FitWindowTest, AFailedFitShowsWhyInPlaceOfTheResults) {
     auto* message = child<QLabel>(*window, "fitMessage");
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(message->text().contains(QStringLiteral("No fit")));
-    EXPECT_FALSE(child<QTableWidget>(*window, "parameterTable")->isVisible());
+    EXPECT_FALSE(showsResults(*window));
 }
 
 TEST_F(FitWindowTest, ADecimalCommaBlockFromASpreadsheetPastesAsDecimals) {
@@ -980,7 +987,7 @@ TEST_F(FitWindowTest, AMinimumNoSolidHasIsShownAsAFailedFit) {
     const QString message = child<QLabel>(*window, "fitMessage")->text();
     EXPECT_TRUE(message.contains(QStringLiteral("K0 = -"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("volumes should fall"))) << message.toStdString();
-    EXPECT_FALSE(child<QTableWidget>(*window, "parameterTable")->isVisible());
+    EXPECT_FALSE(showsResults(*window));
 }
 
 // A K'0 beyond what solids show stands, and the results say so where they are read.
@@ -1455,6 +1462,11 @@ TEST_F(FitWindowTest, ARubyLineColumnGivesThePressuresOfTheChosenScale) {
     ASSERT_TRUE(window->openPath(path));
     settle();
     ASSERT_EQ(window->choices().gauge, GaugeKind::Wavelength);
+    // The first fit's results say where its pressures came from.
+    auto* source = child<QLabel>(*window, "pressureSource");
+    EXPECT_TRUE(source->isVisible());
+    EXPECT_TRUE(source->text().contains(QStringLiteral("6 of 6 points from the gauge")))
+        << source->text().toStdString();
     auto* scales = child<QComboBox>(*window, "pressureScale");
     std::set<double> K0s;
     for (int i = 0; i < scales->count(); ++i) {
