@@ -245,12 +245,12 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
     }
     // Long item texts (the thermal models' names) would make the panel ask for half the window
     // and take every pixel the window grows by from the plots: a box shows the start of its
-    // choice, and its list the whole names.
+    // choice, and its list, which Qt makes as wide as its widest name when it opens, the whole
+    // names.
     for (QComboBox* box :
          {form_, order_, thermal_, volumeUnit_, gauge_, scale_, weighting_, esd_}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(comboContentsLength);
-        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0));
     }
     // The panel is filled before the dock shows it: shown first, it would be laid out once for
     // the controls as made and again for the choices.

@@ -363,6 +363,22 @@ void expectSamePvtFit(const PvtFitResult& shown, const PvtFitResult& library) {
     EXPECT_EQ(shown.chi2, library.chi2);
 }
 
+// A choice box is narrow, but its open list shows every name whole.
+TEST_F(FitWindowTest, AChoiceListShowsTheWholeNamesOfANarrowBox) {
+    auto* thermal = child<QComboBox>(*window, "thermalModel");
+    int widest = 0;
+    for (int i = 0; i < thermal->count(); ++i) {
+        widest = std::max(widest,
+                          thermal->view()->fontMetrics().horizontalAdvance(thermal->itemText(i)));
+    }
+    ASSERT_GT(widest, thermal->width());
+    thermal->setFocus();
+    QTest::keyClick(thermal, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(thermal->view()->isVisible());
+    EXPECT_GE(thermal->view()->viewport()->width(), widest);
+    QTest::keyClick(thermal->view(), Qt::Key_Escape);
+}
+
 // The offscreen platform names no icon theme: the tools take Adwaita's icons (installed with
 // the build's packages) by their freedesktop names, and each draws at the tool bar's size.
 TEST_F(FitWindowTest, TheToolsShowTheIconThemesIconsByTheirFreedesktopNames) {
