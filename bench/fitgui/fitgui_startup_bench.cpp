@@ -18,6 +18,8 @@ extern char** environ;
 // offscreen platform, in turn, and timed until their first window is painted (the calculator's
 // start-up probe ends each). The ratio is the figure to watch; the ratio of the CPU time each
 // process took, to its end just after that paint, is the one that a busy machine moves least.
+// A main window of the fit window's shape made of Qt's and QCustomPlot's parts alone is timed in
+// the same turns: the floor of what the fit window can reach.
 namespace {
 
 struct Startup {
@@ -79,14 +81,18 @@ void BM_FitWindowStartupToFirstPaint(benchmark::State& state) {
     setenv("XDG_CONFIG_HOME", "/tmp/isoberg-fitgui-bench-config", 1);
     startToFirstPaint(FITGUI_STARTUP_PROGRAM);
     startToFirstPaint(ISOBERG_STARTUP_PROGRAM);
-    std::vector<double> fitgui, calculator, fitguiCpu, calculatorCpu;
+    startToFirstPaint(BARE_MAIN_WINDOW_PROGRAM);
+    std::vector<double> fitgui, calculator, bare, fitguiCpu, calculatorCpu, bareCpu;
     for (auto _ : state) {
         const Startup fit = startToFirstPaint(FITGUI_STARTUP_PROGRAM);
         const Startup isoberg = startToFirstPaint(ISOBERG_STARTUP_PROGRAM);
+        const Startup floor = startToFirstPaint(BARE_MAIN_WINDOW_PROGRAM);
         fitgui.push_back(fit.seconds);
         calculator.push_back(isoberg.seconds);
+        bare.push_back(floor.seconds);
         fitguiCpu.push_back(fit.cpuSeconds);
         calculatorCpu.push_back(isoberg.cpuSeconds);
+        bareCpu.push_back(floor.cpuSeconds);
         state.SetIterationTime(fit.seconds);
     }
     state.counters["fitgui_ms"] = 1e3 * median(fitgui);
@@ -95,6 +101,9 @@ void BM_FitWindowStartupToFirstPaint(benchmark::State& state) {
     state.counters["fitgui_cpu_ms"] = 1e3 * median(fitguiCpu);
     state.counters["isoberg_cpu_ms"] = 1e3 * median(calculatorCpu);
     state.counters["startup_cpu_ratio"] = median(fitguiCpu) / median(calculatorCpu);
+    state.counters["bare_ms"] = 1e3 * median(bare);
+    state.counters["bare_ratio"] = median(bare) / median(calculator);
+    state.counters["bare_cpu_ratio"] = median(bareCpu) / median(calculatorCpu);
 }
 BENCHMARK(BM_FitWindowStartupToFirstPaint)
     ->UseManualTime()
