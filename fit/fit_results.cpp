@@ -1,5 +1,6 @@
 #include "fit/energy_fit.h"
 #include "fit/eos_fit.h"
+#include "fit/pvt_fit.h"
 #include "model/number_text.h"
 
 #include "engine/eos_catalogue.h"
@@ -15,9 +16,9 @@
 #include <limits>
 #include <numbers>
 
-// What the results of the fits tell once they are made: the confidence ellipses, strain points
-// and F-tests of an isothermal fit and the curves of an energy fit. None of it runs the
-// solver, so a program that only draws and reports fits links no solver.
+// What the results of the fits tell once they are made: the covariance rows, confidence
+// ellipses, strain points and F-tests of the fits and the curves of an energy fit. None of it
+// runs the solver, so a program that only draws and reports fits links no solver.
 namespace isoberg {
 
 namespace {
@@ -26,14 +27,24 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 using units::electronVoltPerGigapascalCubicAngstrom;
 
+// A refined parameter's row and column in a fit's covariance: its place among the refined.
+std::optional<std::size_t> refinedIndexOf(const std::vector<Parameter>& refined,
+                                          Parameter parameter) {
+    const auto at = std::find(refined.begin(), refined.end(), parameter);
+    if (at == refined.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(at - refined.begin());
+}
+
 } // namespace
 
 std::optional<std::size_t> FitResult::covarianceIndex(FitParameter parameter) const {
-    const auto at = std::find(refinedParameters.begin(), refinedParameters.end(), parameter);
-    if (at == refinedParameters.end()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(at - refinedParameters.begin());
+    return refinedIndexOf(refinedParameters, parameter);
+}
+
+std::optional<std::size_t> PvtFitResult::covarianceIndex(Parameter parameter) const {
+    return refinedIndexOf(refinedParameters, parameter);
 }
 
 StrainPoint strainPointOf(const EosModel& model, double P, double sigP, double V, double sigV) {

@@ -4,7 +4,6 @@
 
 #include "engine/eos_catalogue.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -71,14 +70,6 @@ std::vector<const PvPoint*> usedPvtPoints(const PvData& data) {
         }
     }
     return used;
-}
-
-std::optional<std::size_t> PvtFitResult::covarianceIndex(Parameter parameter) const {
-    const auto at = std::find(refinedParameters.begin(), refinedParameters.end(), parameter);
-    if (at == refinedParameters.end()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(at - refinedParameters.begin());
 }
 
 std::vector<Parameter> pvtFitParameters(EosType type, EosOrder order, ThermalKind kind) {
