@@ -3,8 +3,10 @@
 #include "engine/eos_state.h"
 #include "engine/physical_constants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -55,7 +57,47 @@ bool isThermalPressure(ThermalKind kind) {
 }
 
 bool hasGrueneisenParameter(ThermalKind kind) {
-    return kind == ThermalKind::MieGrueneisenDebye || kind == ThermalKind::TangeMieGrueneisenDebye;
+    return kind == ThermalKind::MieGrueneisenDebye ||
+           kind == ThermalKind::TangeMieGrueneisenDebye ||
+           kind == ThermalKind::PowerLawMieGrueneisenDebye ||
+           kind == ThermalKind::SpezialeMieGrueneisenDebye;
+}
+
+const ElectronicPressureTable& electronicPressureTable(ElectronicPressure id) {
+    for (const ElectronicPressureTable& table : electronicPressureTables) {
+        if (table.id == id) {
+            return table;
+        }
+    }
+    throw std::out_of_range("no table of electronic pressure");
+}
+
+std::optional<ElectronicPressure> electronicPressureFromName(std::string_view name) {
+    const auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (const ElectronicPressureTable& table : electronicPressureTables) {
+        if (std::ranges::equal(name, table.name, {}, lower, lower)) {
+            return table.id;
+        }
+    }
+    return std::nullopt;
+}
+
+ElectronicPressureValue electronicPressureAt(ElectronicPressure id, double T) {
+    if (id == ElectronicPressure::None) {
+        return {0.0, 0.0};
+    }
+    const ElectronicPressureTable& table = electronicPressureTable(id);
+    const std::size_t last = table.values.size() - 1;
+    const double position = (T - table.firstTemperature) / table.step;
+    // The step that holds T, the last one beyond the table; below its first temperature (0 K
+    // here, which no temperature reaches) the first.
+    const std::size_t i =
+        position >= 0.0 ? std::min(static_cast<std::size_t>(position), last - 1) : 0;
+    const double slope = (table.values[i + 1] - table.values[i]) / table.step;
+    const double from = table.firstTemperature + static_cast<double>(i) * table.step;
+    return {table.values[i] + slope * (T - from), slope};
 }
 
 std::optional<ThermalProblem> temperatureProblem(double T) {
@@ -74,6 +116,10 @@ std::optional<ThermalProblem> thermalModelProblem(const ThermalEosModel& model) 
     // Z counts the formula units in a cell; beside a molar volume it says the units are mixed.
     if (model.units.volume == VolumeUnit::CubicCentimetrePerMole && model.units.Z != 0.0) {
         return problem("z", "a molar volume (cm3/mol) takes no Z, the formula units per cell");
+    }
+    if (th.electronic != ElectronicPressure::None && !isThermalPressure(th.kind)) {
+        return problem("electronic",
+                       "an electronic pressure adds to a thermal-pressure model only");
     }
     if (th.kind == ThermalKind::CalculatorExpansion) {
         return std::nullopt;
@@ -104,15 +150,31 @@ std::optional<ThermalProblem> thermalModelProblem(const ThermalEosModel& model) 
         break;
     case ThermalKind::MieGrueneisenDebye:
     case ThermalKind::TangeMieGrueneisenDebye:
+    case ThermalKind::PowerLawMieGrueneisenDebye:
+    case ThermalKind::SpezialeMieGrueneisenDebye:
         if (!positive(th.theta0)) {
             return problem("theta0", "the Debye temperature theta0 must be above 0 K");
         }
         if (!std::isfinite(th.gamma0)) {
             return problem("gamma0", "the Grueneisen parameter gamma0 must be a number");
         }
+        // theta holds (gamma0 - gamma) / q0 under the integrated law; the others only need a
+        // number.
         if (th.kind == ThermalKind::MieGrueneisenDebye &&
             (!(th.q0 != 0.0) || !std::isfinite(th.q0))) {
             return problem("q0", "q0 must be a number other than 0");
+        }
+        if (th.kind == ThermalKind::PowerLawMieGrueneisenDebye && !std::isfinite(th.q0)) {
+            return problem("q0", "q0 must be a number");
+        }
+        if (th.kind == ThermalKind::SpezialeMieGrueneisenDebye) {
+            if (!std::isfinite(th.q0)) {
+                return problem("q0", "q0 must be a number");
+            }
+            // gamma holds q0 / q1.
+            if (!(th.q1 != 0.0) || !std::isfinite(th.q1)) {
+                return problem("q1", "Speziale's q1 must be a number other than 0");
+            }
         }
         if (th.kind == ThermalKind::TangeMieGrueneisenDebye) {
             if (!std::isfinite(th.aTange)) {

@@ -3,6 +3,8 @@
 #include "engine/eos_model.h"
 #include "engine/units.h"
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,13 +43,71 @@ enum class ThermalKind {
     //   under infinite compression, and theta = theta0 (V/V0)^(-(1 - a) gamma0)
     //   exp((gamma0 - gamma) / b), which follows from gamma = -dln(theta)/dln(V). Needs the units.
     TangeMieGrueneisenDebye,
+    //   Mie-Grueneisen-Debye with gamma = gamma0 (V/V0)^q0 and theta = theta0 (V/V0)^(-gamma), the
+    //   law Fei et al. (Proc. Natl. Acad. Sci. USA 104, 9182, 2007) print and their scales use:
+    //   not the integral of gamma, so dln(theta)/dln(V) = -gamma (1 + q0 ln(V/V0)). Needs the
+    //   units.
+    PowerLawMieGrueneisenDebye,
+    //   Mie-Grueneisen-Debye with Speziale's variable q (Speziale et al., J. Geophys. Res. 106,
+    //   515, 2001): q = q0 (V/V0)^q1, gamma = gamma0 exp((q0 / q1) ((V/V0)^q1 - 1)) and
+    //   theta = theta0 exp(-int_1^(V/V0) gamma dx / x), the integral in closed form through the
+    //   exponential integral. Needs the units.
+    SpezialeMieGrueneisenDebye,
 };
+
+// A published electronic thermal pressure that depends on temperature alone, added to a
+// thermal-pressure model as Pel(T) - Pel(Tref), with Pel interpolated linearly in a table of the
+// paper's values at equal steps of temperature.
+enum class ElectronicPressure {
+    None,
+    // Tsuchiya and Kawamura (Phys. Rev. B 66, 094115, 2002), Table I, platinum from 0 to 5000 K:
+    // the electronic pressure of the scale of Matsui et al. (J. Appl. Phys. 105, 013505, 2009).
+    PlatinumTsuchiya2002,
+};
+
+struct ElectronicPressureTable {
+    ElectronicPressure id;
+    std::string_view name; // in model files: "pt-tsuchiya2002"
+    std::string_view citation;
+    double firstTemperature;       // K
+    double step;                   // K
+    std::array<double, 51> values; // GPa, at firstTemperature + i step
+};
+
+inline constexpr std::array<ElectronicPressureTable, 1> electronicPressureTables{{
+    // 0.95 at 2100 K is as printed: it breaks the smooth run of its neighbours, and the scale
+    // reproduces the paper's pressures with it.
+    {ElectronicPressure::PlatinumTsuchiya2002,
+     "pt-tsuchiya2002",
+     "Tsuchiya, T. and Kawamura, K. (2002) First-principles electronic thermal pressure of metal "
+     "Au and Pt. Phys. Rev. B 66, 094115, Table I",
+     0.0,
+     100.0,
+     {0.00, 0.01, 0.02, 0.04, 0.06, 0.08, 0.11, 0.14, 0.17, 0.21, 0.25, 0.29, 0.34,
+      0.39, 0.45, 0.51, 0.57, 0.63, 0.70, 0.77, 0.85, 0.95, 1.01, 1.09, 1.16, 1.23,
+      1.31, 1.39, 1.47, 1.56, 1.64, 1.73, 1.82, 1.91, 2.01, 2.11, 2.20, 2.31, 2.41,
+      2.52, 2.63, 2.73, 2.85, 2.96, 3.08, 3.20, 3.32, 3.44, 3.57, 3.70, 3.82}},
+}};
+
+/// The table of an electronic pressure (not None), and the one a name gives without regard to
+/// case.
+const ElectronicPressureTable& electronicPressureTable(ElectronicPressure id);
+std::optional<ElectronicPressure> electronicPressureFromName(std::string_view name);
+
+// Pel(T) and dPel/dT, linear between the table's temperatures: beyond its last temperature its
+// last step goes on.
+struct ElectronicPressureValue {
+    double P;
+    double slope;
+};
+ElectronicPressureValue electronicPressureAt(ElectronicPressure id, double T);
 
 /// Whether the kind carries V0 and K0 to T (expansion) or adds a thermal pressure.
 bool isThermalExpansion(ThermalKind kind);
 bool isThermalPressure(ThermalKind kind);
 
 /// Whether the kind has a Grueneisen parameter gamma(V): the Mie-Grueneisen-Debye kinds.
+/// A thermal-pressure kind may add an electronic pressure; an expansion kind may not.
 bool hasGrueneisenParameter(ThermalKind kind);
 
 // The thermal parameters; each kind reads its own and ignores the rest.
@@ -70,6 +130,10 @@ struct ThermalModel {
     // Tange's gamma(V), with theta0 and gamma0: a and b, both without unit.
     double aTange = 0.0;
     double bTange = 0.0;
+    // Speziale's q1, with theta0, gamma0 and q0: without unit.
+    double q1 = 0.0;
+    // An electronic pressure beside a thermal-pressure kind.
+    ElectronicPressure electronic = ElectronicPressure::None;
 };
 
 // The whole model of a solid over pressure and temperature.

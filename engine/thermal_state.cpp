@@ -4,6 +4,7 @@
 #include "engine/precise_volume.h"
 #include "engine/volume_bracket.h"
 
+#include <boost/math/special_functions/expint.hpp>
 #include <gsl/gsl_sf_debye.h>
 
 #include <algorithm>
@@ -42,8 +43,8 @@ double debyeThermalEnergy(double scale, double T, double D) {
     return 3.0 * scale * T * D;
 }
 
-// E with the quantities its derivatives need: Cv = dE/dT, W = Cv T - E, and Wg with
-// dW/du = gamma Wg, since dtheta/du = gamma theta.
+// E with the quantities its derivatives need: Cv = dE/dT, W = Cv T - E = -theta dE/dtheta, and
+// Wg = theta dW/dtheta.
 struct DebyeEnergy {
     double E;
     double Cv;
@@ -71,45 +72,100 @@ struct ThermalPressureTerms {
     double gamma = noValue;
 };
 
-// Pth = g E of a Debye solid with g = gamma / V, from gamma, theta and q = -dln(gamma)/du at V,
-// and the slope of q, qu = dq/du: dg/du = (1 - q) g, dE/du = -gamma W, and d(1 - q)/du = -qu
-// adds -qu E to Puu.
+// gamma(V) and theta(V) of a Debye solid at u = ln(V0/V), with what the derivatives of Pth take:
+// q = -dln(gamma)/du and its slope qu = dq/du, and s = dln(theta)/du with its slope su. Where
+// theta is the integral of gamma, s = gamma.
+struct DebyeVolumeLaw {
+    double gamma;
+    double theta;
+    double q;
+    double qu;
+    double s;
+    double su;
+};
+
+// Ei(c y) - Ei(c) for y > 0: the series ln y + sum c^k (y^k - 1) / (k k!) where it converges in
+// a few terms without cancellation (it holds c = 0, where each Ei is infinite), Boost's Ei
+// beyond.
+constexpr double exponentialIntegralSeriesBound = 4.0;
+constexpr int exponentialIntegralSeriesTerms = 80;
+
+double exponentialIntegralDifference(double c, double y) {
+    if (std::abs(c) * std::max(1.0, y) > exponentialIntegralSeriesBound) {
+        return boost::math::expint(c * y) - boost::math::expint(c);
+    }
+    double sum = std::log(y);
+    double ck = 1.0; // c^k / k!
+    double yk = 1.0; // y^k
+    for (int k = 1; k <= exponentialIntegralSeriesTerms; ++k) {
+        ck *= c / k;
+        yk *= y;
+        const double term = ck * (yk - 1.0) / k;
+        sum += term;
+        if (std::abs(term) <= std::numeric_limits<double>::epsilon() * std::abs(sum)) {
+            break;
+        }
+    }
+    return sum;
+}
+
+DebyeVolumeLaw debyeVolumeLaw(const ThermalModel& th, double u) {
+    switch (th.kind) {
+    case ThermalKind::TangeMieGrueneisenDebye: {
+        // q = a b gamma0 (V/V0)^b / gamma, dq/du = -q (b - q).
+        const double a = th.aTange;
+        const double b = th.bTange;
+        const double xb = std::exp(-b * u); // (V/V0)^b
+        const double gamma = th.gamma0 * (1.0 + a * (xb - 1.0));
+        const double theta =
+            th.theta0 * std::exp((1.0 - a) * th.gamma0 * u + (th.gamma0 - gamma) / b);
+        const double q = a * b * th.gamma0 * xb / gamma;
+        return {gamma, theta, q, -(q * (b - q)), gamma, -(q * gamma)};
+    }
+    case ThermalKind::PowerLawMieGrueneisenDebye: {
+        // ln(theta) = ln(theta0) + gamma u: s = gamma (1 - q u), ds/du = -q gamma (2 - q u).
+        const double q = th.q0;
+        const double gamma = th.gamma0 * std::exp(-q * u);
+        const double theta = th.theta0 * std::exp(gamma * u);
+        const double qu1 = 1.0 - q * u;
+        return {gamma, theta, q, 0.0, gamma * qu1, -(q * gamma) * (1.0 + qu1)};
+    }
+    case ThermalKind::SpezialeMieGrueneisenDebye: {
+        // With c = q0 / q1 and y = (V/V0)^q1: gamma = gamma0 exp(c (y - 1)), and
+        // int_1^x gamma dx / x = (gamma0 / q1) e^-c (Ei(c y) - Ei(c)).
+        const double c = th.q0 / th.q1;
+        const double y = std::exp(-th.q1 * u);
+        const double gamma = th.gamma0 * std::exp(c * (y - 1.0));
+        const double integral =
+            th.gamma0 / th.q1 * std::exp(-c) * exponentialIntegralDifference(c, y);
+        const double q = th.q0 * y;
+        return {gamma, th.theta0 * std::exp(-integral), q, -(th.q1 * q), gamma, -(q * gamma)};
+    }
+    default: {
+        // gamma = gamma0 (V/V0)^q0, theta = theta0 exp((gamma0 - gamma) / q0): q constant.
+        const double q = th.q0;
+        const double gamma = th.gamma0 * std::exp(-q * u);
+        const double theta = th.theta0 * std::exp((th.gamma0 - gamma) / q);
+        return {gamma, theta, q, 0.0, gamma, -(q * gamma)};
+    }
+    }
+}
+
+// Pth = g E of a Debye solid with g = gamma / V: dg/du = (1 - q) g, dE/du = -s W with
+// W = Cv T - E, d2E/du2 = -su W - s^2 Wg, and d(1 - q)/du = -qu adds -qu E to Puu.
 ThermalPressureTerms debyeThermalPressure(const ThermalEosModel& model, double V, double T,
-                                          double gamma, double theta, double q, double qu) {
+                                          const DebyeVolumeLaw& law) {
     const double scale = thermalEnergyScale(model.units);
-    const DebyeEnergy hot = debyeEnergy(scale, theta, T);
-    const DebyeEnergy ref = debyeEnergy(scale, theta, model.isotherm.parameters.Tref);
-    const double g = gamma / V;
+    const DebyeEnergy hot = debyeEnergy(scale, law.theta, T);
+    const DebyeEnergy ref = debyeEnergy(scale, law.theta, model.isotherm.parameters.Tref);
+    const double g = law.gamma / V;
     const double E = hot.E - ref.E;
     const double W = hot.W - ref.W;
-    const double Eu = -gamma * W;
-    const double Euu = q * gamma * W - gamma * gamma * (hot.Wg - ref.Wg);
-    const double r = 1.0 - q;
-    return {g * E, g * (r * E + Eu), g * (((r * r * E + 2.0 * r * Eu) + Euu) - qu * E), g * hot.Cv,
-            gamma};
-}
-
-// gamma = gamma0 (V/V0)^q0, theta = theta0 exp((gamma0 - gamma) / q0): q constant.
-ThermalPressureTerms mieGrueneisenDebye(const ThermalEosModel& model, double V, double u,
-                                        double T) {
-    const ThermalModel& th = model.thermal;
-    const double q = th.q0;
-    const double gamma = th.gamma0 * std::exp(-q * u);
-    const double theta = th.theta0 * std::exp((th.gamma0 - gamma) / q);
-    return debyeThermalPressure(model, V, T, gamma, theta, q, 0.0);
-}
-
-// Tange's gamma(V), with q = -dln(gamma)/du = a b gamma0 (V/V0)^b / gamma and dq/du = -q (b - q).
-ThermalPressureTerms tangeMieGrueneisenDebye(const ThermalEosModel& model, double V, double u,
-                                             double T) {
-    const ThermalModel& th = model.thermal;
-    const double a = th.aTange;
-    const double b = th.bTange;
-    const double xb = std::exp(-b * u); // (V/V0)^b
-    const double gamma = th.gamma0 * (1.0 + a * (xb - 1.0));
-    const double theta = th.theta0 * std::exp((1.0 - a) * th.gamma0 * u + (th.gamma0 - gamma) / b);
-    const double q = a * b * th.gamma0 * xb / gamma;
-    return debyeThermalPressure(model, V, T, gamma, theta, q, -(q * (b - q)));
+    const double Eu = -law.s * W;
+    const double Euu = -law.su * W - law.s * law.s * (hot.Wg - ref.Wg);
+    const double r = 1.0 - law.q;
+    return {g * E, g * (r * E + Eu), g * (((r * r * E + 2.0 * r * Eu) + Euu) - law.qu * E),
+            g * hot.Cv, law.gamma};
 }
 
 ThermalPressureTerms hollandPowellEinstein(const ThermalEosModel& model, double T) {
@@ -130,34 +186,53 @@ ThermalPressureTerms linearThermalPressure(const ThermalEosModel& model, double 
     return {slope * dT, th.dKdTV * dT, 0.0, slope, noValue};
 }
 
-ThermalPressureTerms thermalPressureTerms(const ThermalEosModel& model, double V, double u,
-                                          double T) {
-    switch (model.thermal.kind) {
-    case ThermalKind::MieGrueneisenDebye:
-        return mieGrueneisenDebye(model, V, u, T);
-    case ThermalKind::TangeMieGrueneisenDebye:
-        return tangeMieGrueneisenDebye(model, V, u, T);
-    case ThermalKind::HollandPowellEinstein:
-        return hollandPowellEinstein(model, T);
-    default:
-        return linearThermalPressure(model, u, T);
+// Pel(T) - Pel(Tref) of the model's electronic pressure, with its slope in T.
+ElectronicPressureValue electronicPressureTerm(const ThermalEosModel& model, double T) {
+    const ElectronicPressure id = model.thermal.electronic;
+    if (id == ElectronicPressure::None) {
+        return {0.0, 0.0};
     }
+    const ElectronicPressureValue hot = electronicPressureAt(id, T);
+    return {hot.P - electronicPressureAt(id, model.isotherm.parameters.Tref).P, hot.slope};
 }
 
-// Pth(V, T) - Pth(V, Tref) alone: for Mie-Grueneisen-Debye without the derivatives' terms,
-// in the same arithmetic as mieGrueneisenDebye's P.
+ThermalPressureTerms latticeThermalPressure(const ThermalEosModel& model, double V, double u,
+                                            double T) {
+    const ThermalKind kind = model.thermal.kind;
+    if (hasGrueneisenParameter(kind)) {
+        return debyeThermalPressure(model, V, T, debyeVolumeLaw(model.thermal, u));
+    }
+    if (kind == ThermalKind::HollandPowellEinstein) {
+        return hollandPowellEinstein(model, T);
+    }
+    return linearThermalPressure(model, u, T);
+}
+
+ThermalPressureTerms thermalPressureTerms(const ThermalEosModel& model, double V, double u,
+                                          double T) {
+    ThermalPressureTerms terms = latticeThermalPressure(model, V, u, T);
+    if (model.thermal.electronic != ElectronicPressure::None) {
+        const ElectronicPressureValue electronic = electronicPressureTerm(model, T);
+        terms.P += electronic.P;
+        terms.PT += electronic.slope;
+    }
+    return terms;
+}
+
+// Pth(V, T) - Pth(V, Tref) alone: for a Debye solid without the derivatives' terms, in the
+// same arithmetic as debyeThermalPressure's P.
 double thermalPressureValue(const ThermalEosModel& model, double V, double u, double T) {
     const ThermalModel& th = model.thermal;
-    if (th.kind != ThermalKind::MieGrueneisenDebye) {
+    if (!hasGrueneisenParameter(th.kind)) {
         return thermalPressureTerms(model, V, u, T).P;
     }
+    const DebyeVolumeLaw law = debyeVolumeLaw(th, u);
     const double Tref = model.isotherm.parameters.Tref;
-    const double gamma = th.gamma0 * std::exp(-th.q0 * u);
-    const double theta = th.theta0 * std::exp((th.gamma0 - gamma) / th.q0);
     const double scale = thermalEnergyScale(model.units);
-    const double E = debyeThermalEnergy(scale, T, debyeFunction3(theta / T)) -
-                     debyeThermalEnergy(scale, Tref, debyeFunction3(theta / Tref));
-    return gamma / V * E;
+    const double E = debyeThermalEnergy(scale, T, debyeFunction3(law.theta / T)) -
+                     debyeThermalEnergy(scale, Tref, debyeFunction3(law.theta / Tref));
+    const double P = law.gamma / V * E;
+    return th.electronic == ElectronicPressure::None ? P : P + electronicPressureTerm(model, T).P;
 }
 
 // P and its derivatives at (V, T): dPdu = K_T, dKdu = dK_T/du, PT = (dP/dT)_V.

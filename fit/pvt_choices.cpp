@@ -42,6 +42,9 @@ double typicalValue(const EosModel& isotherm, Parameter parameter) {
         return 0.2;
     case Parameter::bTange:
         return 3.0;
+    // Speziale's q falling with compression as (V/V0)^q1, as periclase's does.
+    case Parameter::q1:
+        return 10.0;
     default: // alpha1, a1, a2, dKdTV
         return 0.0;
     }

@@ -7,11 +7,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace isoberg {
 
 namespace {
+
+std::string electronicPressureNameList() {
+    std::vector<std::string> names;
+    for (const ElectronicPressureTable& table : electronicPressureTables) {
+        names.emplace_back(table.name);
+    }
+    return alternativesText(names);
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -144,8 +154,19 @@ Result<ThermalModel> readThermal(const Json& thermal, const EosModel& isotherm,
             spec[parameter] = parameterValue(isotherm, parameter);
         }
     }
+    std::optional<ElectronicPressure> electronic;
     for (const auto& [key, value] : thermal.items()) {
         if (key == "kind") {
+            continue;
+        }
+        if (key == "electronic") {
+            electronic = value.is_string() ? electronicPressureFromName(value.get<std::string>())
+                                           : std::nullopt;
+            if (!electronic) {
+                return atKey("thermal", "\"electronic\" is not the name of a table of electronic "
+                                        "pressure (" +
+                                            electronicPressureNameList() + ")");
+            }
             continue;
         }
         const auto parameter = parameterFromName(key);
@@ -158,11 +179,17 @@ Result<ThermalModel> readThermal(const Json& thermal, const EosModel& isotherm,
         }
         spec[*parameter] = *number;
     }
-    const Result<ThermalEosModel> model = thermalModelOf(spec);
+    Result<ThermalEosModel> model = thermalModelOf(spec);
     if (!model) {
         const auto parameter = parameterFromName(model.problem().what);
         return atKey(parameter ? parameterKey(*parameter) : model.problem().what,
                      model.problem().text);
+    }
+    if (electronic) {
+        model->thermal.electronic = *electronic;
+        if (const auto problem = thermalModelProblem(*model)) {
+            return atKey("thermal", "\"electronic\": " + problem->message);
+        }
     }
     return model->thermal;
 }
@@ -393,6 +420,10 @@ nlohmann::ordered_json modelJson(const ModelFile& file) {
                 thermal[std::string(parameterKey(parameter))] =
                     jsonNumber(parameterValue(whole, parameter));
             }
+        }
+        if (file.thermal->electronic != ElectronicPressure::None) {
+            thermal["electronic"] =
+                std::string(electronicPressureTable(file.thermal->electronic).name);
         }
         object["thermal"] = thermal;
     }

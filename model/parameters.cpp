@@ -23,7 +23,8 @@ constexpr std::size_t firstThermal = indexOf(Parameter::a0);
 constexpr std::array<double ThermalModel::*, thermalParameters.size()> thermalFields{
     &ThermalModel::a0,      &ThermalModel::a1,    &ThermalModel::a2,     &ThermalModel::theta0,
     &ThermalModel::gamma0,  &ThermalModel::q0,    &ThermalModel::alpha0, &ThermalModel::thetaE,
-    &ThermalModel::alphaKT, &ThermalModel::dKdTV, &ThermalModel::aTange, &ThermalModel::bTange};
+    &ThermalModel::alphaKT, &ThermalModel::dKdTV, &ThermalModel::aTange, &ThermalModel::bTange,
+    &ThermalModel::q1};
 
 static_assert(
     [] {
@@ -135,8 +136,12 @@ bool thermalKindRequires(ThermalKind kind, Parameter parameter) {
     case ThermalKind::HollandPowell1998Expansion:
         return parameter == Parameter::a0;
     case ThermalKind::MieGrueneisenDebye:
+    case ThermalKind::PowerLawMieGrueneisenDebye:
         return parameter == Parameter::theta0 || parameter == Parameter::gamma0 ||
                parameter == Parameter::q0;
+    case ThermalKind::SpezialeMieGrueneisenDebye:
+        return parameter == Parameter::theta0 || parameter == Parameter::gamma0 ||
+               parameter == Parameter::q0 || parameter == Parameter::q1;
     case ThermalKind::HollandPowellEinstein:
         return parameter == Parameter::alpha0HP || parameter == Parameter::thetaE;
     case ThermalKind::LinearThermalPressure:

@@ -47,6 +47,7 @@ enum class Parameter : std::size_t {
     dKdTV,
     aTange,
     bTange,
+    q1,
 };
 
 // What a parameter's number measures. Isothermal models are unit-free: volumes in the unit of
@@ -66,7 +67,7 @@ enum class UnitKind {
 };
 
 // A set of thermal kinds, one bit each (thermalKindBit).
-using ThermalKindSet = std::uint8_t;
+using ThermalKindSet = std::uint16_t;
 
 constexpr ThermalKindSet thermalKindBit(ThermalKind kind) {
     return static_cast<ThermalKindSet>(1U << static_cast<unsigned>(kind));
@@ -80,8 +81,11 @@ inline constexpr ThermalKindSet mgd = thermalKindBit(ThermalKind::MieGrueneisenD
 inline constexpr ThermalKindSet hp = thermalKindBit(ThermalKind::HollandPowellEinstein);
 inline constexpr ThermalKindSet linear = thermalKindBit(ThermalKind::LinearThermalPressure);
 inline constexpr ThermalKindSet tange = thermalKindBit(ThermalKind::TangeMieGrueneisenDebye);
+inline constexpr ThermalKindSet mgdPower = thermalKindBit(ThermalKind::PowerLawMieGrueneisenDebye);
+inline constexpr ThermalKindSet speziale = thermalKindBit(ThermalKind::SpezialeMieGrueneisenDebye);
 inline constexpr ThermalKindSet expansion = calculator | fei | hp98;
-inline constexpr ThermalKindSet all = expansion | mgd | hp | linear | tange;
+inline constexpr ThermalKindSet debye = mgd | tange | mgdPower | speziale;
+inline constexpr ThermalKindSet all = expansion | debye | hp | linear;
 } // namespace thermal_kinds
 
 struct ParameterInfo {
@@ -100,7 +104,7 @@ struct ParameterInfo {
 // Holland and Powell's (2011) alpha0 is a plain 1/K, while the calculator's alpha0 is stored in
 // 1e-5/K: one keyword for both would read a number people copy from one paper as the other's,
 // off by 1e5. Theirs is "alpha0hp".
-inline constexpr std::array<ParameterInfo, 21> parameterTable{{
+inline constexpr std::array<ParameterInfo, 22> parameterTable{{
     {Parameter::V0, "V0", "v0", "V0", "V0", UnitKind::Volume, true, thermal_kinds::all},
     {Parameter::K0, "K0", "k0", "K0", "K0", UnitKind::Pressure, true, thermal_kinds::all},
     {Parameter::Kp0, "Kp0", "kp0", "K'0", "K′0", UnitKind::None, true, thermal_kinds::all},
@@ -121,10 +125,11 @@ inline constexpr std::array<ParameterInfo, 21> parameterTable{{
     {Parameter::a1, "a1", "a1", "a1", "a1", UnitKind::PerKelvinSquared, true, thermal_kinds::fei},
     {Parameter::a2, "a2", "a2", "a2", "a2", UnitKind::Temperature, true, thermal_kinds::fei},
     {Parameter::theta0, "theta0", "theta0", "theta0", "θ0", UnitKind::Temperature, true,
-     thermal_kinds::mgd | thermal_kinds::tange},
+     thermal_kinds::debye},
     {Parameter::gamma0, "gamma0", "gamma0", "gamma0", "γ0", UnitKind::None, true,
-     thermal_kinds::mgd | thermal_kinds::tange},
-    {Parameter::q0, "q0", "q0", "q0", "q0", UnitKind::None, true, thermal_kinds::mgd},
+     thermal_kinds::debye},
+    {Parameter::q0, "q0", "q0", "q0", "q0", UnitKind::None, true,
+     thermal_kinds::mgd | thermal_kinds::mgdPower | thermal_kinds::speziale},
     {Parameter::alpha0HP, "alpha0HP", "alpha0hp", "alpha0 (HP)", "α0 (HP)", UnitKind::PerKelvin,
      true, thermal_kinds::hp},
     {Parameter::thetaE, "thetaE", "thetae", "thetaE", "θE", UnitKind::Temperature, true,
@@ -138,6 +143,7 @@ inline constexpr std::array<ParameterInfo, 21> parameterTable{{
      thermal_kinds::tange},
     {Parameter::bTange, "bTange", "btange", "b (Tange)", "b (Tange)", UnitKind::None, true,
      thermal_kinds::tange},
+    {Parameter::q1, "q1", "q1", "q1", "q1", UnitKind::None, true, thermal_kinds::speziale},
 }};
 inline constexpr std::size_t parameterCount = parameterTable.size();
 
@@ -158,7 +164,8 @@ inline constexpr std::array<Parameter, modelParameterCount> allParameters{
 inline constexpr std::array<Parameter, parameterCount - modelParameterCount - 1> thermalParameters{
     Parameter::a0,      Parameter::a1,    Parameter::a2,       Parameter::theta0,
     Parameter::gamma0,  Parameter::q0,    Parameter::alpha0HP, Parameter::thetaE,
-    Parameter::alphaKT, Parameter::dKdTV, Parameter::aTange,   Parameter::bTange};
+    Parameter::alphaKT, Parameter::dKdTV, Parameter::aTange,   Parameter::bTange,
+    Parameter::q1};
 
 constexpr std::size_t indexOf(Parameter parameter) {
     return static_cast<std::size_t>(parameter);
@@ -230,7 +237,7 @@ struct ThermalKindInfo {
     std::string_view longName;
 };
 
-inline constexpr std::array<ThermalKindInfo, 7> thermalKindTable{{
+inline constexpr std::array<ThermalKindInfo, 9> thermalKindTable{{
     {ThermalKind::CalculatorExpansion, "calculator",
      "the calculator's thermal expansion (alpha0 + alpha1 T, dK/dT)"},
     {ThermalKind::FeiExpansion, "fei", "Fei's thermal expansion (a0 + a1 T + a2 / T^2)"},
@@ -242,6 +249,10 @@ inline constexpr std::array<ThermalKindInfo, 7> thermalKindTable{{
     {ThermalKind::LinearThermalPressure, "linear", "the linear thermal pressure"},
     {ThermalKind::TangeMieGrueneisenDebye, "tange",
      "the Mie-Grueneisen-Debye thermal pressure with Tange's gamma(V)"},
+    {ThermalKind::PowerLawMieGrueneisenDebye, "mgd-power",
+     "the Mie-Grueneisen-Debye thermal pressure with theta = theta0 (V/V0)^-gamma"},
+    {ThermalKind::SpezialeMieGrueneisenDebye, "speziale",
+     "the Mie-Grueneisen-Debye thermal pressure with Speziale's q(V)"},
 }};
 
 const ThermalKindInfo& thermalKindInfo(ThermalKind kind);
@@ -249,7 +260,7 @@ const ThermalKindInfo& thermalKindInfo(ThermalKind kind);
 /// The kind a short name ("mgd") gives, without regard to case.
 std::optional<ThermalKind> thermalKindFromName(std::string_view name);
 
-/// "calculator, fei, hp98, mgd, hp, linear or tange", for messages.
+/// "calculator, fei, hp98, mgd, hp, linear, tange, mgd-power or speziale", for messages.
 std::string thermalKindNameList();
 
 /// Whether a thermal kind needs a value for the parameter rather than taking 0: the

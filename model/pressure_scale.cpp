@@ -3,11 +3,13 @@
 #include "model/number_text.h"
 #include "model/scale_texts.h"
 
+#include "engine/eos_catalogue.h"
 #include "engine/thermal_state.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
@@ -47,6 +49,45 @@ std::string lowercase(std::string_view text) {
     return result;
 }
 
+// The paper's standard uncertainties as a diagonal covariance: each key a parameter the scale's
+// model reads, each value not below 0 (a held parameter has none and is left out).
+Result<ParameterCovariance> sigmasCovariance(const Json& sigmas, const ModelFile& file) {
+    if (!sigmas.is_object() || sigmas.empty()) {
+        return atKey("sigmas", "is not an object of parameters and their esd's");
+    }
+    if (file.covariance) {
+        return atKey("sigmas", "beside the model's covariance: give one or the other");
+    }
+    const ThermalEosModel model = thermalEosModel(file);
+    ParameterCovariance covariance;
+    std::vector<double> variances;
+    for (const auto& [key, value] : sigmas.items()) {
+        const auto parameter = parameterFromName(key);
+        const bool read =
+            parameter && (file.thermal ? parameterInfo(*parameter).refinable &&
+                                             (isIsothermParameter(*parameter) ||
+                                              thermalKindReads(model.thermal.kind, *parameter))
+                                       : isothermalFitRefines(*parameter));
+        if (!read ||
+            (parameter && isImplied(*parameter, model.isotherm.eosType, model.isotherm.eosOrder))) {
+            return atKey("sigmas", quotedText(key) + " is not a parameter the scale's model reads");
+        }
+        if (!value.is_number() || !(value.get<double>() > 0.0) ||
+            !std::isfinite(value.get<double>())) {
+            return atKey("sigmas", quotedText(key) + " is not an esd above 0");
+        }
+        covariance.parameters.push_back(*parameter);
+        variances.push_back(value.get<double>() * value.get<double>());
+    }
+    const auto n = static_cast<Eigen::Index>(variances.size());
+    covariance.matrix = Eigen::MatrixXd::Zero(n, n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        covariance.matrix(i, i) = variances[static_cast<std::size_t>(i)];
+    }
+    covariance.esd = EsdScaling::Unscaled;
+    return covariance;
+}
+
 std::vector<PressureScale> readBuiltInScales() {
     std::vector<PressureScale> scales;
     for (const std::string_view text : builtInScaleTexts()) {
@@ -76,7 +117,8 @@ Result<PressureScale> readPressureScaleText(std::string_view text) {
     PressureScale scale;
     for (const auto& [key, field] :
          {std::pair{"scale", &scale.name}, std::pair{"material", &scale.material},
-          std::pair{"citation", &scale.citation}, std::pair{"doi", &scale.doi}}) {
+          std::pair{"citation", &scale.citation}, std::pair{"doi", &scale.doi},
+          std::pair{"checked", &scale.checked}, std::pair{"source", &scale.source}}) {
         Result<std::string> value = textAt(document, key);
         if (!value) {
             return value.problem();
@@ -97,8 +139,20 @@ Result<PressureScale> readPressureScaleText(std::string_view text) {
     if (!file) {
         return Problem{"\"model\"", file.problem().message()};
     }
-    if (!file->thermal || !file->units.volume || file->units.pressure != PressureUnit::GPa) {
-        return atKey("model", "is not a model over temperature with its volume unit and GPa");
+    if (!file->units.volume || file->units.pressure != PressureUnit::GPa) {
+        return atKey("model", "does not state its volume unit and GPa");
+    }
+    scale.isothermal = !file->thermal;
+    if (scale.isothermal && !(scale.lowestTemperature <= file->model.parameters.Tref &&
+                              file->model.parameters.Tref <= scale.highestTemperature)) {
+        return atKey("temperature_range", "of an isotherm must hold its Tref");
+    }
+    if (const auto sigmas = document.find("sigmas"); sigmas != document.end()) {
+        Result<ParameterCovariance> covariance = sigmasCovariance(*sigmas, *file);
+        if (!covariance) {
+            return covariance.problem();
+        }
+        file->covariance = std::move(*covariance);
     }
     scale.file = std::move(*file);
     scale.model = thermalEosModel(scale.file);
@@ -172,6 +226,34 @@ std::size_t nameEditDistance(std::string_view a, std::string_view b) {
 
 bool outsideScaleTemperatures(const PressureScale& scale, double T) {
     return T < scale.lowestTemperature || T > scale.highestTemperature;
+}
+
+std::optional<std::string> scaleTemperatureProblem(const PressureScale& scale, double T) {
+    if (!scale.isothermal || !outsideScaleTemperatures(scale, T)) {
+        return std::nullopt;
+    }
+    return scale.name + " is an isotherm of " + shortestText(scale.lowestTemperature) + " to " +
+           shortestText(scale.highestTemperature) + " K, not for " + shortestText(T) + " K";
+}
+
+std::string scaleLawText(const PressureScale& scale) {
+    const EosModel& isotherm = scale.model.isotherm;
+    std::string text(eosFormOf(isotherm.eosType).displayName);
+    if (isotherm.eosType != EosType::Vinet) {
+        constexpr std::array<std::string_view, 3> ordinals{"2nd", "3rd", "4th"};
+        const auto order = static_cast<std::size_t>(isotherm.eosOrder - lowestOrder);
+        text += " " + std::string(ordinals.at(order)) + " order";
+    }
+    if (scale.isothermal) {
+        text += ", isothermal";
+    } else {
+        text += ", " + std::string(thermalKindInfo(scale.model.thermal.kind).longName);
+    }
+    if (scale.model.thermal.electronic != ElectronicPressure::None) {
+        text += ", with the electronic pressure of " +
+                std::string(electronicPressureTable(scale.model.thermal.electronic).name);
+    }
+    return text + ", Tref " + shortestText(isotherm.parameters.Tref) + " K";
 }
 
 ScalePressure scalePressure(const PressureScale& scale, double V, double sigmaV, double T,

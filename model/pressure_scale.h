@@ -13,9 +13,13 @@
 // Published volume scales of pressure: a gauge material's equation of state over temperature,
 // from which the volume measured by diffraction gives the pressure. Each scale is a file in
 // model/scales/, named <material>-<first author><year>: the model file of the gauge under the
-// key "model" (with a covariance where the paper gives the uncertainties of its parameters),
-// beside its citation, DOI and the temperatures it was fitted over. The files are built into
-// the library, so that every program and the Python module read the same scales.
+// key "model", beside its citation, DOI, the temperatures it was fitted over, where its numbers
+// were confirmed ("checked") and how the paper's form maps onto the model ("source"). The
+// paper's standard uncertainties of its parameters go under "sigmas" (a key each, as the model
+// file names it), taken as independent since none of these papers publishes a covariance; a
+// "covariance" in the model is taken where one is published. A model without a thermal model is
+// an isotherm that holds only within its temperature range. The files are built into the
+// library, so that every program and the Python module read the same scales.
 namespace isoberg {
 
 struct PressureScale {
@@ -23,10 +27,14 @@ struct PressureScale {
     std::string material; // "Au"
     std::string citation;
     std::string doi;
+    std::string checked;
+    std::string source;
     ModelFile file;
     ThermalEosModel model;
     double lowestTemperature = 0.0;
     double highestTemperature = 0.0;
+    // An isotherm: no pressure at a temperature outside the range.
+    bool isothermal = false;
 };
 
 /// Reads a scale file. The problem names the key.
@@ -70,5 +78,14 @@ ScalePressure scalePressure(const PressureScale& scale, double V, double sigmaV,
 
 /// Whether T lies outside the temperatures the scale was fitted over.
 bool outsideScaleTemperatures(const PressureScale& scale, double T);
+
+/// Why the scale gives no pressure at T: an isothermal scale outside its temperatures ("ni-
+/// dewaele2008 is an isotherm of 295 to 305 K, not for 1500 K"). A scale over temperature
+/// gives one anywhere, outside its range as an extrapolation.
+std::optional<std::string> scaleTemperatureProblem(const PressureScale& scale, double T);
+
+/// The scale's equations as a line: "Vinet, Mie-Grueneisen-Debye with theta = theta0
+/// (V/V0)^-gamma, Tref 300 K".
+std::string scaleLawText(const PressureScale& scale);
 
 } // namespace isoberg

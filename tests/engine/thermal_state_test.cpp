@@ -82,6 +82,20 @@ ThermalEosModel withThermal(EosModel isotherm, ThermalKind kind) {
         th.bTange = 3.5;
         model.units = cellUnits(4.0, 2.0);
         break;
+    case ThermalKind::PowerLawMieGrueneisenDebye:
+        th.theta0 = 230.0;
+        th.gamma0 = 2.72;
+        th.q0 = 0.5;
+        model.units = cellUnits(4.0, 1.0);
+        break;
+    // Periclase's gamma and q in a cell of a quarter of its atoms, as the isotherm's V0 is.
+    case ThermalKind::SpezialeMieGrueneisenDebye:
+        th.theta0 = 773.0;
+        th.gamma0 = 1.524;
+        th.q0 = 1.65;
+        th.q1 = 11.8;
+        model.units = cellUnits(1.0, 2.0);
+        break;
     }
     return model;
 }
@@ -90,7 +104,8 @@ constexpr ThermalKind everyKind[] = {
     ThermalKind::CalculatorExpansion,        ThermalKind::FeiExpansion,
     ThermalKind::HollandPowell1998Expansion, ThermalKind::MieGrueneisenDebye,
     ThermalKind::HollandPowellEinstein,      ThermalKind::LinearThermalPressure,
-    ThermalKind::TangeMieGrueneisenDebye,
+    ThermalKind::TangeMieGrueneisenDebye,    ThermalKind::PowerLawMieGrueneisenDebye,
+    ThermalKind::SpezialeMieGrueneisenDebye,
 };
 
 const char* kindName(ThermalKind kind) {
@@ -109,6 +124,10 @@ const char* kindName(ThermalKind kind) {
         return "Linear";
     case ThermalKind::TangeMieGrueneisenDebye:
         return "Tange";
+    case ThermalKind::PowerLawMieGrueneisenDebye:
+        return "PowerLaw";
+    case ThermalKind::SpezialeMieGrueneisenDebye:
+        return "Speziale";
     }
     return "";
 }
@@ -198,8 +217,13 @@ TEST_P(ThermalDerivatives, MatchCentralDifferences) {
             EXPECT_TRUE(std::isnan(thermalPressureAt(model, V, T)));
         }
         const ThermalModel& th = model.thermal;
-        if (th.kind == ThermalKind::MieGrueneisenDebye) {
+        if (th.kind == ThermalKind::MieGrueneisenDebye ||
+            th.kind == ThermalKind::PowerLawMieGrueneisenDebye) {
             EXPECT_NEAR(s.gamma, th.gamma0 * std::pow(pt.ratio, th.q0), 1e-14);
+        } else if (th.kind == ThermalKind::SpezialeMieGrueneisenDebye) {
+            EXPECT_NEAR(s.gamma,
+                        th.gamma0 * std::exp(th.q0 / th.q1 * (std::pow(pt.ratio, th.q1) - 1.0)),
+                        1e-14);
         } else if (th.kind == ThermalKind::TangeMieGrueneisenDebye) {
             EXPECT_NEAR(s.gamma,
                         th.gamma0 * (1.0 + th.aTange * (std::pow(pt.ratio, th.bTange) - 1.0)),
@@ -289,19 +313,12 @@ INSTANTIATE_TEST_SUITE_P(
         DebyeCase{"BM3PerMole", debyeModel(EosType::BirchMurnaghan, molarUnits(2.0), mgoMolar)}),
     test::caseName<DebyeCase>);
 
-// Tange's thermal pressure computed apart from the engine: theta(V) not from its closed form
-// but from the definition gamma = -dln(theta)/dln(V), integrated by quadrature from V0, and the
-// Debye energy by quadrature as above. The closed form and the engine's derivatives are thus
-// checked against gamma alone.
-double independentTangeThermalPressure(const ThermalEosModel& model, double V, double T) {
-    const ThermalModel& th = model.thermal;
-    const double V0 = model.isotherm.parameters.V0;
-    const auto gammaAt = [&](double v) {
-        return th.gamma0 * (1.0 + th.aTange * (std::pow(v / V0, th.bTange) - 1.0));
-    };
-    const double lnTheta = -boost::math::quadrature::gauss_kronrod<double, 61>::integrate(
-        [&](double lnv) { return gammaAt(std::exp(lnv)); }, std::log(V0), std::log(V), 15, 1e-15);
-    const double theta = th.theta0 * std::exp(lnTheta);
+// The thermal pressure of a Debye solid computed apart from the engine from gamma(V) and
+// ln(theta(V) / theta0), the Debye energy by quadrature as above, in A^3 per cell.
+template <typename Gamma, typename LnTheta>
+double independentDebyeThermalPressure(const ThermalEosModel& model, double V, double T,
+                                       Gamma gammaAt, LnTheta lnThetaAt) {
+    const double theta = model.thermal.theta0 * std::exp(lnThetaAt(V));
     const auto energy = [&](double t) {
         const double integral = boost::math::quadrature::gauss_kronrod<double, 61>::integrate(
             [](double x) { return x * x * x / std::expm1(x); }, 0.0, theta / t, 15, 1e-15);
@@ -310,6 +327,26 @@ double independentTangeThermalPressure(const ThermalEosModel& model, double V, d
         return 9.0 * perKelvin * t * std::pow(t / theta, 3) * integral;
     };
     return gammaAt(V) / V * (energy(T) - energy(model.isotherm.parameters.Tref));
+}
+
+// ln(theta / theta0) not from a closed form but from the definition gamma = -dln(theta)/dln(V),
+// integrated by quadrature from V0: the closed forms and the engine's derivatives are thus
+// checked against gamma alone.
+template <typename Gamma> auto lnThetaByQuadrature(double V0, Gamma gammaAt) {
+    return [V0, gammaAt](double V) {
+        return -boost::math::quadrature::gauss_kronrod<double, 61>::integrate(
+            [&](double lnv) { return gammaAt(std::exp(lnv)); }, std::log(V0), std::log(V), 5,
+            1e-14);
+    };
+}
+
+double independentTangeThermalPressure(const ThermalEosModel& model, double V, double T) {
+    const ThermalModel& th = model.thermal;
+    const double V0 = model.isotherm.parameters.V0;
+    const auto gammaAt = [&](double v) {
+        return th.gamma0 * (1.0 + th.aTange * (std::pow(v / V0, th.bTange) - 1.0));
+    };
+    return independentDebyeThermalPressure(model, V, T, gammaAt, lnThetaByQuadrature(V0, gammaAt));
 }
 
 // gamma falling as a positive or a negative power of V/V0, and rising with compression (a < 0).
@@ -360,6 +397,101 @@ TEST(TangeThermalPressure, IsMieGrueneisenDebyeWhenGammaIsAPower) {
             EXPECT_NEAR(b.gamma, a.gamma, 1e-14);
         }
     }
+}
+
+// Speziale's q(V) = q0 (V/V0)^q1, theta from gamma by quadrature, over q's signs and sizes:
+// the exponential integral's series near q0 / q1 = 0 and Boost's Ei beyond it.
+TEST(SpezialeThermalPressure, AgreesWithTheDefinitionOfGamma) {
+    struct Shape {
+        double q0;
+        double q1;
+    };
+    for (const Shape shape : {Shape{1.65, 11.8}, Shape{1.0, 0.5}, Shape{-0.5, 2.0},
+                              Shape{1e-12, 3.0}, Shape{8.0, 1.0}, Shape{2.0, -1.5}}) {
+        ThermalEosModel model =
+            withThermal(isothermOf(EosType::Vinet, 3), ThermalKind::SpezialeMieGrueneisenDebye);
+        model.thermal.q0 = shape.q0;
+        model.thermal.q1 = shape.q1;
+        ASSERT_FALSE(thermalModelProblem(model).has_value());
+        const ThermalModel& th = model.thermal;
+        const double V0 = model.isotherm.parameters.V0;
+        const auto gammaAt = [&](double v) {
+            return th.gamma0 * std::exp(th.q0 / th.q1 * (std::pow(v / V0, th.q1) - 1.0));
+        };
+        for (const double ratio : {0.65, 0.85, 0.99, 1.04}) {
+            for (const double T : {500.0, 2500.0}) {
+                SCOPED_TRACE(testing::Message() << "q0 " << shape.q0 << " q1 " << shape.q1
+                                                << " V/V0 " << ratio << " T " << T);
+                const double V = ratio * V0;
+                const double expected = independentDebyeThermalPressure(
+                    model, V, T, gammaAt, lnThetaByQuadrature(V0, gammaAt));
+                EXPECT_NEAR(thermalPressureAt(model, V, T), expected, 1e-9 * std::abs(expected));
+            }
+        }
+    }
+}
+
+// The power law of theta as printed, theta = theta0 (V/V0)^-gamma, and its difference from the
+// integrated law: none at V0, growing with compression, the order of q u^2 gamma.
+TEST(PowerLawThermalPressure, IsThePrintedLaw) {
+    ThermalEosModel model =
+        withThermal(isothermOf(EosType::Vinet, 3), ThermalKind::PowerLawMieGrueneisenDebye);
+    const ThermalModel& th = model.thermal;
+    const double V0 = model.isotherm.parameters.V0;
+    const auto gammaAt = [&](double v) { return th.gamma0 * std::pow(v / V0, th.q0); };
+    const auto lnTheta = [&](double v) { return -gammaAt(v) * std::log(v / V0); };
+    ThermalEosModel integrated = model;
+    integrated.thermal.kind = ThermalKind::MieGrueneisenDebye;
+    for (const double ratio : {0.65, 0.85, 1.0, 1.04}) {
+        for (const double T : {500.0, 2500.0}) {
+            SCOPED_TRACE(testing::Message() << "V/V0 " << ratio << " T " << T);
+            const double V = ratio * V0;
+            const double expected = independentDebyeThermalPressure(model, V, T, gammaAt, lnTheta);
+            EXPECT_NEAR(thermalPressureAt(model, V, T), expected, 1e-9 * std::abs(expected));
+            if (ratio == 1.0) {
+                EXPECT_EQ(thermalPressureAt(model, V, T), thermalPressureAt(integrated, V, T));
+            } else {
+                EXPECT_NE(thermalPressureAt(model, V, T), thermalPressureAt(integrated, V, T));
+            }
+        }
+    }
+}
+
+// Platinum's electronic pressure at and between the printed temperatures, as the difference
+// from Tref, the same at every volume; beyond 5000 K the last step goes on.
+TEST(ElectronicPressure, InterpolatesThePrintedTableLinearly) {
+    ThermalEosModel without =
+        withThermal(isothermOf(EosType::Vinet, 3), ThermalKind::PowerLawMieGrueneisenDebye);
+    ThermalEosModel model = without;
+    model.thermal.electronic = ElectronicPressure::PlatinumTsuchiya2002;
+    struct Value {
+        double T;
+        double Pel; // Pel(T) - Pel(300 K), from the printed values: 0.04 GPa at 300 K
+    };
+    for (const Value v : {Value{300.0, 0.0}, Value{1000.0, 0.25 - 0.04}, Value{2100.0, 0.95 - 0.04},
+                          Value{2150.0, 0.98 - 0.04}, Value{350.0, 0.05 - 0.04},
+                          Value{5000.0, 3.82 - 0.04}, Value{5100.0, 3.94 - 0.04}}) {
+        for (const double ratio : {0.8, 1.0}) {
+            const double V = ratio * model.isotherm.parameters.V0;
+            EXPECT_NEAR(thermalPressureAt(model, V, v.T) - thermalPressureAt(without, V, v.T),
+                        v.Pel, 1e-14)
+                << v.T;
+        }
+    }
+    // Between 2000 and 2100 K the printed run rises by 0.10 GPa: the slope of alpha K_T.
+    const double V = 0.9 * model.isotherm.parameters.V0;
+    const double extra =
+        thermalStateAtVolume(model, V, 2050.0).alpha * thermalStateAtVolume(model, V, 2050.0).KT -
+        thermalStateAtVolume(without, V, 2050.0).alpha *
+            thermalStateAtVolume(without, V, 2050.0).KT;
+    EXPECT_NEAR(extra, 0.10 / 100.0, 1e-12);
+    EXPECT_EQ(electronicPressureFromName("PT-Tsuchiya2002"),
+              ElectronicPressure::PlatinumTsuchiya2002);
+    EXPECT_FALSE(electronicPressureFromName("au-tsuchiya2002"));
+    model.thermal.kind = ThermalKind::FeiExpansion;
+    model.thermal.a0 = 3e-5;
+    ASSERT_TRUE(thermalModelProblem(model));
+    EXPECT_EQ(thermalModelProblem(model)->parameter, "electronic");
 }
 
 TEST(DebyeFunction, MatchesQuadratureAndLimits) {

@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadModelCase{"UnknownKind", R"({"eos": "bm", "V0": 10, "K0": 100, "Kp0": 4,
                      "thermal": {"kind": "debye"}})",
                      "\"thermal\": \"kind\" is not one of calculator, fei, hp98, mgd, hp, "
-                     "linear or tange"},
+                     "linear, tange, mgd-power or speziale"},
         BadModelCase{"IsothermKeyInside", R"({"eos": "bm", "V0": 10, "K0": 100, "Kp0": 4,
                      "thermal": {"kind": "fei", "a0": 3e-5, "V0": 11}})",
                      "\"thermal\": \"V0\" is not a thermal parameter"},

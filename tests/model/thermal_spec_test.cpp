@@ -105,7 +105,8 @@ TEST(Parameters, ThermalRowsAreNamedOnceAndSetTheirOwnField) {
     EXPECT_EQ(parameterFromName("alpha0hp"), Parameter::alpha0HP);
     EXPECT_EQ(parameterFromName("alpha0"), Parameter::alpha0);
     EXPECT_FALSE(thermalKindFromName("debye").has_value());
-    EXPECT_EQ(thermalKindNameList(), "calculator, fei, hp98, mgd, hp, linear or tange");
+    EXPECT_EQ(thermalKindNameList(),
+              "calculator, fei, hp98, mgd, hp, linear, tange, mgd-power or speziale");
     // The isothermal fit's parameters stay V0, K0, K'0, K''0; the thermal rows a fit may refine.
     for (const ParameterInfo& row : parameterTable) {
         SCOPED_TRACE(std::string(row.key));
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ThermalRefusalCase{"NoKind", withKind(mgdSpec(), std::nullopt), "thermal",
                            "no thermal model is given (use calculator, fei, hp98, mgd, hp, "
-                           "linear or tange)"},
+                           "linear, tange, mgd-power or speziale)"},
         ThermalRefusalCase{"Theta0Missing", with(mgdSpec(), Parameter::theta0, std::nullopt),
                            "theta0",
                            "theta0 is required by the Mie-Grueneisen-Debye thermal "

@@ -67,9 +67,12 @@ TEST(PressureCommand, VolumeScaleGivesThePressureWithItsParts) {
     EXPECT_EQ(row["P"].get<double>(), state.P);
     EXPECT_DOUBLE_EQ(row["esd_volume"].get<double>(), state.KT / 60.12 * 0.01);
     EXPECT_DOUBLE_EQ(row["esd_temperature"].get<double>(), state.alpha * state.KT * 20.0);
-    EXPECT_EQ(row["esd_scale"].get<double>(), 0.0);
+    EXPECT_EQ(row["esd_scale"].get<double>(),
+              scalePressure(gold, 60.12, 0.01, 1500.0, 20.0).sigmaScale);
+    EXPECT_GT(row["esd_scale"].get<double>(), 0.0);
     EXPECT_DOUBLE_EQ(row["esd"].get<double>(), std::hypot(row["esd_volume"].get<double>(),
-                                                          row["esd_temperature"].get<double>()));
+                                                          row["esd_temperature"].get<double>(),
+                                                          row["esd_scale"].get<double>()));
     EXPECT_EQ(result["scale"], "au-fei2007");
     EXPECT_EQ(result["doi"], gold.doi);
 }

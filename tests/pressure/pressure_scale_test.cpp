@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace isoberg {
@@ -35,6 +38,60 @@ TEST(PressureScales, EveryBuiltInFileReadsAndIsNamedAsItsFile) {
     }
 }
 
+// The rows of a table of pressures as a paper prints it: V/V0, T and one column of pressures per
+// scale, in a CSV file with '#' comments and a header line.
+std::vector<std::vector<double>> printedTable(const std::string& name) {
+    std::ifstream file(std::string(ISOBERG_PRESSURE_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(file) << name;
+    std::vector<std::vector<double>> rows;
+    std::string line;
+    bool header = true;
+    while (std::getline(file, line)) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (std::exchange(header, false)) {
+            continue;
+        }
+        std::vector<double> row;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) {
+            row.push_back(std::stod(cell));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Each scale reproduces its paper's printed pressures: Table 5 of Tange et al. (2009), both fits,
+// to half a unit of the last printed digit (two decimals). Table III of Matsui et al. (2009) to
+// 0.007 GPa: its 300 K isotherm alone, with the parameters as published (K0 273 GPa, K'0 5.20),
+// gives 37.6847 GPa at V/V0 = 0.9 where the table prints 37.69, so the published parameters are
+// rounded by more than the table is.
+TEST(PressureScales, ReproduceThePapersPrintedTables) {
+    struct Table {
+        std::string file;
+        std::vector<std::string> scales; // one per column of pressures
+        double tolerance;
+    };
+    for (const Table& table :
+         {Table{"tange2009_table5_part.csv", {"mgo-tange2009", "mgo-tange2009-bm3"}, 0.005},
+          Table{"matsui2009_table3_part.csv", {"pt-matsui2009"}, 0.007}}) {
+        const std::vector<std::vector<double>> rows = printedTable(table.file);
+        ASSERT_GE(rows.size(), 15U) << table.file;
+        for (std::size_t k = 0; k < table.scales.size(); ++k) {
+            const PressureScale& scale = *pressureScaleNamed(table.scales[k]);
+            for (const std::vector<double>& row : rows) {
+                ASSERT_EQ(row.size(), 2 + table.scales.size());
+                const double V = row[0] * scale.model.isotherm.parameters.V0;
+                const double P = pressureAtVolumeAndTemperature(scale.model, V, row[1]);
+                EXPECT_NEAR(P, row[2 + k], table.tolerance + 1e-12)
+                    << scale.name << " V/V0 " << row[0] << " T " << row[1];
+            }
+        }
+    }
+}
+
 TEST(PressureScales, NearestNamesOfAMistypedName) {
     EXPECT_EQ(nearestScaleNames("au-fie2007"), std::vector<std::string>{"au-fei2007"});
     EXPECT_EQ(nearestScaleNames("AU"), std::vector<std::string>{"au-fei2007"});
@@ -47,7 +104,8 @@ TEST(PressureScales, FilesWithoutTheirKeysAreRefused) {
         R"("model": {"eos": "vinet", "order": 3, "V0": 60, "K0": 277, "Kp0": 5, "Tref": 300,
            "volume_unit": "A3", "pressure_unit": "GPa", "z": 4, "natoms": 1,
            "thermal": {"kind": "mgd", "theta0": 230, "gamma0": 2.7, "q0": 0.5}})";
-    const std::string head = R"({"scale": "x-y2000", "material": "X", "citation": "c", )";
+    const std::string head =
+        R"({"scale": "x-y2000", "material": "X", "citation": "c", "checked": "k", "source": "s", )";
     EXPECT_TRUE(readPressureScaleText(
         head + R"("doi": "10.1/x", "temperature_range": [300, 900], )" + model + "}"));
     const Result<PressureScale> noDoi =
@@ -58,6 +116,74 @@ TEST(PressureScales, FilesWithoutTheirKeysAreRefused) {
         head + R"("doi": "10.1/x", "temperature_range": [900, 300], )" + model + "}");
     ASSERT_FALSE(backwards);
     EXPECT_EQ(backwards.problem().what, "\"temperature_range\"");
+    const Result<PressureScale> unchecked = readPressureScaleText(
+        R"({"scale": "x-y2000", "material": "X", "citation": "c", "source": "s", "doi": "10.1/x",
+            "temperature_range": [300, 900], )" +
+        model + "}");
+    ASSERT_FALSE(unchecked);
+    EXPECT_EQ(unchecked.problem().what, "\"checked\"");
+}
+
+// The paper's esd's under "sigmas" are the scale's own uncertainty, each parameter independent:
+// the scale's part is the root sum of squares of |dP/dp| sigma_p. Keys the model does not read
+// and esd's not above 0 are refused.
+TEST(PressureScales, SigmasGiveTheScalePartAsIndependentParameters) {
+    const std::string head =
+        R"({"scale": "pt-test2000", "material": "Pt", "citation": "c", "checked": "k",
+            "source": "s", "doi": "10.1/x", "temperature_range": [300, 3000], )";
+    const std::string model =
+        R"("model": {"eos": "vinet", "order": 3, "V0": 60.38, "K0": 277, "Kp0": 5.08,
+                     "Tref": 300, "volume_unit": "A3", "pressure_unit": "GPa", "z": 4,
+                     "natoms": 1,
+                     "thermal": {"kind": "mgd-power", "theta0": 230, "gamma0": 2.72,
+                                 "q0": 0.5}}})";
+    const Result<PressureScale> scale =
+        readPressureScaleText(head + R"("sigmas": {"K0": 2, "q0": 0.5}, )" + model);
+    ASSERT_TRUE(scale) << scale.problem().message();
+    const auto pressureWith = [&](Parameter parameter, double value) {
+        ThermalEosModel moved = scale->model;
+        setParameterValue(moved, parameter, value);
+        return pressureAtVolumeAndTemperature(moved, 52.0, 2000.0);
+    };
+    const double dK0 = (pressureWith(Parameter::K0, 277.5) - pressureWith(Parameter::K0, 276.5));
+    const double dq0 =
+        (pressureWith(Parameter::q0, 0.501) - pressureWith(Parameter::q0, 0.499)) / 0.002;
+    const ScalePressure p = scalePressure(*scale, 52.0, 0.0, 2000.0, 0.0);
+    EXPECT_NEAR(p.sigmaScale, std::hypot(2.0 * dK0, 0.5 * dq0), 1e-6 * p.sigmaScale);
+    for (const std::string sigmas :
+         {R"("sigmas": {"aTange": 0.1}, )", R"("sigmas": {"K0": 0}, )", R"("sigmas": {}, )",
+          R"("sigmas": {"nothing": 1}, )", R"("sigmas": {"K0": "2"}, )"}) {
+        const Result<PressureScale> bad = readPressureScaleText(head + sigmas + model);
+        ASSERT_FALSE(bad) << sigmas;
+        EXPECT_EQ(bad.problem().what, "\"sigmas\"") << sigmas;
+    }
+}
+
+// A scale without a thermal model is an isotherm: a pressure within its temperatures, none
+// beyond them; a scale over temperature gives one anywhere, with its note outside its range.
+TEST(PressureScales, AnIsothermHoldsOnlyAtItsTemperatures) {
+    const PressureScale& nickel = *pressureScaleNamed("ni-dewaele2008");
+    ASSERT_TRUE(nickel.isothermal);
+    EXPECT_FALSE(scaleTemperatureProblem(nickel, 300.0));
+    EXPECT_FALSE(scaleTemperatureProblem(nickel, 297.0));
+    ASSERT_TRUE(scaleTemperatureProblem(nickel, 1500.0));
+    EXPECT_EQ(*scaleTemperatureProblem(nickel, 1500.0),
+              "ni-dewaele2008 is an isotherm of 295 to 305 K, not for 1500 K");
+    const PressureScale& gold = *pressureScaleNamed("au-fei2007");
+    EXPECT_FALSE(gold.isothermal);
+    EXPECT_FALSE(scaleTemperatureProblem(gold, 5000.0));
+    EXPECT_TRUE(outsideScaleTemperatures(gold, 5000.0));
+    // Copper's isotherm is of 298 K: no pressure at its V0 there.
+    const PressureScale& copper = *pressureScaleNamed("cu-dewaele2004");
+    EXPECT_EQ(copper.model.isotherm.parameters.Tref, 298.0);
+    EXPECT_EQ(pressureAtVolumeAndTemperature(copper.model, 47.24, 298.0), 0.0);
+    const Result<PressureScale> outside = readPressureScaleText(
+        R"({"scale": "x-y2000", "material": "X", "citation": "c", "checked": "k", "source": "s",
+            "doi": "10.1/x", "temperature_range": [400, 900],
+            "model": {"eos": "vinet", "order": 3, "V0": 60, "K0": 277, "Kp0": 5, "Tref": 300,
+                      "volume_unit": "A3", "pressure_unit": "GPa"}})");
+    ASSERT_FALSE(outside);
+    EXPECT_EQ(outside.problem().what, "\"temperature_range\"");
 }
 
 // A scale file may carry the covariance its paper gives, in the model file's own form; the
@@ -65,7 +191,7 @@ TEST(PressureScales, FilesWithoutTheirKeysAreRefused) {
 TEST(PressureScales, ACovarianceInTheFileGivesTheScalePart) {
     const Result<PressureScale> scale = readPressureScaleText(
         R"({"scale": "pt-test2000", "material": "Pt", "citation": "c", "doi": "10.1/x",
-            "temperature_range": [300, 3000],
+            "checked": "k", "source": "s", "temperature_range": [300, 3000],
             "model": {"eos": "vinet", "order": 3, "V0": 60.38, "K0": 277, "Kp0": 5.08,
                       "Tref": 300, "volume_unit": "A3", "pressure_unit": "GPa", "z": 4,
                       "natoms": 1,

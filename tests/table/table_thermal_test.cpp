@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadThermalCase{"UnknownKind",
                        {"--thermal", "debye", "--pressure", "1"},
                        "--thermal: unknown thermal model \"debye\" (use calculator, fei, hp98, "
-                       "mgd, hp, linear or tange)"},
+                       "mgd, hp, linear, tange, mgd-power or speziale)"},
         BadThermalCase{"ParameterOfAnotherKind",
                        {"--thermal", "fei", "--a0", "3e-5", "--theta0", "700", "--pressure", "1"},
                        "--theta0: theta0 is not a parameter of Fei's thermal expansion (a0 + a1 "
