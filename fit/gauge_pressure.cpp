@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace isoberg {
@@ -23,6 +24,9 @@ Result<GaugePointPressure> volumePressure(const PressureScale& scale, GaugeVolum
                                           std::optional<double> T, double sigmaT) {
     // A point without a temperature is at the temperature its fit is at; the scale's reference.
     const double at = T.value_or(scale.model.isotherm.parameters.Tref);
+    if (auto problem = scaleTemperatureProblem(scale, at)) {
+        return Problem{{}, std::move(*problem)};
+    }
     const ScalePressure pressure = scalePressure(scale, cell.V, cell.sigma, at, T ? sigmaT : 0.0);
     if (!std::isfinite(pressure.P)) {
         return Problem{

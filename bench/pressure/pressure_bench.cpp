@@ -1,12 +1,16 @@
 // A pressure with its esd from a gauge (goal: under 5 us): gold's volume at 1500 K on
-// au-fei2007, with the esd from the volume and the temperature alone and with the scale's own
-// covariance of four parameters too (eight more pressures by central differences); and a ruby
-// reading with its analytic derivatives, for scale.
+// au-fei2007, with the esd from the volume and the temperature alone and with a covariance of
+// four parameters too (eight more pressures by central differences); every shipped scale with
+// its own published esd's at V/V0 = 0.85 and a temperature in its range; and a ruby reading
+// with its analytic derivatives, for scale.
 #include "model/pressure_scale.h"
 
 #include "engine/optical_gauges.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
 
 namespace isoberg {
 namespace {
@@ -34,7 +38,9 @@ void scalePressureWithEsd(benchmark::State& state, const PressureScale& scale) {
 }
 
 void BM_ScalePressureWithEsd(benchmark::State& state) {
-    scalePressureWithEsd(state, *pressureScaleNamed("au-fei2007"));
+    PressureScale scale = *pressureScaleNamed("au-fei2007");
+    scale.file.covariance.reset();
+    scalePressureWithEsd(state, scale);
 }
 
 void BM_ScalePressureWithEsdAndCovariance(benchmark::State& state) {
@@ -49,6 +55,25 @@ void BM_RubyPressure(benchmark::State& state) {
         benchmark::DoNotOptimize(opticalGaugePressure(ruby, wavelength, ruby.wavelength0).P);
     }
 }
+
+// Each scale as it ships, its papers' esd's in the scale's part.
+const bool everyScaleRegistered = [] {
+    for (const PressureScale& scale : pressureScales()) {
+        benchmark::RegisterBenchmark(
+            ("BM_EveryScalePressureWithEsd/" + scale.name).c_str(),
+            [&scale](benchmark::State& state) {
+                double V = 0.85 * scale.model.isotherm.parameters.V0;
+                double T = scale.isothermal ? scale.model.isotherm.parameters.Tref
+                                            : std::min(scale.highestTemperature, 1500.0);
+                for (auto _ : state) {
+                    benchmark::DoNotOptimize(V);
+                    benchmark::DoNotOptimize(T);
+                    benchmark::DoNotOptimize(scalePressure(scale, V, 0.01, T, 20.0).sigma);
+                }
+            });
+    }
+    return true;
+}();
 
 BENCHMARK(BM_ScalePressureWithEsd);
 BENCHMARK(BM_ScalePressureWithEsdAndCovariance);

@@ -9,6 +9,7 @@
 #include "engine/optical_gauges.h"
 #include "model/number_text.h"
 #include "model/pressure_scale.h"
+#include "model_object.h"
 
 #include <pybind11/stl.h>
 
@@ -74,9 +75,15 @@ ScaleInputs readScaleInputs(const py::handle& volume, const py::handle& sigmaVol
 }
 
 // The scale's pressures with their esds at every volume and temperature, in parallel with the
-// GIL released: each one a Debye integral or more, and more again with a covariance.
+// GIL released: each one a Debye integral or more, and more again with a covariance. An
+// isothermal scale refuses a temperature outside its own.
 std::vector<ScalePressure> scalePressures(const Scale& s, const ScaleInputs& inputs) {
     const std::vector<DoubleArray>& v = inputs.in.values;
+    for (std::size_t i = 0; i < inputs.n; ++i) {
+        if (const auto problem = scaleTemperatureProblem(*s.scale, v[2].data()[i])) {
+            refuse("temperature", *problem);
+        }
+    }
     const double* V = v[0].data();
     const double* sigmaV = v[1].data();
     const double* T = v[2].data();
@@ -184,33 +191,51 @@ common shape otherwise. Outside temperature_range it is an extrapolation.
         .def(
             "pressure_with_esd",
             [](const Scale& s, const py::object& volume, const py::object& sigmaVolume,
-               const py::object& temperature, const py::object& sigmaTemperature) {
+               const py::object& temperature, const py::object& sigmaTemperature,
+               bool scaleUncertainty) {
                 const ScaleInputs inputs =
                     readScaleInputs(volume, sigmaVolume, temperature, sigmaTemperature);
                 const std::vector<ScalePressure> pressures = scalePressures(s, inputs);
-                py::dict d;
-                for (const auto& [key, part] :
-                     {std::pair{"P", &ScalePressure::P}, std::pair{"esd", &ScalePressure::sigma},
-                      std::pair{"esd_volume", &ScalePressure::sigmaVolume},
-                      std::pair{"esd_temperature", &ScalePressure::sigmaTemperature},
-                      std::pair{"esd_scale", &ScalePressure::sigmaScale}}) {
+                // The measurement's esd, or the whole with the scale's own part.
+                const auto esd = [scaleUncertainty](const ScalePressure& p) {
+                    return scaleUncertainty ? p.sigma
+                                            : std::hypot(p.sigmaVolume, p.sigmaTemperature);
+                };
+                const auto column = [&](const auto& value) {
                     DoubleArray out = outputLike(inputs.in.values[0]);
-                    double* column = out.mutable_data();
-                    for (std::size_t i = 0; i < pressures.size(); ++i) {
-                        column[i] = pressures[i].*part;
-                    }
-                    d[key] = result(std::move(out), inputs.in.scalar);
+                    std::ranges::transform(pressures, out.mutable_data(), value);
+                    return result(std::move(out), inputs.in.scalar);
+                };
+                py::dict d;
+                d["P"] = column([](const ScalePressure& p) { return p.P; });
+                d["esd"] = column(esd);
+                d["esd_volume"] = column([](const ScalePressure& p) { return p.sigmaVolume; });
+                d["esd_temperature"] =
+                    column([](const ScalePressure& p) { return p.sigmaTemperature; });
+                if (scaleUncertainty) {
+                    d["esd_scale"] = column([](const ScalePressure& p) { return p.sigmaScale; });
                 }
                 return d;
             },
             py::arg("volume"), py::arg("sigma_volume") = 0.0,
-            py::arg("temperature") = roomTemperature, py::arg("sigma_temperature") = 0.0, R"doc(
+            py::arg("temperature") = roomTemperature, py::arg("sigma_temperature") = 0.0,
+            py::arg("scale_uncertainty") = false, R"doc(
 The pressure with its esd as a dict: 'P', 'esd' and the parts of the esd from the volume
-('esd_volume', K_T/V sigma_volume), the temperature ('esd_temperature', alpha K_T
-sigma_temperature) and the scale's published covariance ('esd_scale'): the keys and numbers
-of a row of isoberg-pressure --json. The four arguments broadcast against each other; each
-value is a float for numbers, an array of the common shape otherwise.
+('esd_volume', K_T/V sigma_volume) and the temperature ('esd_temperature', alpha K_T
+sigma_temperature). By default 'esd' is the measurement's alone, the part that weighs one
+point against another. With scale_uncertainty=True, 'esd_scale' is the part from the scale's
+own published esd's (taken as independent, since the papers give no covariance) and 'esd' holds
+it too: the keys and numbers of a row of isoberg-pressure --json. The four arrays broadcast
+against each other; each value is a float for numbers, an array of the common shape otherwise.
+An isothermal scale refuses a temperature outside its range (ValueError).
 )doc")
+        .def_property_readonly(
+            "model", [](const Scale& s) { return modelObjectOf(s.scale->file); }, R"doc(
+The scale's equation of state as an isoberg.Model (with the scale's esd's as its covariance),
+so that its volume at a pressure, K_T or alpha come from the same numbers.
+)doc")
+        .def_property_readonly("checked", [](const Scale& s) { return s.scale->checked; })
+        .def_property_readonly("law", [](const Scale& s) { return scaleLawText(*s.scale); })
         .def("__repr__", [](const Scale& s) { return "isoberg.scale('" + s.scale->name + "')"; });
 
     module.def("scale", &scaleNamed, py::arg("name"), R"doc(

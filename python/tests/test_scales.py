@@ -37,16 +37,46 @@ def test_scales_are_the_programs():
         assert list(scale.temperature_range) == entry["temperature_range"]
 
 
-@pytest.mark.parametrize("name", ["au-fei2007", "pt-fei2007", "ne-fei2007"])
+@pytest.mark.parametrize("name", isoberg.scales())
 def test_pressure_with_esd_is_the_programs_bit_for_bit(name):
     scale = isoberg.scale(name)
-    rows = program_rows("--scale", name, "--volume", "50,55.5,60.125", "--sigma-volume", "0.02",
-                        "--temperature", "1750", "--sigma-temperature", "25")
+    low, high = scale.temperature_range
+    temperature = min(1750.0, high) if high - low > 20.0 else 300.0
+    volumes = [f * scale.model.v0 for f in (0.8, 0.9, 1.0)]
+    rows = program_rows("--scale", name, "--volume", ",".join(repr(v) for v in volumes),
+                        "--sigma-volume", "0.02", "--temperature", repr(temperature),
+                        "--sigma-temperature", "25")
     for row in rows:
-        got = scale.pressure_with_esd(row["V"], sigma_volume=0.02, temperature=1750.0,
-                                      sigma_temperature=25.0)
-        assert got == {key: row[key] for key in got}
-        assert scale.pressure(row["V"], temperature=1750.0) == row["P"]
+        whole = scale.pressure_with_esd(row["V"], sigma_volume=0.02, temperature=temperature,
+                                        sigma_temperature=25.0, scale_uncertainty=True)
+        assert whole == {key: row[key] for key in whole}
+        measured = scale.pressure_with_esd(row["V"], sigma_volume=0.02, temperature=temperature,
+                                           sigma_temperature=25.0)
+        assert "esd_scale" not in measured
+        assert measured["esd"] == np.hypot(row["esd_volume"], row["esd_temperature"])
+        assert scale.pressure(row["V"], temperature=temperature) == row["P"]
+
+
+@pytest.mark.parametrize("name", ["au-fei2007", "mgo-speziale2001", "pt-matsui2009",
+                                  "nacl-b1-matsui2012", "ni-dewaele2008"])
+def test_scale_model_is_the_scales_equation_of_state(name):
+    scale = isoberg.scale(name)
+    model = scale.model
+    assert isinstance(model, isoberg.Model)
+    temperature = 300.0 if name == "ni-dewaele2008" else 1500.0
+    volume = 0.85 * model.v0
+    pressure = scale.pressure(volume, temperature=temperature)
+    assert model.volume(pressure, temperature) == pytest.approx(volume, rel=1e-13)
+    assert scale.checked and scale.law
+
+
+def test_an_isothermal_scale_refuses_another_temperature():
+    nickel = isoberg.scale("ni-dewaele2008")
+    assert nickel.pressure(40.0, temperature=300.0) > 0.0
+    with pytest.raises(ValueError, match="isotherm of 295 to 305 K, not for 1500 K"):
+        nickel.pressure(40.0, temperature=1500.0)
+    with pytest.raises(ValueError, match="temperature"):
+        nickel.pressure_with_esd([40.0, 41.0], temperature=[300.0, 800.0])
 
 
 @pytest.mark.parametrize("ruby_scale", ["mao1986", "dewaele2008", "shen2020"])
@@ -77,11 +107,13 @@ def scale_v0(name):
 def test_scale_arrays_broadcast_to_the_programs_numbers_bit_for_bit(name):
     scale = isoberg.scale(name)
     volumes = scale_v0(name) * np.array([0.95, 0.85, 0.75])
-    temperatures = np.array([[300.0], [1500.0], [2500.0]])
+    # Within the scale's temperatures: an isothermal one holds at no others.
+    temperatures = np.clip(np.array([[300.0], [1500.0], [2500.0]]), *scale.temperature_range)
     sigma_volumes = np.array([[0.01], [0.02], [0.03]])
     pressures = scale.pressure(volumes, temperatures)
     esd = scale.pressure_with_esd(volumes, sigma_volume=sigma_volumes,
-                                  temperature=temperatures, sigma_temperature=25.0)
+                                  temperature=temperatures, sigma_temperature=25.0,
+                                  scale_uncertainty=True)
     assert pressures.shape == (3, 3) and pressures.dtype == np.float64
     assert sorted(esd) == ["P", "esd", "esd_scale", "esd_temperature", "esd_volume"]
     listed = ",".join(repr(float(v)) for v in volumes)
@@ -97,7 +129,7 @@ def test_scale_arrays_broadcast_to_the_programs_numbers_bit_for_bit(name):
             assert column.shape == (3, 3)
             assert column[i].tolist() == [row[key] for row in rows]
     # Numbers in, numbers out: a float, not a 0-d array.
-    assert isinstance(scale.pressure(float(volumes[0]), 1500.0), float)
+    assert isinstance(scale.pressure(float(volumes[0]), float(temperatures[1, 0])), float)
     assert isinstance(scale.pressure_with_esd(float(volumes[0]))["esd"], float)
 
 

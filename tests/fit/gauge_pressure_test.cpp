@@ -201,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NoReadingAndNoP", "V,aStd\n70,3.9\n69,0\n", "pt-fei2007",
                     "row 2 has no gauge reading and no P", 2},
         RefusedCase{"LineBelowAmbient", "V,lambda\n70,690\n", "mao1986", "below the ambient", 2},
+        RefusedCase{"IsothermAtAnotherTemperature", "V,Vstd,T\n70,43,300\n69,42,1500\n",
+                    "ni-dewaele2008",
+                    "ni-dewaele2008 is an isotherm of 295 to 305 K, not for 1500 K", 2},
         RefusedCase{"NeitherPNorGauge", "V,sigV\n70,0.1\n", "", "no P column", 0}),
     [](const testing::TestParamInfo<RefusedCase>& tested) {
         return std::string(tested.param.name);

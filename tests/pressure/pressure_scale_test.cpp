@@ -230,8 +230,7 @@ PressureScale uncertainGold() {
 // The standard deviation of P over draws of the volume, the temperature and the parameters,
 // each source on or off.
 double monteCarloSigma(const PressureScale& scale, double V, double sigmaV, double T, double sigmaT,
-                       bool parameters) {
-    constexpr int draws = 40000;
+                       bool parameters, int draws = 40000) {
     std::mt19937_64 random(20260115);
     std::normal_distribution<double> normal;
     const ParameterCovariance& covariance = *scale.file.covariance;
@@ -298,6 +297,32 @@ INSTANTIATE_TEST_SUITE_P(PressureScales, EsdAgainstMonteCarlo,
                          [](const testing::TestParamInfo<EsdCase>& caseInfo) {
                              return std::string(caseInfo.param.name);
                          });
+
+// Every shipped scale with its papers' esd's, at V/V0 = 0.85 and a temperature inside its range:
+// the esd with the scale's own part and without it against Monte Carlo draws of the parameters
+// (independent, as the file gives them), the volume and the temperature.
+TEST(PressureScales, EveryScalesEsdAgreesWithMonteCarlo) {
+    std::size_t withSigmas = 0;
+    for (const PressureScale& scale : pressureScales()) {
+        if (!scale.file.covariance) {
+            continue;
+        }
+        ++withSigmas;
+        const double V = 0.85 * scale.model.isotherm.parameters.V0;
+        const double T = scale.isothermal ? scale.model.isotherm.parameters.Tref
+                                          : std::min(scale.highestTemperature, 2000.0);
+        const double sigmaV = 0.002 * V;
+        const double sigmaT = scale.isothermal ? 0.0 : 30.0;
+        for (const bool parameters : {false, true}) {
+            SCOPED_TRACE(scale.name + (parameters ? " with" : " without") + " the scale's part");
+            const double mc = monteCarloSigma(scale, V, sigmaV, T, sigmaT, parameters, 20000);
+            const ScalePressure p = scalePressure(scale, V, sigmaV, T, sigmaT);
+            const double esd = parameters ? p.sigma : std::hypot(p.sigmaVolume, p.sigmaTemperature);
+            EXPECT_NEAR(esd, mc, 0.05 * mc);
+        }
+    }
+    EXPECT_GE(withSigmas, 10U);
+}
 
 } // namespace
 } // namespace isoberg
