@@ -16,7 +16,8 @@ _Esd = Literal["scaled", "unscaled"]
 _EnergyUnit = Literal["eV", "Ry", "Ha", "kJ/mol"]
 _VolumeUnit = Literal["A3", "bohr3", "cm3/mol"]
 _Curves = Union[Sequence[_ArrayLike], _ArrayLike]
-_Thermal = Literal["calculator", "fei", "hp98", "mgd", "hp", "linear", "tange"]
+_Thermal = Literal["calculator", "fei", "hp98", "mgd", "hp", "linear", "tange", "mgd-power",
+                   "speziale"]
 
 class Model:
     """The equation of state of a solid: isothermal, or over temperature with a thermal model."""
@@ -51,6 +52,7 @@ class Model:
         dkdtv: Optional[float] = None,
         atange: Optional[float] = None,
         btange: Optional[float] = None,
+        q1: Optional[float] = None,
     ) -> None: ...
     @staticmethod
     def from_json(text: str, *, temperature: Optional[float] = None) -> "Model": ...

@@ -625,8 +625,10 @@ given; K''0 is required at 4th order. Raises ValueError for everything isoberg-t
 
 thermal names a thermal model: 'calculator' (the rule of alpha0, alpha1 and dkdt), 'fei'
 (a0, a1, a2, dkdt), 'hp98' (a0, dkdt), 'mgd' (theta0, gamma0, q0), 'hp' (alpha0hp, thetae),
-'linear' (alphakt, dkdtv) or 'tange' (theta0, gamma0, atange, btange: Mie-Grueneisen-Debye
-with gamma = gamma0 (1 + a ((V/V0)^b - 1))), its parameters given by these keywords. The
+'linear' (alphakt, dkdtv), 'tange' (theta0, gamma0, atange, btange: Mie-Grueneisen-Debye
+with gamma = gamma0 (1 + a ((V/V0)^b - 1))), 'mgd-power' (theta0, gamma0, q0: theta =
+theta0 (V/V0)^-gamma as Fei et al. 2007 print it) or 'speziale' (theta0, gamma0, q0, q1:
+q = q0 (V/V0)^q1), its parameters given by these keywords. The
 Mie-Grueneisen-Debye models need the units: volume_unit 'A3' or 'bohr3' (a cell of z formula
 units) or 'cm3/mol' (no z), natoms atoms per formula unit, pressures in GPa. pressure,
 volume, bulk_modulus, bulk_modulus_derivative, thermal_expansion and state then take
