@@ -17,6 +17,7 @@ namespace {
 
 std::string electronicPressureNameList() {
     std::vector<std::string> names;
+    names.reserve(electronicPressureTables.size());
     for (const ElectronicPressureTable& table : electronicPressureTables) {
         names.emplace_back(table.name);
     }
