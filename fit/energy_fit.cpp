@@ -6,7 +6,6 @@
 #include "engine/eos_catalogue.h"
 
 #include <Eigen/Dense>
-#include <ceres/ceres.h>
 
 #include <algorithm>
 #include <charconv>
@@ -76,8 +75,9 @@ class Parameters {
 
 // Weighted residuals w (Ecalc - Eobs) in eV and, when asked, their derivatives by the
 // parameters in their natural units (eV, Å³, GPa, 1, 1/GPa), row-major.
-bool evaluate(const Points& points, const EosModel& model, double E0,
-              const std::vector<EnergyParameter>& refined, double* residuals, double* jacobian) {
+bool evaluatePoints(const Points& points, const EosModel& model, double E0,
+                    const std::vector<EnergyParameter>& refined, double* residuals,
+                    double* jacobian) {
     for (std::size_t i = 0; i < points.V.size(); ++i) {
         // The engine's energy is in GPa Å³ for K0 in GPa and V0 in Å³.
         const EnergyAndGradient e = energyAndGradientAtVolume(model, 0.0, points.V[i]);
@@ -104,32 +104,34 @@ bool evaluate(const Points& points, const EosModel& model, double E0,
     return true;
 }
 
-// Every residual as one Ceres cost over one block of scaled parameters.
-class EnergyResiduals final : public ceres::CostFunction {
+// Every residual as one cost over the scaled parameters.
+class EnergyResiduals final : public LeastSquaresCost {
   public:
     EnergyResiduals(const Points& points, const Parameters& parameters)
-        : points_(points), parameters_(parameters) {
-        set_num_residuals(static_cast<int>(points.V.size()));
-        mutable_parameter_block_sizes()->push_back(static_cast<int>(parameters.count()));
+        : points_(points), parameters_(parameters) {}
+
+    Eigen::Index residualCount() const override {
+        return static_cast<Eigen::Index>(points_.V.size());
     }
 
-    bool Evaluate(const double* const* values, double* residuals,
-                  double** jacobians) const override {
+    bool evaluate(const Eigen::VectorXd& x, Eigen::VectorXd& residuals,
+                  Eigen::MatrixXd* jacobian) const override {
         double E0 = 0.0;
-        const EosModel model = parameters_.modelOf(values[0], E0);
-        double* jacobian = jacobians != nullptr ? jacobians[0] : nullptr;
-        if (!evaluate(points_, model, E0, parameters_.refined(), residuals, jacobian)) {
+        const EosModel model = parameters_.modelOf(x.data(), E0);
+        if (jacobian == nullptr) {
+            return evaluatePoints(points_, model, E0, parameters_.refined(), residuals.data(),
+                                  nullptr);
+        }
+        RowMajorMatrix byRows(residualCount(), x.size());
+        if (!evaluatePoints(points_, model, E0, parameters_.refined(), residuals.data(),
+                            byRows.data())) {
             return false;
         }
-        if (jacobian != nullptr) {
-            // The minimiser's derivatives are by the scaled values.
-            const std::size_t columns = parameters_.count();
-            for (std::size_t i = 0; i < points_.V.size(); ++i) {
-                for (std::size_t j = 0; j < columns; ++j) {
-                    jacobian[i * columns + j] *= parameters_.scale(j);
-                }
-            }
+        // The minimiser's derivatives are by the scaled values.
+        for (Eigen::Index j = 0; j < x.size(); ++j) {
+            byRows.col(j) *= parameters_.scale(static_cast<std::size_t>(j));
         }
+        *jacobian = byRows;
         return true;
     }
 
@@ -148,7 +150,8 @@ bool polish(const Points& points, Parameters& parameters) {
     for (int step = 0; step < 5; ++step) {
         double E0 = 0.0;
         const EosModel model = parameters.modelOf(parameters.scaled(), E0);
-        if (!evaluate(points, model, E0, parameters.refined(), residuals.data(), jacobian.data())) {
+        if (!evaluatePoints(points, model, E0, parameters.refined(), residuals.data(),
+                            jacobian.data())) {
             return false;
         }
         for (Eigen::Index j = 0; j < count; ++j) {
@@ -243,8 +246,6 @@ std::optional<std::pair<EosModel, double>> startOf(const Points& points,
 } // namespace
 
 EnergyFitResult fitEnergyVolume(const EnergyVolumeData& data, const EnergyFitOptions& options) {
-    // The fit reports its problems in its result; Ceres's log lines are not for the user.
-    silenceSolverLog();
     EnergyFitResult result;
     result.model.eosType = options.eosType;
     result.model.eosOrder = options.eosOrder;
@@ -339,21 +340,20 @@ EnergyFitResult fitEnergyVolume(const EnergyVolumeData& data, const EnergyFitOpt
     applyImpliedParameters(start->first);
     Parameters parameters(start->first, start->second, result.refinedParameters,
                           energySpan > 0.0 ? energySpan : 1.0);
-    EnergyResiduals cost(points, parameters);
-    ceres::Problem::Options problemOptions;
-    problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
-    ceres::Problem problem(problemOptions);
-    problem.AddResidualBlock(&cost, nullptr, parameters.scaled());
+    const EnergyResiduals cost(points, parameters);
+    const auto count = static_cast<Eigen::Index>(refinedCount);
+    Eigen::VectorXd values = Eigen::Map<const Eigen::VectorXd>(parameters.scaled(), count);
 
     // Near the minimum a step changes the cost by less than the rounding of the cost itself:
     // the minimiser stops there, and Gauss-Newton steps judged by their size finish the fit.
-    const ceres::Solver::Summary summary =
-        solveLeastSquares(problem, options.maxIterations, {1e-12, 1e-15, 1e-12});
-    result.iterations = static_cast<int>(summary.iterations.size());
-    if (summary.termination_type != ceres::CONVERGENCE) {
+    const SolverSummary summary =
+        solveLeastSquares(cost, values, options.maxIterations, {1e-12, 1e-15, 1e-12});
+    result.iterations = summary.iterations;
+    if (summary.outcome != SolverOutcome::Converged) {
         return fail(EnergyFitStatus::NotConverged,
                     solverFailureText(summary, "the energies cannot be computed"));
     }
+    Eigen::Map<Eigen::VectorXd>(parameters.scaled(), count) = values;
 
     if (!polish(points, parameters)) {
         return fail(EnergyFitStatus::NotConverged,
@@ -379,8 +379,8 @@ EnergyFitResult fitEnergyVolume(const EnergyVolumeData& data, const EnergyFitOpt
     // Residuals and Jacobian at the solution, in eV, Å³ and GPa.
     Eigen::VectorXd residuals(static_cast<Eigen::Index>(n));
     RowMajorMatrix jacobian(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(refinedCount));
-    if (!evaluate(points, fitted, E0, result.refinedParameters, residuals.data(),
-                  jacobian.data())) {
+    if (!evaluatePoints(points, fitted, E0, result.refinedParameters, residuals.data(),
+                        jacobian.data())) {
         return fail(EnergyFitStatus::NotConverged,
                     "the fit did not converge (an energy is not a number at the solution)");
     }

@@ -12,7 +12,6 @@
 #include <Eigen/Dense>
 #include <boost/math/differentiation/finite_difference.hpp>
 #include <boost/math/tools/roots.hpp>
-#include <ceres/ceres.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,10 +77,10 @@ class ModelBuilder {
         }
     }
 
-    EosModel with(const double* const* values) const {
+    EosModel with(const double* values) const {
         EosModel model = model_;
         for (std::size_t i = 0; i < refined_.size(); ++i) {
-            setParameterValue(model, refined_[i], *values[i] * scales_[i]);
+            setParameterValue(model, refined_[i], values[i] * scales_[i]);
         }
         applyImpliedParameters(model);
         return model;
@@ -452,22 +451,16 @@ std::optional<Solution> solveFit(const PvData& data, const std::vector<FitPoint>
                                  const FitOptions& options, FitResult& result) {
     const std::size_t refinedCount = result.refinedParameters.size();
     const ModelBuilder builder(options, result.model, result.refinedParameters);
-    std::array<double, fitParameterCount> values{};
-    std::vector<double*> blocks;
+    Eigen::VectorXd values(static_cast<Eigen::Index>(refinedCount));
     for (std::size_t i = 0; i < refinedCount; ++i) {
-        values[i] = parameterValue(result.model, result.refinedParameters[i]) / builder.scale(i);
-        blocks.push_back(&values[i]);
+        values(static_cast<Eigen::Index>(i)) =
+            parameterValue(result.model, result.refinedParameters[i]) / builder.scale(i);
     }
-    PointCost cost(points, builder, result.refinedParameters);
-    ceres::Problem::Options problemOptions;
-    problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
-    ceres::Problem problem(problemOptions);
-    problem.AddResidualBlock(&cost, nullptr, blocks);
-
-    const ceres::Solver::Summary summary =
-        solveLeastSquares(problem, options.maxIterations, {1e-15, 1e-15, 1e-14});
-    result.iterations = static_cast<int>(summary.iterations.size());
-    if (summary.termination_type != ceres::CONVERGENCE) {
+    const PointCost cost(points, builder, result.refinedParameters);
+    const SolverSummary summary =
+        solveLeastSquares(cost, values, options.maxIterations, {1e-15, 1e-15, 1e-14});
+    result.iterations = summary.iterations;
+    if (summary.outcome != SolverOutcome::Converged) {
         failed(result, data, FitStatus::NotConverged,
                solverFailureText(
                    summary, "the residuals cannot be computed (a pressure has no volume there)"),
@@ -475,8 +468,7 @@ std::optional<Solution> solveFit(const PvData& data, const std::vector<FitPoint>
         return std::nullopt;
     }
 
-    const double* const* finalValues = blocks.data();
-    result.model = builder.with(finalValues);
+    result.model = builder.with(values.data());
 
     // Residuals and Jacobian at the solution.
     Solution solution;
@@ -503,34 +495,7 @@ std::optional<Solution> solveFit(const PvData& data, const std::vector<FitPoint>
         return std::nullopt;
     }
 
-    ceres::Covariance::Options covarianceOptions;
-    covarianceOptions.algorithm_type = ceres::DENSE_SVD;
-    covarianceOptions.num_threads = 1;
-    ceres::Covariance covariance(covarianceOptions);
-    std::vector<std::pair<const double*, const double*>> pairs;
-    for (std::size_t a = 0; a < refinedCount; ++a) {
-        for (std::size_t b = a; b < refinedCount; ++b) {
-            pairs.emplace_back(blocks[a], blocks[b]);
-        }
-    }
-    if (!covariance.Compute(pairs, &problem)) {
-        // The parameter nearest to the null space of the Jacobian is the one to name.
-        unresolved(result, data,
-                   unresolvedParameterOf(jacobian, result.refinedParameters, 1.0)
-                       .value_or(result.refinedParameters.back()));
-        return std::nullopt;
-    }
-    const auto size = static_cast<Eigen::Index>(refinedCount);
-    RowMajorMatrix unscaled(size, size);
-    const std::vector<const double*> constBlocks(blocks.begin(), blocks.end());
-    covariance.GetCovarianceMatrix(constBlocks, unscaled.data());
-    for (Eigen::Index a = 0; a < size; ++a) {
-        for (Eigen::Index b = 0; b < size; ++b) {
-            unscaled(a, b) *= builder.scale(static_cast<std::size_t>(a)) *
-                              builder.scale(static_cast<std::size_t>(b));
-        }
-    }
-    solution.unscaledCovariance = unscaled;
+    solution.unscaledCovariance = inverseNormalMatrix(jacobian);
     return solution;
 }
 
@@ -566,8 +531,6 @@ void fillStatistics(const PvData& data, const Solution& solution, const FitOptio
 } // namespace
 
 FitResult fitEquationOfState(const PvData& data, const FitOptions& options) {
-    // The fit reports its problems in its result; Ceres's log lines are not for the user.
-    silenceSolverLog();
     FitResult result;
     const std::optional<std::vector<FitPoint>> points = setUpFit(data, options, result);
     if (!points) {

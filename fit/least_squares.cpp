@@ -1,12 +1,46 @@
 #include "fit/least_squares.h"
 
 #include <Eigen/Dense>
+#include <unsupported/Eigen/LevenbergMarquardt>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace isoberg {
 
 namespace {
+
+// The cost as Eigen's minimiser calls it. A step to where the model cannot be evaluated gets
+// residuals of infinite size: the minimiser then refuses it and shrinks its trust region, as it
+// does for any step that does not lower the sum of squares.
+class StepFunctor : public Eigen::DenseFunctor<double> {
+  public:
+    StepFunctor(const LeastSquaresCost& cost, int parameters, Eigen::MatrixXd startJacobian)
+        : Eigen::DenseFunctor<double>(parameters, static_cast<int>(cost.residualCount())),
+          cost_(cost), startJacobian_(std::move(startJacobian)) {}
+
+    int operator()(const Eigen::VectorXd& x, Eigen::VectorXd& residuals) const {
+        if (!cost_.evaluate(x, residuals, nullptr)) {
+            residuals.setConstant(std::numeric_limits<double>::infinity());
+        }
+        return 0;
+    }
+
+    int df(const Eigen::VectorXd& x, Eigen::MatrixXd& jacobian) {
+        if (startJacobian_.size() > 0) {
+            jacobian = std::move(startJacobian_);
+            startJacobian_.resize(0, 0);
+            return 0;
+        }
+        Eigen::VectorXd residuals(values());
+        return cost_.evaluate(x, residuals, &jacobian) ? 0 : -1;
+    }
+
+  private:
+    const LeastSquaresCost& cost_;
+    Eigen::MatrixXd startJacobian_; // until the first step asks for it
+};
 
 template <class Matrix> Eigen::MatrixXd inverseNormalMatrixOf(const Matrix& jacobian) {
     const Eigen::VectorXd norms = jacobian.colwise().norm();
@@ -14,46 +48,60 @@ template <class Matrix> Eigen::MatrixXd inverseNormalMatrixOf(const Matrix& jaco
     const Eigen::JacobiSVD<Eigen::MatrixXd> svd(normalised, Eigen::ComputeThinV);
     const Eigen::MatrixXd inverseSquares =
         svd.singularValues().array().square().inverse().matrix().asDiagonal();
-    return norms.cwiseInverse().asDiagonal() * svd.matrixV() * inverseSquares *
-           svd.matrixV().transpose() * norms.cwiseInverse().asDiagonal();
+    const Eigen::MatrixXd inverse = norms.cwiseInverse().asDiagonal() * svd.matrixV() *
+                                    inverseSquares * svd.matrixV().transpose() *
+                                    norms.cwiseInverse().asDiagonal();
+    // Symmetric to the last bit: the upper triangle mirrored.
+    return inverse.selfadjointView<Eigen::Upper>();
 }
 
 } // namespace
 
-void silenceSolverLog() {
-    static const bool quiet = [] {
-        FLAGS_minloglevel = google::GLOG_FATAL;
-        return true;
-    }();
-    static_cast<void>(quiet);
-}
-
-ceres::Solver::Summary solveLeastSquares(ceres::Problem& problem, int maxIterations,
-                                         const SolverTolerances& tolerances) {
-    ceres::Solver::Options options;
-    options.minimizer_type = ceres::TRUST_REGION;
-    options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    options.linear_solver_type = ceres::DENSE_QR;
-    options.max_num_iterations = maxIterations;
-    options.function_tolerance = tolerances.function;
-    options.gradient_tolerance = tolerances.gradient;
-    options.parameter_tolerance = tolerances.parameter;
-    options.logging_type = ceres::SILENT;
-    options.num_threads = 1;
-    ceres::Solver::Summary summary;
-    ceres::Solve(options, &problem, &summary);
-    return summary;
-}
-
-std::string solverFailureText(const ceres::Solver::Summary& summary, std::string_view noStart) {
-    if (summary.termination_type == ceres::NO_CONVERGENCE) {
-        return "the fit did not converge in " + std::to_string(summary.iterations.size()) +
-               " iterations";
+SolverSummary solveLeastSquares(const LeastSquaresCost& cost, Eigen::VectorXd& x, int maxIterations,
+                                const SolverTolerances& tolerances) {
+    const Eigen::Index m = cost.residualCount();
+    // The start is evaluated first, with its derivatives, which the minimiser's first step then
+    // takes from here.
+    Eigen::VectorXd startResiduals(m);
+    Eigen::MatrixXd startJacobian(m, x.size());
+    if (!cost.evaluate(x, startResiduals, &startJacobian)) {
+        return {SolverOutcome::NoStart, 0};
     }
-    if (summary.iterations.empty()) {
+    StepFunctor functor(cost, static_cast<int>(x.size()), std::move(startJacobian));
+    Eigen::LevenbergMarquardt<StepFunctor> minimiser(functor);
+    minimiser.setFtol(tolerances.function);
+    minimiser.setGtol(tolerances.gradient);
+    minimiser.setXtol(tolerances.parameter);
+    // The start's evaluation counts as one.
+    minimiser.setMaxfev(static_cast<Eigen::Index>(maxIterations) + 1);
+    const Eigen::LevenbergMarquardtSpace::Status status = minimiser.minimize(x);
+    const auto iterations = static_cast<int>(minimiser.nfev());
+    switch (status) {
+    case Eigen::LevenbergMarquardtSpace::RelativeReductionTooSmall:
+    case Eigen::LevenbergMarquardtSpace::RelativeErrorTooSmall:
+    case Eigen::LevenbergMarquardtSpace::RelativeErrorAndReductionTooSmall:
+    case Eigen::LevenbergMarquardtSpace::CosinusTooSmall:
+    // The tolerances reached at the rounding of the sums themselves: no step can do better.
+    case Eigen::LevenbergMarquardtSpace::FtolTooSmall:
+    case Eigen::LevenbergMarquardtSpace::XtolTooSmall:
+    case Eigen::LevenbergMarquardtSpace::GtolTooSmall:
+        return {SolverOutcome::Converged, iterations};
+    case Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation:
+        return {SolverOutcome::IterationLimit, iterations};
+    default: // the derivatives failed at a step's end
+        return {SolverOutcome::NoDerivatives, iterations};
+    }
+}
+
+std::string solverFailureText(const SolverSummary& summary, std::string_view noStart) {
+    switch (summary.outcome) {
+    case SolverOutcome::IterationLimit:
+        return "the fit did not converge in " + std::to_string(summary.iterations) + " iterations";
+    case SolverOutcome::NoStart:
         return "the fit did not converge: " + std::string(noStart) + " at the start values";
+    default:
+        return "the fit did not converge (the derivatives cannot be computed after a step)";
     }
-    return "the fit did not converge (" + summary.message + ")";
 }
 
 std::optional<std::array<double, 2>> straightLine(const std::vector<double>& x,

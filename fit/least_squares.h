@@ -4,7 +4,6 @@
 #include "model/parameters.h"
 
 #include <Eigen/Core>
-#include <ceres/ceres.h>
 
 #include <array>
 #include <cmath>
@@ -15,33 +14,59 @@
 #include <type_traits>
 #include <vector>
 
-// What the fits of this library share about their least squares (a header of the library's
-// own, with Ceres private to it): the solver's quiet log, its
+// What the fits of this library share about their least squares: the minimiser and its
 // failures in words, the straight lines of their automatic starts, the parameter that the
 // data do not resolve and the statistics of a minimum.
 namespace isoberg {
 
-/// Keeps Ceres's log lines off the user's terminal: the fits report their problems in their
-/// results. Cheap after the first call.
-void silenceSolverLog();
+/// The weighted residuals of a fit as functions of the minimiser's variables (the refined
+/// parameters in units of their size at the start).
+class LeastSquaresCost {
+  public:
+    LeastSquaresCost() = default;
+    LeastSquaresCost(const LeastSquaresCost&) = delete;
+    LeastSquaresCost& operator=(const LeastSquaresCost&) = delete;
+    virtual ~LeastSquaresCost() = default;
 
-// Where the minimiser stops: the relative change of the cost in a step, the largest gradient
-// and the relative size of a step, each fit's own.
+    virtual Eigen::Index residualCount() const = 0;
+
+    /// The residuals at `x` and, when `jacobian` is not null, their derivatives by x (a row a
+    /// residual); false where the model cannot be evaluated there, which refuses a step to x.
+    virtual bool evaluate(const Eigen::VectorXd& x, Eigen::VectorXd& residuals,
+                          Eigen::MatrixXd* jacobian) const = 0;
+};
+
+// Where the minimiser stops: the relative reduction of the sum of squares in a step, the
+// cosine of the angle between the residuals and any column of the Jacobian, and the size of
+// the trust region relative to the (scaled) variables; each fit's own.
 struct SolverTolerances {
     double function;
     double gradient;
     double parameter;
 };
 
-/// Minimises `problem` from the values of its blocks by Levenberg-Marquardt on dense QR, in at
-/// most `maxIterations` steps, silently and on one thread (so that a fit gives the same digits
-/// on every machine).
-ceres::Solver::Summary solveLeastSquares(ceres::Problem& problem, int maxIterations,
-                                         const SolverTolerances& tolerances);
+enum class SolverOutcome {
+    Converged,
+    IterationLimit,
+    NoStart,       // the residuals or their derivatives cannot be computed at the start
+    NoDerivatives, // nor the derivatives at a step's end
+};
+
+struct SolverSummary {
+    SolverOutcome outcome;
+    int iterations; // the start and every step tried, taken or refused
+};
+
+/// Minimises the sum of squares of `cost` from `x`, which leaves at the minimum, by MINPACK's
+/// Levenberg-Marquardt (Eigen's port of lmder) in at most `maxIterations` steps. It runs the
+/// same operations in the same order on every machine and in the browser, so that a fit gives
+/// the same digits everywhere.
+SolverSummary solveLeastSquares(const LeastSquaresCost& cost, Eigen::VectorXd& x, int maxIterations,
+                                const SolverTolerances& tolerances);
 
 /// Why the solver stopped without converging, in one line; `noStart` says what cannot be
 /// computed when not even the start could be.
-std::string solverFailureText(const ceres::Solver::Summary& summary, std::string_view noStart);
+std::string solverFailureText(const SolverSummary& summary, std::string_view noStart);
 
 /// y = a + b x by least squares (QR); nothing with fewer than two distinct x.
 std::optional<std::array<double, 2>> straightLine(const std::vector<double>& x,
@@ -55,7 +80,7 @@ std::optional<Parameter> unresolvedParameterOf(const Eigen::MatrixXd& jacobian,
                                                const std::vector<Parameter>& refined,
                                                double threshold);
 
-/// A matrix stored by rows, as Ceres writes a Jacobian.
+/// A matrix stored by rows, as the energy fit writes its Jacobian.
 using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
 /// (J^T J)^-1 of a weighted Jacobian, from the SVD of J with columns of unit length, so that
@@ -103,44 +128,42 @@ void findLargestResidual(FitResult& result, const Data& data) {
     }
 }
 
-/// The residuals of every used point as one Ceres cost: a block of size 1 per refined
-/// parameter, so that a held parameter is simply absent. Builder::with gives the model at the
-/// minimiser's values and Builder::scale the unit of each value; residualOf(model, point,
-/// refined, residual, derivatives) gives a point's weighted residual and, when derivatives is
-/// not null, its derivatives by the refined parameters. usable, when given, refuses a step to a
-/// model that cannot be evaluated.
+/// The residuals of every used point as a cost over the refined parameters, so that a held
+/// parameter is simply absent. Builder::with gives the model at the minimiser's values and
+/// Builder::scale the unit of each value; residualOf(model, point, refined, residual,
+/// derivatives) gives a point's weighted residual and, when derivatives is not null, its
+/// derivatives by the refined parameters. usable, when given, refuses a step to a model that
+/// cannot be evaluated.
 template <class Point, class Builder, auto residualOf, auto usable = nullptr>
-class PointResiduals final : public ceres::CostFunction {
+class PointResiduals final : public LeastSquaresCost {
   public:
     PointResiduals(const std::vector<Point>& points, const Builder& builder,
                    const std::vector<Parameter>& refined)
-        : points_(points), builder_(builder), refined_(refined) {
-        set_num_residuals(static_cast<int>(points.size()));
-        for (std::size_t i = 0; i < refined.size(); ++i) {
-            mutable_parameter_block_sizes()->push_back(1);
-        }
+        : points_(points), builder_(builder), refined_(refined) {}
+
+    Eigen::Index residualCount() const override {
+        return static_cast<Eigen::Index>(points_.size());
     }
 
-    bool Evaluate(const double* const* parameters, double* residuals,
-                  double** jacobians) const override {
-        const auto model = builder_.with(parameters);
+    bool evaluate(const Eigen::VectorXd& x, Eigen::VectorXd& residuals,
+                  Eigen::MatrixXd* jacobian) const override {
+        const auto model = builder_.with(x.data());
         if constexpr (!std::is_null_pointer_v<decltype(usable)>) {
             if (!usable(model)) {
                 return false;
             }
         }
-        const bool wantJacobian = jacobians != nullptr;
         std::array<double, parameterCount> derivatives{};
         for (std::size_t i = 0; i < points_.size(); ++i) {
-            if (!residualOf(model, points_[i], refined_, residuals[i],
-                            wantJacobian ? derivatives.data() : nullptr)) {
+            const auto row = static_cast<Eigen::Index>(i);
+            if (!residualOf(model, points_[i], refined_, residuals(row),
+                            jacobian != nullptr ? derivatives.data() : nullptr)) {
                 return false;
             }
-            if (wantJacobian) {
+            if (jacobian != nullptr) {
                 for (std::size_t k = 0; k < refined_.size(); ++k) {
-                    if (jacobians[k] != nullptr) {
-                        jacobians[k][i] = derivatives[k] * builder_.scale(k);
-                    }
+                    (*jacobian)(row, static_cast<Eigen::Index>(k)) =
+                        derivatives[k] * builder_.scale(k);
                 }
             }
         }

@@ -9,7 +9,6 @@
 
 #include <Eigen/Dense>
 #include <boost/math/differentiation/finite_difference.hpp>
-#include <ceres/ceres.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,10 +79,10 @@ class PvtModelBuilder {
         }
     }
 
-    ThermalEosModel with(const double* const* values) const {
+    ThermalEosModel with(const double* values) const {
         ThermalEosModel model = model_;
         for (std::size_t i = 0; i < refined_.size(); ++i) {
-            setParameterValue(model, refined_[i], *values[i] * scales_[i]);
+            setParameterValue(model, refined_[i], values[i] * scales_[i]);
         }
         applyImpliedParameters(model.isotherm);
         return model;
@@ -178,26 +177,20 @@ std::optional<Minimum> minimiseHeld(const std::vector<PvtPoint>& points,
                                     const std::vector<Parameter>& refined, int maxIterations,
                                     std::string& reason) {
     const PvtModelBuilder builder(start, refined);
-    std::vector<double> values(refined.size());
-    std::vector<double*> blocks;
+    Eigen::VectorXd values(static_cast<Eigen::Index>(refined.size()));
     for (std::size_t i = 0; i < refined.size(); ++i) {
-        values[i] = parameterValue(start, refined[i]) / builder.scale(i);
-        blocks.push_back(&values[i]);
+        values(static_cast<Eigen::Index>(i)) = parameterValue(start, refined[i]) / builder.scale(i);
     }
-    PvtResiduals cost(points, builder, refined);
-    ceres::Problem::Options problemOptions;
-    problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
-    ceres::Problem problem(problemOptions);
-    problem.AddResidualBlock(&cost, nullptr, blocks);
+    const PvtResiduals cost(points, builder, refined);
     // Tolerances far below the esd's, but above the noise of the differences and the sigmas that
     // each minimisation holds.
-    const ceres::Solver::Summary summary =
-        solveLeastSquares(problem, maxIterations, {1e-12, 1e-12, 1e-10});
-    if (summary.termination_type != ceres::CONVERGENCE) {
+    const SolverSummary summary =
+        solveLeastSquares(cost, values, maxIterations, {1e-12, 1e-12, 1e-10});
+    if (summary.outcome != SolverOutcome::Converged) {
         reason = solverFailureText(summary, "the pressures cannot be computed");
         return std::nullopt;
     }
-    return Minimum{builder.with(blocks.data()), static_cast<int>(summary.iterations.size())};
+    return Minimum{builder.with(values.data()), summary.iterations};
 }
 
 // Minimises from `start` with the sigmas taken again at each minimum until they hold to 1e-8;
@@ -478,7 +471,6 @@ ThermalEosModel automaticPvtStart(const PvData& data, const PvtFitOptions& optio
 }
 
 PvtFitResult fitPvtEquationOfState(const PvData& data, const PvtFitOptions& options) {
-    silenceSolverLog();
     PvtFitResult result;
     result.esdScaling = options.esdScaling;
     result.model = {EosModel{defaultEosParameters, options.eosType, options.eosOrder},
