@@ -1,12 +1,13 @@
 #include "fit_window.h"
 
 #include "data_table_view.h"
-#include "fit_solver.h"
 #include "model_dock.h"
 #include "plot_panel.h"
 #include "project_files.h"
 #include "results_dock.h"
 
+#include "fit/eos_fit.h"
+#include "fit/pvt_fit.h"
 #include "model/number_text.h"
 
 #include <QAction>
@@ -342,7 +343,6 @@ void FitWindow::refitNow() {
         fit_ = FitResult{};
         fit_.message = sheetProblem_;
     } else if (data_.points.empty()) {
-        // Nothing to fit, and no reason to load the solver before the first point.
         fit_ = FitResult{};
         fit_.message = noPointsText;
     } else {
@@ -350,7 +350,7 @@ void FitWindow::refitNow() {
         if (sheet.temperature) {
             chosen.temperature = *sheet.temperature;
         }
-        fit_ = fitIsotherm(data_, chosen);
+        fit_ = fitEquationOfState(data_, chosen);
     }
 
     std::vector<std::optional<PointResidual>> residuals(model_.rows().size());
@@ -378,7 +378,7 @@ void FitWindow::refitOverTemperature(const FitChoices& chosen) {
     } else if (data_.points.empty()) {
         pvtFit_.message = noPointsText;
     } else {
-        pvtFit_ = fitOverTemperature(data_, *options);
+        pvtFit_ = fitPvtEquationOfState(data_, *options);
     }
     // A failure as the isothermal fit's, for the plots of the points alone; fit_ never stands
     // for a converged fit over temperature.

@@ -1,5 +1,5 @@
 # Runs the fit window's install rules into a scratch prefix, as `cmake --install` does for a
-# user, and checks that the program, its solver module, its menu entry and its icon land where
+# user, and checks that the program, its menu entry and its icon land where
 # the program and the desktop look.
 #   cmake -DINSTALL_SCRIPT=<its cmake_install.cmake> -DPREFIX=<scratch prefix> -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -19,13 +19,6 @@ foreach(path ${program} ${entry} ${icon} ${metainfo})
         message(FATAL_ERROR "not installed: ${path}")
     endif()
 endforeach()
-
-# The program finds its solver module through its run path, relative to where it is installed.
-file(READ_ELF ${program} RUNPATH runpath)
-string(REPLACE "$ORIGIN" "${PREFIX}/bin" solverDir "${runpath}")
-if(NOT EXISTS ${solverDir}/isoberg-fit-solver.so)
-    message(FATAL_ERROR "the run path ${runpath} of ${program} holds no isoberg-fit-solver.so")
-endif()
 
 # The menu entry starts the installed program by name, with a file, under one main category.
 file(STRINGS ${entry} lines)
