@@ -4,8 +4,9 @@
 #include "engine/precise_volume.h"
 #include "engine/volume_bracket.h"
 
+#include <boost/math/special_functions/bernoulli.hpp>
 #include <boost/math/special_functions/expint.hpp>
-#include <gsl/gsl_sf_debye.h>
+#include <boost/math/special_functions/factorials.hpp>
 
 #include <algorithm>
 #include <array>
@@ -21,11 +22,53 @@ namespace {
 
 constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
 
-// Above this x, e^-x is below the doubles and D3(x) = (pi^4 / 5) / x^3; GSL reports an
-// underflow there through its error handler, which aborts by default, so it is never asked.
+// Above this x, e^-x is below the doubles and D3(x) = (pi^4 / 5) / x^3.
 constexpr double debyeAsymptoticFrom = 700.0;
 constexpr double debyeLimit =
     std::numbers::pi * std::numbers::pi * std::numbers::pi * std::numbers::pi / 5.0;
+
+// D3(x) = 1 - 3x/8 + sum_k c_k x^2k with c_k = 3 B_2k / ((2k + 3) (2k)!), which converges for
+// x < 2 pi; up to x = 3 its terms fall by (x / 2 pi)^2 < 0.23 each, and 26 of them reach the
+// rounding of the sum.
+constexpr double debyeSeriesTo = 3.0;
+constexpr int debyeSeriesTerms = 26;
+
+std::array<double, debyeSeriesTerms> debyeSeriesCoefficients() {
+    std::array<double, debyeSeriesTerms> c{};
+    for (int k = 1; k <= debyeSeriesTerms; ++k) {
+        const auto twoK = static_cast<unsigned>(2 * k);
+        c[static_cast<std::size_t>(k - 1)] =
+            3.0 * boost::math::bernoulli_b2n<double>(k) /
+            ((2.0 * k + 3.0) * boost::math::factorial<double>(twoK));
+    }
+    return c;
+}
+
+double debyeSeries(double x) {
+    static const std::array<double, debyeSeriesTerms> c = debyeSeriesCoefficients();
+    const double x2 = x * x;
+    double sum = 0.0;
+    for (std::size_t k = c.size(); k-- > 0;) {
+        sum = (sum + c[k]) * x2;
+    }
+    return 1.0 - 3.0 * x / 8.0 + sum;
+}
+
+// Beyond the series: (3 / x^3) (pi^4 / 15 - sum_k e^-kx (x^3/k + 3x^2/k^2 + 6x/k^3 + 6/k^4)),
+// the integral's tail term by term, to the first term below the rounding of pi^4 / 15.
+double debyeTail(double x) {
+    double sum = 0.0;
+    for (int k = 1;; ++k) {
+        const double kx = k * x;
+        const double term = std::exp(-kx) * (((kx + 3.0) * kx + 6.0) * kx + 6.0) /
+                            (static_cast<double>(k) * k * k * k);
+        sum += term;
+        if (term < 1e-17 * sum) {
+            break;
+        }
+    }
+    return 3.0 * ((debyeLimit / 3.0 - sum) / x) / x / x;
+}
 
 // 1 / (e^t - 1), and t^2 e^t / (e^t - 1)^2 written as t^2 b (1 + b) so that a large t gives 0,
 // not inf / inf.
@@ -400,7 +443,7 @@ double debyeFunction3(double x) {
     if (x >= debyeAsymptoticFrom) {
         return ((debyeLimit / x) / x) / x;
     }
-    return gsl_sf_debye_3(x);
+    return x <= debyeSeriesTo ? debyeSeries(x) : debyeTail(x);
 }
 
 double pressureAtVolumeAndTemperature(const ThermalEosModel& model, double V, double T) {

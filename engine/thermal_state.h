@@ -39,7 +39,8 @@ VolumeSolution solveThermalVolume(const ThermalEosModel& model, double P, double
 ThermalState thermalStateAtVolume(const ThermalEosModel& model, double V, double T);
 ThermalState thermalStateAtPressure(const ThermalEosModel& model, double P, double T);
 
-/// The Debye function D3(x) = 3/x^3 int_0^x t^3 / (e^t - 1) dt for x >= 0, from GSL; NaN below.
+/// The Debye function D3(x) = 3/x^3 int_0^x t^3 / (e^t - 1) dt for x >= 0 (its series in
+/// Boost.Math's Bernoulli numbers, or its exponential tail); NaN below.
 double debyeFunction3(double x);
 
 } // namespace isoberg

@@ -1,13 +1,16 @@
 // The thermal state's costs in one run: V(P, T) of periclase with the Mie-Grueneisen-Debye
 // thermal pressure on BM3 and Vinet isotherms (goal: under 2 us a solve), beside the isothermal
 // precise solve at the same pressure; P(V, T) beside the isothermal P(V), as a ratio; and one
-// Debye function from GSL, the unit of the thermal pressure's cost.
+// Debye function, the unit of the thermal pressure's cost, beside GSL's (which the engine used
+// before, and which the WebAssembly build cannot link), at one x and over the x of the fits.
 #include "engine/precise_volume.h"
 #include "engine/pressure_volume.h"
 #include "engine/thermal_state.h"
 
 #include <benchmark/benchmark.h>
+#include <gsl/gsl_sf_debye.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -126,6 +129,35 @@ void BM_Debye3(benchmark::State& state) {
     }
 }
 
+void BM_Debye3Gsl(benchmark::State& state) {
+    double x = 0.45;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(gsl_sf_debye_3(x));
+    }
+}
+
+// theta / T of the fits: 0.1 to 10 (a Debye temperature of 800 K from 8000 K to 80 K), where
+// the series, the tail and GSL's Chebyshev pieces all take their turns.
+template <class Function> void debyeSpread(benchmark::State& state, Function function) {
+    std::vector<double> xs;
+    for (int i = 0; i < 64; ++i) {
+        xs.push_back(0.1 * std::pow(100.0, i / 63.0));
+    }
+    for (auto _ : state) {
+        for (const double x : xs) {
+            benchmark::DoNotOptimize(function(x));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+}
+void BM_Debye3Spread(benchmark::State& s) {
+    debyeSpread(s, debyeFunction3);
+}
+void BM_Debye3GslSpread(benchmark::State& s) {
+    debyeSpread(s, gsl_sf_debye_3);
+}
+
 BENCHMARK(BM_ThermalVolume_MGD_BM3);
 BENCHMARK(BM_ThermalVolume_MGD_Vinet3);
 BENCHMARK(BM_ThermalVolume_MGD_BM3Spread);
@@ -134,6 +166,9 @@ BENCHMARK(BM_ThermalPressure_MGD_BM3);
 BENCHMARK(BM_Pressure_BM3);
 BENCHMARK(BM_ThermalState_MGD_BM3);
 BENCHMARK(BM_Debye3);
+BENCHMARK(BM_Debye3Gsl);
+BENCHMARK(BM_Debye3Spread);
+BENCHMARK(BM_Debye3GslSpread);
 
 // The console report, keeping each benchmark's CPU time per iteration (or per item) for the
 // ratios: on a machine shared with other work the wall time counts their turns too.
@@ -178,6 +213,8 @@ int main(int argc, char** argv) {
     };
     ratio("BM_ThermalPressure_MGD_BM3", "BM_Pressure_BM3", "P(V,T) MGD-BM3 / isothermal P(V)");
     ratio("BM_ThermalVolume_MGD_BM3", "BM_PreciseVolume_BM3", "V(P,T) MGD-BM3 / precise V(P)");
+    ratio("BM_Debye3", "BM_Debye3Gsl", "D3(0.45) / GSL's");
+    ratio("BM_Debye3Spread", "BM_Debye3GslSpread", "D3 over 0.1..10 / GSL's");
     benchmark::Shutdown();
     return 0;
 }

@@ -495,10 +495,12 @@ TEST(ElectronicPressure, InterpolatesThePrintedTableLinearly) {
 }
 
 TEST(DebyeFunction, MatchesQuadratureAndLimits) {
-    for (const double x : {1e-6, 0.1, 1.0, 2.5, 4.0, 10.0, 40.0, 100.0}) {
+    // Either side of where the series gives way to the exponential tail too.
+    for (const double x : {1e-6, 0.1, 1.0, 2.5, 2.999, 3.0, 3.001, 4.0, 10.0, 40.0, 100.0}) {
         const double integral = boost::math::quadrature::gauss_kronrod<double, 61>::integrate(
             [](double t) { return t * t * t / std::expm1(t); }, 0.0, x, 15, 1e-15);
-        EXPECT_NEAR(debyeFunction3(x), 3.0 / (x * x * x) * integral, 1e-14) << x;
+        const double expected = 3.0 / (x * x * x) * integral;
+        EXPECT_NEAR(debyeFunction3(x), expected, 2e-15 * expected) << x;
     }
     // Far beyond where e^-x matters, pi^4 / (5 x^3); no number below 0.
     EXPECT_DOUBLE_EQ(debyeFunction3(1000.0), 19.481818206800487 / 1e9);
