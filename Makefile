@@ -101,11 +101,21 @@ screenshot: deps
 # build/web/ as static files. Debian's emcc finds its JavaScript tools (acorn) in
 # /usr/share/nodejs, which a Node.js from elsewhere does not search by itself.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+# The fit page's plotting library from the npm registry, exactly as package-lock.json pins it
+# (npm ci), into build/npm; again only when the lock file changes.
+WEB_PACKAGES = build/npm/node_modules/.package-lock.json
+$(WEB_PACKAGES): app/isoberg-web/package.json app/isoberg-web/package-lock.json
+	rm -rf build/npm
+	mkdir -p build/npm
+	cp app/isoberg-web/package.json app/isoberg-web/package-lock.json build/npm/
+	cd build/npm && npm ci --no-audit --no-fund --ignore-scripts
+
 .PHONY: web serve-web test-web screenshot-web bench-web
-web: deps
+web: deps $(WEB_PACKAGES)
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=MinSizeRel \
 		-DISOBERG_WERROR=ON -DISOBERG_BUILD_TESTS=OFF -DISOBERG_BUILD_BENCHMARKS=OFF \
-		-DISOBERG_BUILD_GUI=OFF -DCMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES=OFF
+		-DISOBERG_BUILD_GUI=OFF -DCMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES=OFF \
+		-DISOBERG_WEB_NODE_MODULES=$(CURDIR)/build/npm/node_modules
 	$(EMSCRIPTEN_ENV) cmake --build build/emscripten -j $(JOBS)
 	rm -rf build/web
 	cmake --install build/emscripten --prefix build/web > /dev/null

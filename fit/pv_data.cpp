@@ -70,8 +70,10 @@ std::optional<PvReadError> gaugeProblem(const ColumnLayout& layout, const PvRead
         }
     }
     // In the header's order, so that the message points at the second.
-    std::ranges::sort(present, {},
-                      [&](const GaugeColumn& gauge) { return layout.of(gauge.value); });
+    // std::sort: the WebAssembly build's C++ library has no ranges.
+    std::sort(present.begin(), present.end(), [&](const GaugeColumn& a, const GaugeColumn& b) {
+        return layout.of(a.value) < layout.of(b.value);
+    });
     const auto at = [&](PvColumn column) {
         return static_cast<std::size_t>(layout.of(column)) + 1;
     };
@@ -363,8 +365,9 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
         error.column = static_cast<std::size_t>(layout->of(PvColumn::T)) + 1;
         return std::nullopt;
     }
-    data.gaugePressures = static_cast<std::size_t>(std::ranges::count_if(
-        data.points, [&](const PvPoint& point) { return gaugeRows.contains(point.row); }));
+    data.gaugePressures = static_cast<std::size_t>(
+        std::count_if(data.points.begin(), data.points.end(),
+                      [&](const PvPoint& point) { return gaugeRows.contains(point.row); }));
     if (const auto gaugeColumn = gaugeOf(*layout); gaugeColumn && options.gauge) {
         std::vector<std::size_t> outside;
         for (const PvPoint& point : data.points) {

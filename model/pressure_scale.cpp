@@ -98,7 +98,9 @@ std::vector<PressureScale> readBuiltInScales() {
         }
         scales.push_back(std::move(*scale));
     }
-    std::ranges::sort(scales, {}, &PressureScale::name);
+    // std::sort: the WebAssembly build's C++ library has no ranges.
+    std::sort(scales.begin(), scales.end(),
+              [](const PressureScale& a, const PressureScale& b) { return a.name < b.name; });
     return scales;
 }
 
@@ -184,7 +186,7 @@ std::vector<std::string> nearestScaleNames(std::string_view name) {
             ranked.emplace_back(distance, scale.name);
         }
     }
-    std::ranges::sort(ranked);
+    std::sort(ranked.begin(), ranked.end());
     std::vector<std::string> names;
     for (std::size_t i = 0; i < std::min(ranked.size(), suggestionCount); ++i) {
         names.push_back(ranked[i].second);

@@ -295,8 +295,9 @@ const std::string compressedOnly = "V,E\n33.5,-0.086449883930\n34.0,-0.087348895
 const std::string threePoints = "V,E\n35,-0.0884\n36,-0.0888\n37,-0.0887\n";
 const std::string concave = "V,E\n30,-1\n31,-0.8\n32,-0.7\n33,-0.8\n34,-1\n35,-1.3\n";
 // Three volumes, each three times: no more than three parameters can be resolved.
-const std::string threeVolumes = "V,E\n35,-0.0884\n35,-0.0884\n35,-0.0884\n36,-0.0888\n"
-                                 "36,-0.0888\n36,-0.0888\n37,-0.0887\n37,-0.0887\n37,-0.0887\n";
+// Four volumes for the five parameters of the fourth order: one combination of them is free.
+const std::string fourVolumes = "V,E\n35,-0.0884\n35,-0.0884\n36,-0.0888\n36,-0.0888\n"
+                                "37,-0.0887\n37,-0.0887\n38,-0.0883\n38,-0.0883\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, EnergyCommandRefusal,
@@ -319,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "no minimum: no parabola through the energies curves upward"},
         BadEnergyRun{"Unresolved",
                      {"-", "--order", "4"},
-                     threeVolumes,
+                     fourVolumes,
                      3,
                      "the data do not resolve K''0 (singular covariance)"},
         BadEnergyRun{"UnknownEnergyUnit",
