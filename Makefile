@@ -126,18 +126,21 @@ serve-web: web
 	@echo "isoberg-web: http://127.0.0.1:$(WEB_PORT)/"
 	/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
 
-# The page in headless Chromium, typed into key by key, against what the calculator shows when
-# run natively (the tested release build computes every case of tests/web/window_cases.json).
+# The pages in headless Chromium: the calculator typed into key by key, against what it shows
+# when run natively (the tested release build computes every case of tests/web/window_cases.json),
+# and the fit page against the native isoberg-fit.
 WEB_NATIVE ?= release
 test-web: web
 	cmake --preset $(WEB_NATIVE)
-	cmake --build --preset $(WEB_NATIVE) -j $(JOBS) --target window_cases_expected isoberg-table
+	cmake --build --preset $(WEB_NATIVE) -j $(JOBS) --target window_cases_expected isoberg-table \
+		isoberg-fit
 	./build/$(WEB_NATIVE)/tests/web/window_cases_expected tests/web/window_cases.json \
 		build/$(WEB_NATIVE)/tests/web/window_cases_expected.json
 	cd tests/web && \
 		ISOBERG_EXPECTED=$(CURDIR)/build/$(WEB_NATIVE)/tests/web/window_cases_expected.json \
 		ISOBERG_TABLE=$(CURDIR)/build/$(WEB_NATIVE)/app/isoberg-table/isoberg-table \
-		/usr/bin/python3 -m unittest test_page
+		ISOBERG_FIT=$(CURDIR)/build/$(WEB_NATIVE)/app/isoberg-fit/isoberg-fit \
+		/usr/bin/python3 -m unittest test_page test_fit_page
 
 # The README's picture of the page, from headless Chromium.
 screenshot-web: web

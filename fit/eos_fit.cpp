@@ -180,7 +180,9 @@ bool residualOf(const EosModel& model, const FitPoint& point,
         // At the nearest point the distance moves with θ as if the volume were held
         // (its own derivative vanishes there): d/dθ = (dP/dθ) / sqrt(sigP^2 + sigV^2 P'^2).
         const double dPdV = -bulkModulusAtVolume(model, Vat) / Vat;
-        factor = 1.0 / std::hypot(point.sigP, point.sigV * dPdV);
+        // The square root of the sum, not std::hypot: glibc's and musl's differ in the last bit.
+        const double sigVP = point.sigV * dPdV;
+        factor = 1.0 / std::sqrt(point.sigP * point.sigP + sigVP * sigVP);
         break;
     }
     }

@@ -87,7 +87,10 @@ StrainPoint strainPointOf(const EosModel& model, double P, double sigP, double V
     const double dFdV = finite_difference_derivative([&](double v) { return normalised(P, v); }, V);
     const double dFdP = finite_difference_derivative([&](double p) { return normalised(p, V); }, P);
     s.sigf = std::abs(dfdV) * sigV;
-    s.sigF = std::hypot(dFdP * sigP, dFdV * sigV);
+    // Not std::hypot, whose last bit differs between glibc and the web pages' musl.
+    const double byP = dFdP * sigP;
+    const double byV = dFdV * sigV;
+    s.sigF = std::sqrt(byP * byP + byV * byV);
     return s;
 }
 

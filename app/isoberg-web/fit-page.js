@@ -24,6 +24,7 @@ window.isobergFitPage = (function () {
   const excluded = new Set();
   let shown = null; // the last good fit: {report, curves, kind}
   let scheduled = false;
+  let fitted = null; // the options and data of the fit on screen, good or failed
 
   function labelOf(id) {
     const label = document.querySelector('label[for="' + id + '"]');
@@ -69,8 +70,11 @@ window.isobergFitPage = (function () {
   function fillParameters() {
     const kept = {};
     for (const row of parameterRows) {
-      kept[row.key] = {refine: $('fit-refine-' + row.key).checked,
-                       value: $('fit-start-' + row.key).value};
+      // A row the order implied starts refined once the order frees it.
+      if (!row.implied) {
+        kept[row.key] = {refine: $('fit-refine-' + row.key).checked,
+                         value: $('fit-start-' + row.key).value};
+      }
     }
     const kind = $('fit-kind').value;
     parameterRows = JSON.parse(Module.fitParameters($('fit-eos').value,
@@ -554,15 +558,21 @@ window.isobergFitPage = (function () {
 
   function refit() {
     scheduled = false;
-    clearMarks();
     const data = $('fit-data').value;
+    const command = commandOf();
+    // A change event that changed nothing (a box left as it was) leaves the page as it is.
+    const key = JSON.stringify([command, data]);
+    if (key === fitted) {
+      return;
+    }
+    fitted = key;
+    clearMarks();
     if (data.trim() === '') {
       setStatus('No data yet: choose a file, drop one on the box or paste its text.', 'none');
       $('fit-results').hidden = true;
       shown = null;
       return;
     }
-    const command = commandOf();
     if (command.problem) {
       mark(command.control, command.problem);
       failed(command.problem, false);

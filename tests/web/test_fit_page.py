@@ -250,29 +250,33 @@ class FitPageTest(unittest.TestCase):
     def test_a_change_that_fails_keeps_the_last_good_fit_and_names_its_control(self):
         self.open()
         self.load_file("MgO_Dewaele2000.csv")
-        self.wait_converged()
+        self.choose({}, {"K0": "160"})
+        self.assert_fit_as_native("MgO_Dewaele2000.csv", ["--fix", "k0=160"])
         before = self.page_model()
-        self.choose({}, {"K0": "-"})
+        # Half typed: "160x" is no number.
+        self.element("fit-start-K0").send_keys("x")
         WebDriverWait(self.driver, 10).until(
             lambda d: "failed" in d.find_element(By.ID, "fit-status").get_attribute("class"))
-        self.assertRegex(self.status(), r"^Parameters: ")
+        self.assertRegex(self.status(), r'^Parameters: "160x" is not a number$')
+        self.assertEqual(self.element("fit-parameter-table").get_attribute("aria-invalid"),
+                         "true")
         self.assertIn("stale", self.element("fit-results").get_attribute("class"))
         self.assertFalse(self.element("fit-results").get_attribute("hidden"))
         self.assertEqual(self.page_model(), before)
-        self.element("fit-start-K0").clear()
-        self.element("fit-start-K0").send_keys("160")
+        self.element("fit-start-K0").send_keys("\b")
         self.assert_fit_as_native("MgO_Dewaele2000.csv", ["--fix", "k0=160"])
+        self.assertNotIn("stale", self.element("fit-results").get_attribute("class"))
 
     def test_the_choices_are_remembered_for_the_next_file(self):
         self.open()
         Select(self.element("fit-eos")).select_by_value("vinet")
-        Select(self.element("fit-order")).select_by_value("4")
+        Select(self.element("fit-order")).select_by_value("2")
         self.driver.get(self.server.url + "fit.html")
         self.wait_ready()
         self.assertEqual(self.element("fit-eos").get_attribute("value"), "vinet")
-        self.assertEqual(self.element("fit-order").get_attribute("value"), "4")
+        self.assertEqual(self.element("fit-order").get_attribute("value"), "2")
         self.load_file("MgO_Dewaele2000.csv")
-        self.assert_fit_as_native("MgO_Dewaele2000.csv", ["--eos", "vinet", "--order", "4"])
+        self.assert_fit_as_native("MgO_Dewaele2000.csv", ["--eos", "vinet", "--order", "2"])
 
     def test_the_pages_link_each_other(self):
         self.open()
