@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -443,6 +444,12 @@ std::optional<Readings> readReadings(const GivenOptions& given, Opt input, std::
             return std::nullopt;
         }
     }
+    if (inputRows->seconds.empty() && temperatures.size() > 1 &&
+        inputRows->values.size() > maxTableRows / temperatures.size()) {
+        error = optionProblem("--temperature", "the readings at each temperature make more than " +
+                                                   std::to_string(maxTableRows) + " rows");
+        return std::nullopt;
+    }
     readings.temperatureGiven = !temperatures.empty();
     readings.temperaturePerRow = !inputRows->seconds.empty() || temperatures.size() > 1;
     if (!inputRows->seconds.empty()) {
@@ -462,30 +469,34 @@ std::optional<Readings> readReadings(const GivenOptions& given, Opt input, std::
     return readings;
 }
 
-// "1500 K is" or "1500 K and 2 more temperatures are": the temperatures outside a range, first
-// and count, as a note names them.
-std::string outsideText(const std::vector<double>& outside) {
-    std::string text = shortestText(outside.front()) + " K";
-    if (outside.size() == 1) {
-        return text + " is";
-    }
-    const std::size_t more = outside.size() - 1;
-    return text + " and " + std::to_string(more) +
-           (more == 1 ? " more temperature" : " more temperatures") + " are";
-}
+// The temperatures of the rows that lie outside a range: the first, and how many distinct ones.
+struct Outside {
+    double first = 0.0;
+    std::size_t count = 0;
+};
 
-// The distinct temperatures of the rows for which `outside` holds, in their order.
-template <typename Outside>
-std::vector<double> temperaturesOutside(const Readings& readings, double fallback,
-                                        Outside outside) {
-    std::vector<double> found;
+template <typename IsOutside>
+Outside temperaturesOutside(const Readings& readings, double fallback, IsOutside isOutside) {
+    Outside outside;
+    std::set<double> seen;
     for (const Reading& reading : readings.rows) {
         const double T = reading.T.value_or(fallback);
-        if (outside(T) && std::find(found.begin(), found.end(), T) == found.end()) {
-            found.push_back(T);
+        if (isOutside(T) && seen.insert(T).second && ++outside.count == 1) {
+            outside.first = T;
         }
     }
-    return found;
+    return outside;
+}
+
+// "1500 K is" or "1500 K and 2 more temperatures are", as a note names them.
+std::string outsideText(const Outside& outside) {
+    std::string text = shortestText(outside.first) + " K";
+    if (outside.count == 1) {
+        return text + " is";
+    }
+    const std::size_t more = outside.count - 1;
+    return text + " and " + std::to_string(more) +
+           (more == 1 ? " more temperature" : " more temperatures") + " are";
 }
 
 int runVolumeScale(const cli::CommandFrame& frame, const GivenOptions& given,
@@ -590,16 +601,16 @@ int runVolumeScale(const cli::CommandFrame& frame, const GivenOptions& given,
         if (used == nullptr) {
             continue;
         }
-        const std::vector<double> outside =
-            temperaturesOutside(readings, roomTemperature,
-                                [used](double T) { return outsideScaleTemperatures(*used, T); });
-        if (!outside.empty()) {
+        const Outside outside = temperaturesOutside(readings, roomTemperature, [used](double T) {
+            return outsideScaleTemperatures(*used, T);
+        });
+        if (outside.count > 0) {
             frame.note(err, "note",
                        outsideText(outside) + " outside the temperatures of " + used->name + " (" +
                            rangeText(used->lowestTemperature, used->highestTemperature, "K") +
                            "): " +
-                           (outside.size() == 1 ? "its pressure is an extrapolation"
-                                                : "their pressures are extrapolations") +
+                           (outside.count == 1 ? "its pressure is an extrapolation"
+                                               : "their pressures are extrapolations") +
                            ", whose error the esd leaves out");
         }
     }
@@ -720,11 +731,11 @@ int runOptical(const cli::CommandFrame& frame, const GivenOptions& given,
                        " is an extrapolation, whose error the esd leaves out");
     }
     if (ruby && readings.temperatureGiven) {
-        const std::vector<double> outside =
+        const Outside outside =
             temperaturesOutside(readings, rubyShiftReferenceTemperature, [](double T) {
                 return T < rubyShiftReferenceTemperature || T > rubyShiftHighestTemperature;
             });
-        if (!outside.empty()) {
+        if (outside.count > 0) {
             frame.note(
                 err, "note",
                 outsideText(outside) + " outside the " +

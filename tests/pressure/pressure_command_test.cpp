@@ -437,6 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--scale", "pt-fei2007", "--lattice", "3.9", "--volume", "60"}, "exactly one"},
         BadInput{{"--scale", "au-fei2007", "--volume", "60", "--temperature", "300,0"},
                  "--temperature: must be above 0"},
+        BadInput{{"--scale", "au-fei2007", "--volume", "1:4000:1", "--temperature", "300:3000:1"},
+                 "--temperature: the readings at each temperature make more than 10000000 rows"},
         BadInput{{"--scale", "au-fei2007", "--volume", "60", "--temperature", "-"},
                  "--temperature: takes a list or a range"},
         BadInput{{"--scale", "au-fei2007", "--volume", "60", "--temperature", "300:200:100"},
