@@ -91,11 +91,14 @@ constexpr std::array<OptionSpec, optionCount> optionSpecs{{
      readsLattice, readsLattice},
     {"--sigma-lattice", "NUMBER", "the esd of each lattice parameter in A [default: 0]", 0,
      readsLattice},
+    // Every reading takes --temperature here: the sensors without a temperature correction
+    // refuse it in their own words.
     {"--temperature", "VALUES",
      "temperatures in K, a list or a range: a row for each reading and temperature [default: "
      "300; for ruby no correction]",
      0, readsAny},
-    {"--sigma-temperature", "NUMBER", "the esd of each temperature in K [default: 0]", 0, readsAny},
+    {"--sigma-temperature", "NUMBER", "the esd of each temperature in K [default: 0]", 0,
+     readsCell | readsRuby},
     {"--convert-to", "NAME", "a second scale: its pressure, or its volume, at the same state", 0,
      readsCell},
     {"--ruby", "VALUES", "ruby R1 wavelengths in nm: a list, a range or -", readsRuby, readsRuby},

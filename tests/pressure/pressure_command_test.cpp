@@ -419,6 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "--sigma-wavenumber0: must not be below 0"},
         BadInput{{"--raman", "1400", "--temperature", "500"}, "calibrated at room temperature"},
         BadInput{{"--raman", "-"}, "--raman: standard input gives temperatures", "1400 300\n"},
+        BadInput{{"--raman", "1400", "--sigma-temperature", "1"},
+                 "--sigma-temperature: is for --volume, --lattice and --ruby"},
         BadInput{{"--raman", "1400", "--wavelength0", "694.2"},
                  "--wavelength0: is for --ruby and --sm-borate"},
         BadInput{{"--ruby", "700", "--wavenumber0", "1333"}, "--wavenumber0: is for --raman"},
