@@ -6,26 +6,26 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace isoberg {
 
 namespace {
 
 constexpr std::array<std::string_view, pvColumnCount> columnNames{
-    "P",    "sigP",    "V",    "sigV",    "T",      "use",      "sigT",
-    "Vstd", "sigVstd", "aStd", "sigaStd", "lambda", "sigLambda"};
+    "P",       "sigP", "V",       "sigV",   "T",         "use", "sigT", "Vstd",
+    "sigVstd", "aStd", "sigaStd", "lambda", "sigLambda", "nu",  "sigNu"};
 
-// The gauge columns, each with its sigma's column and what it holds.
-struct GaugeColumn {
-    PvColumn value;
-    PvColumn sigma;
-    GaugeKind kind;
-};
-constexpr std::array<GaugeColumn, 3> gaugeColumns{{
-    {PvColumn::Vstd, PvColumn::SigVstd, GaugeKind::Volume},
-    {PvColumn::AStd, PvColumn::SigAStd, GaugeKind::LatticeParameter},
-    {PvColumn::Lambda, PvColumn::SigLambda, GaugeKind::Wavelength},
-}};
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < gaugeColumns.size(); ++i) {
+            if (static_cast<std::size_t>(gaugeColumns[i].kind) != i) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the gauge columns are listed in the order of their kinds");
 
 // The columns of a P-V file in PvColumn order, as the shared reader takes them. P is required
 // on every row unless a gauge column may give it; the header's lack of both is found by
@@ -84,13 +84,14 @@ std::optional<PvReadError> gaugeProblem(const ColumnLayout& layout, const PvRead
     }
     if (present.empty()) {
         if (options.gauge) {
-            return PvReadError{"a pressure scale is given but the header has no gauge column "
-                               "(Vstd, aStd or lambda)",
+            return PvReadError{"a pressure scale is given but the header has no gauge column (" +
+                                   gaugeColumnNamesText(&*options.gauge) + ")",
                                0, 0, true};
         }
         if (layout.of(PvColumn::P) < 0) {
             return PvReadError{"the header has no P column (names: P, sigP, V, sigV, T, use, "
-                               "sigT, or a gauge's Vstd, aStd or lambda with its sigma)",
+                               "sigT, or a gauge's " +
+                                   gaugeColumnNamesText() + " with its sigma)",
                                0, 0, true};
         }
         return std::nullopt;
@@ -108,9 +109,9 @@ std::optional<PvReadError> gaugeProblem(const ColumnLayout& layout, const PvRead
     }
     if (!options.gauge->reads(gauge.kind)) {
         return PvReadError{"the scale " + options.gauge->name() +
-                               (options.gauge->volumeScale != nullptr
-                                    ? " is a volume scale: it reads Vstd or aStd, not "
-                                    : " is an optical scale: it reads lambda, not ") +
+                               (options.gauge->volumeScale != nullptr ? " is a volume scale"
+                                                                      : " is an optical scale") +
+                               ": it reads " + gaugeColumnNamesText(&*options.gauge) + ", not " +
                                name,
                            0, at(gauge.value)};
     }
@@ -154,6 +155,20 @@ void readUnitsComment(std::string_view comment, std::string& pressure, std::stri
 
 std::string_view pvColumnName(PvColumn column) {
     return columnNames[static_cast<std::size_t>(column)];
+}
+
+const GaugeColumn& gaugeColumnOf(GaugeKind kind) {
+    return gaugeColumns[static_cast<std::size_t>(kind)];
+}
+
+std::string gaugeColumnNamesText(const PressureGauge* gauge) {
+    std::vector<std::string> names;
+    for (const GaugeColumn& column : gaugeColumns) {
+        if (gauge == nullptr || gauge->reads(column.kind)) {
+            names.emplace_back(pvColumnName(column.value));
+        }
+    }
+    return alternativesText(names);
 }
 
 std::optional<PvColumn> pvColumnFromName(std::string_view name) {

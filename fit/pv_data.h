@@ -32,8 +32,9 @@ struct PvPoint {
 };
 
 // The quantities a column can hold: the gauge columns Vstd (a standard's cell volume, A^3), aStd
-// (a cubic standard's lattice parameter, A) and lambda (an optical gauge's line, nm), each with
-// its sigma, give the pressure through a scale in place of P.
+// (a cubic standard's lattice parameter, A), lambda (an optical gauge's line, nm) and nu (the
+// diamond anvils' Raman edge, cm-1), each with its sigma, give the pressure through a scale in
+// place of P.
 enum class PvColumn {
     P,
     SigP,
@@ -47,13 +48,37 @@ enum class PvColumn {
     AStd,
     SigAStd,
     Lambda,
-    SigLambda
+    SigLambda,
+    Nu,
+    SigNu
 };
-inline constexpr std::size_t pvColumnCount = 13;
+inline constexpr std::size_t pvColumnCount = 15;
 
 /// The canonical header name of a column: "P", "sigP", "V", "sigV", "T", "use", "sigT",
-/// "Vstd", "sigVstd", "aStd", "sigaStd", "lambda", "sigLambda".
+/// "Vstd", "sigVstd", "aStd", "sigaStd", "lambda", "sigLambda", "nu", "sigNu".
 std::string_view pvColumnName(PvColumn column);
+
+// A gauge column: the reading it holds and the column of the reading's sigma.
+struct GaugeColumn {
+    GaugeKind kind;
+    PvColumn value;
+    PvColumn sigma;
+};
+
+// Every gauge column, one for each kind of reading, in the order the programs name them.
+inline constexpr std::array<GaugeColumn, 4> gaugeColumns{{
+    {GaugeKind::Volume, PvColumn::Vstd, PvColumn::SigVstd},
+    {GaugeKind::LatticeParameter, PvColumn::AStd, PvColumn::SigAStd},
+    {GaugeKind::Wavelength, PvColumn::Lambda, PvColumn::SigLambda},
+    {GaugeKind::Wavenumber, PvColumn::Nu, PvColumn::SigNu},
+}};
+
+/// The gauge column of a kind of reading.
+const GaugeColumn& gaugeColumnOf(GaugeKind kind);
+
+/// The names of the gauge columns that `gauge` reads, or of every gauge column for none, as a
+/// message lists them: "Vstd, aStd, lambda or nu".
+std::string gaugeColumnNamesText(const PressureGauge* gauge = nullptr);
 
 /// The column a header name stands for, without regard to case; a unit in brackets or
 /// parentheses after the name ("P (GPa)", "V [A^3]") is not part of the name.

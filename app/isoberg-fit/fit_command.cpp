@@ -57,14 +57,16 @@ temperature are refused unless --temperature T picks the rows at T, or --thermal
 Units are the file's: pressures in the unit of K0, volumes in that of V0.
 
 Pressures from a gauge: a column Vstd (a standard's cell volume, A^3), aStd (a cubic standard's
-lattice parameter, A; V = a^3) or lambda (an optical gauge's line, nm), each with its sigma
-(sigVstd, sigaStd, sigLambda), gives every row's P and sigP through --scale NAME: a volume scale
-(au-fei2007, pt-fei2007, ne-fei2007, w-litasov2013) or an optical one (mao1986, dewaele2008,
-shen2020, datchi1997). Each point's P is computed at its own T (the T column, else --temperature, else
-the scale's reference); sigP comes from the gauge's sigma and sigT, not from the scale's own
-uncertainty, which is common to every point. The gauge wins over a P column; a row whose
-reading is empty or 0 keeps the file's P and is refused without one. A gauge column without
---scale, --scale without a gauge column, two gauges or a scale of the other sort are refused.
+lattice parameter, A; V = a^3), lambda (an optical gauge's line, nm) or nu (the diamond anvils'
+Raman edge, cm-1), each with its sigma (sigVstd, sigaStd, sigLambda, sigNu), gives every row's P
+and sigP through --scale NAME: a volume scale (au-fei2007, pt-fei2007, ne-fei2007,
+w-litasov2013), an optical one on lambda (mao1986, dewaele2004, dewaele2008, shen2020,
+datchi1997) or akahama2006 on nu. Each point's P is computed at its own T (the T column, else
+--temperature, else the scale's reference); sigP comes from the gauge's sigma and sigT, not from
+the scale's own uncertainty, which is common to every point. The gauge wins over a P column; a
+row whose reading is empty or 0 keeps the file's P and is refused without one. A gauge column
+without --scale, --scale without a gauge column, two gauges or a scale of another reading (a
+ruby scale on nu) are refused.
 --columns aStd=a_Pt maps other names. The report and JSON name the scale.
 
 Fit: V0, K0, K'0 and K''0 are refined where the order does not imply them. --fix kp0=4 holds a
@@ -213,9 +215,11 @@ bool readColumns(const std::string& text, PvReadOptions& options, std::string& e
     for (const auto& [name, header] : *pairs) {
         const auto column = pvColumnFromName(name);
         if (!column) {
-            error = "--columns: unknown column " + quotedText(name) +
-                    " (use P, sigP, V, sigV, T, sigT, use, Vstd, sigVstd, aStd, sigaStd, lambda, "
-                    "sigLambda)";
+            std::string names;
+            for (std::size_t i = 0; i < pvColumnCount; ++i) {
+                names += (i == 0 ? "" : ", ") + std::string(pvColumnName(static_cast<PvColumn>(i)));
+            }
+            error = "--columns: unknown column " + quotedText(name) + " (use " + names + ")";
             return false;
         }
         options.columnNames.emplace_back(*column, std::string(header));

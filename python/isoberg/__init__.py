@@ -15,8 +15,9 @@ pressure-volume points, `fit_energy` and `fit_energy_many` to computed energy-vo
 (100.0, ['v0', 'k0', 'kp0'])
 """
 
-from ._isoberg import FitError, FitResult, Model, Scale, __version__, fit, fit_energy, \
-    fit_energy_many, forms, ruby_pressure, scale, scales, sm_borate_pressure
+from ._isoberg import FitError, FitResult, Model, Scale, __version__, diamond_raman_pressure, \
+    fit, fit_energy, fit_energy_many, forms, ruby_pressure, scale, scales, sm_borate_pressure
 
 __all__ = ["Model", "fit", "fit_energy", "fit_energy_many", "FitResult", "FitError", "forms",
-           "scales", "scale", "Scale", "ruby_pressure", "sm_borate_pressure", "__version__"]
+           "scales", "scale", "Scale", "ruby_pressure", "sm_borate_pressure",
+           "diamond_raman_pressure", "__version__"]

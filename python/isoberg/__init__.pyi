@@ -227,7 +227,8 @@ def fit_energy_many(
     atoms: Union[None, int, Sequence[int]] = None,
 ) -> dict[str, _Array]: ...
 
-_RubyScale = Literal["mao1986", "dewaele2008", "shen2020"]
+_RubyScale = Literal["mao1986", "dewaele2004", "dewaele2008", "shen2020"]
+_DiamondScale = Literal["akahama2006"]
 
 class Scale:
     @property
@@ -275,3 +276,9 @@ def ruby_pressure(wavelength: _ArrayLike, scale: _RubyScale = "shen2020",
 def sm_borate_pressure(wavelength: _Scalar, wavelength0: Optional[float] = None) -> float: ...
 @overload
 def sm_borate_pressure(wavelength: _ArrayLike, wavelength0: Optional[float] = None) -> _Array: ...
+@overload
+def diamond_raman_pressure(wavenumber: _Scalar, scale: _DiamondScale = "akahama2006",
+                           wavenumber0: Optional[float] = None) -> float: ...
+@overload
+def diamond_raman_pressure(wavenumber: _ArrayLike, scale: _DiamondScale = "akahama2006",
+                           wavenumber0: Optional[float] = None) -> _Array: ...

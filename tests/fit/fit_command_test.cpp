@@ -188,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"-"},
                "press,V\n1,9\n",
                2,
-               "no P column (names: P, sigP, V, sigV, T, use, sigT, or a gauge's Vstd, aStd or "
-               "lambda with its sigma); --columns maps other names"},
+               "no P column (names: P, sigP, V, sigV, T, use, sigT, or a gauge's Vstd, aStd, "
+               "lambda or nu with its sigma); --columns maps other names"},
         BadRun{"BadWeights", {mgo, "--weights", "all"}, "", 2, "--weights"},
         BadRun{"BadEsd", {mgo, "--esd", "half"}, "", 2, "--esd"},
         BadRun{"BadFormat", {mgo, "--format", "xml"}, "", 2, "--format"},
