@@ -196,12 +196,32 @@ std::vector<std::string> cellsOf(const std::array<std::string_view, N>& names) {
     return {names.begin(), names.end()};
 }
 
-double chi2PerDofOf(const FitResult& fit) {
+template <class Fit> double chi2PerDofOf(const Fit& fit) {
     return fit.chi2PerDof;
 }
 
 double chi2PerDofOf(const EnergyFitResult& fit) {
     return fit.chi2 / static_cast<double>(fit.dof);
+}
+
+// The size and goodness of a fit on one line, its numbers exact.
+template <class Fit> std::string statisticsLine(const Fit& fit) {
+    return "n " + std::to_string(fit.n) + ", refined " +
+           std::to_string(fit.refinedParameters.size()) + ", dof " + std::to_string(fit.dof) +
+           ", chi2 " + shortestText(fit.chi2) + ", chi2PerDof " + shortestText(chi2PerDofOf(fit)) +
+           "\n";
+}
+
+// Every line of a text as a comment line, which spreadsheets and plotting tools skip.
+std::string commentLines(std::string_view text) {
+    std::string lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        lines += line.empty() ? "#\n" : "# " + std::string(line) + "\n";
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
 }
 
 // An order comparison as a table: a row an order, with parameterCells(fit) under the labels of
@@ -399,16 +419,18 @@ std::vector<std::string> parameterCells(std::string label, double value, bool re
             "(" + std::string(status) + ")"};
 }
 
-std::string tableText(const FitResult& fit, const PvData& data) {
-    std::string text;
+// The lines above a fit's parameters: the model, where the pressures came from, the weighting,
+// the esd's and the warnings.
+std::string descriptionText(const FitResult& fit, const PvData& data) {
     const EosForm& form = eosFormOf(fit.model.eosType);
-    text += "Model: " + std::string(form.displayName) + ", order " +
-            std::to_string(fit.model.eosOrder) + ", T " + shortestText(fit.model.parameters.Tref) +
-            "\n";
-    text += pressureSourceText(data);
-    text += "Weighting: " + weightingText(fit) + "\n";
-    text += esdAndWarningLines(fit) + "\n";
+    return "Model: " + std::string(form.displayName) + ", order " +
+           std::to_string(fit.model.eosOrder) + ", T " + shortestText(fit.model.parameters.Tref) +
+           "\n" + pressureSourceText(data) + "Weighting: " + weightingText(fit) + "\n" +
+           esdAndWarningLines(fit);
+}
 
+std::string tableText(const FitResult& fit, const PvData& data) {
+    std::string text = descriptionText(fit, data) + "\n";
     TextColumns parameters({11, 18, 24});
     parameters.add(parameterHeader());
     for (const FitParameter parameter : allFitParameters) {
@@ -455,7 +477,8 @@ template <class Fit> std::string statisticsCsv(const Fit& fit) {
     return text;
 }
 
-std::string csvText(const FitResult& fit, const PvData& data) {
+// The parameters section of a fit's CSV.
+std::string parametersCsv(const FitResult& fit) {
     std::string text = "parameter,value,esd,status\n";
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
@@ -467,7 +490,11 @@ std::string csvText(const FitResult& fit, const PvData& data) {
                                   : "held") +
                 "\n";
     }
-    return text + statisticsCsv(fit) + "\n" + pointsCsv(fit, data, pointColumns);
+    return text;
+}
+
+std::string csvText(const FitResult& fit, const PvData& data) {
+    return parametersCsv(fit) + statisticsCsv(fit) + "\n" + pointsCsv(fit, data, pointColumns);
 }
 
 } // namespace
@@ -571,7 +598,7 @@ std::string unitsText(const ModelUnits& units) {
     return text + ", natoms " + shortestText(units.atomsPerFormulaUnit) + ", P in GPa, T in K";
 }
 
-std::string tableText(const PvtFitResult& fit, const PvData& data) {
+std::string descriptionText(const PvtFitResult& fit, const PvData& data) {
     const EosModel& isotherm = fit.model.isotherm;
     std::string text = "Model: " + std::string(eosFormOf(isotherm.eosType).displayName) +
                        ", order " + std::to_string(isotherm.eosOrder) + ", with " +
@@ -585,7 +612,11 @@ std::string tableText(const PvtFitResult& fit, const PvData& data) {
                             : "by each point's sigmas (its distance from the P-V-T surface; sigV "
                               "through K_T/V, sigT through alpha K_T)") +
             "\n";
-    text += esdAndWarningLines(fit);
+    return text + esdAndWarningLines(fit);
+}
+
+std::string tableText(const PvtFitResult& fit, const PvData& data) {
+    std::string text = descriptionText(fit, data);
     TextColumns parameters({13, 18, 24});
     parameters.add(parameterHeader());
     for (const Parameter parameter : reportedParameters(fit.model.thermal.kind)) {
@@ -600,7 +631,7 @@ std::string tableText(const PvtFitResult& fit, const PvData& data) {
     return text + pointsText(fit, data, pvtPointColumns);
 }
 
-std::string csvText(const PvtFitResult& fit, const PvData& data) {
+std::string parametersCsv(const PvtFitResult& fit) {
     std::string text = "parameter,value,esd,status\n";
     for (const Parameter parameter : reportedParameters(fit.model.thermal.kind)) {
         const std::size_t i = indexOf(parameter);
@@ -609,7 +640,11 @@ std::string csvText(const PvtFitResult& fit, const PvData& data) {
                 (fit.refined[i] ? shortestText(fit.esd[i]) : std::string()) + "," +
                 statusOf(fit, parameter) + "\n";
     }
-    return text + statisticsCsv(fit) + "\n" + pointsCsv(fit, data, pvtPointColumns);
+    return text;
+}
+
+std::string csvText(const PvtFitResult& fit, const PvData& data) {
+    return parametersCsv(fit) + statisticsCsv(fit) + "\n" + pointsCsv(fit, data, pvtPointColumns);
 }
 
 // The parameters any of the compared models reads, in table order.
@@ -746,6 +781,17 @@ bool writeReportOfFit(const Fit& fit, const PvData& data,
         });
 }
 
+// The points of a fit as one CSV table under its description, parameters and statistics as
+// "#" lines.
+template <class Fit, std::size_t N>
+bool writePointsOfFit(const Fit& fit, const PvData& data,
+                      const std::array<std::string_view, N>& columns, std::ostream& out) {
+    out << commentLines(descriptionText(fit, data) + parametersCsv(fit) + statisticsLine(fit))
+        << pointsCsv(fit, data, columns);
+    out.flush();
+    return static_cast<bool>(out);
+}
+
 } // namespace
 
 bool writeFitReport(const FitResult& fit, const PvData& data, ReportFormat format,
@@ -753,9 +799,17 @@ bool writeFitReport(const FitResult& fit, const PvData& data, ReportFormat forma
     return writeReportOfFit(fit, data, pointColumns, format, out);
 }
 
+bool writePointsCsv(const FitResult& fit, const PvData& data, std::ostream& out) {
+    return writePointsOfFit(fit, data, pointColumns, out);
+}
+
 bool writePvtFitReport(const PvtFitResult& fit, const PvData& data, ReportFormat format,
                        std::ostream& out) {
     return writeReportOfFit(fit, data, pvtPointColumns, format, out);
+}
+
+bool writePointsCsv(const PvtFitResult& fit, const PvData& data, std::ostream& out) {
+    return writePointsOfFit(fit, data, pvtPointColumns, out);
 }
 
 bool writeThermalComparison(const std::vector<ThermalModelFit>& fits, ReportFormat format,
@@ -872,8 +926,7 @@ std::vector<std::string> refinedLabels(const EnergyFitResult& fit) {
     return labels;
 }
 
-std::string energyTableText(const EnergyFitResult& fit, const EnergyData& data,
-                            const EnergyBasis& basis) {
+std::string energyDescriptionText(const EnergyFitResult& fit, const EnergyBasis& basis) {
     std::string text = "Model: " + std::string(eosFormOf(fit.model.eosType).displayName) +
                        ", order " + std::to_string(fit.model.eosOrder) + ", fitted to E(V)\n";
     text += "Units: " + unitsText(basis) + "\n";
@@ -881,6 +934,12 @@ std::string energyTableText(const EnergyFitResult& fit, const EnergyData& data,
     for (const std::string& warning : fit.warnings) {
         text += "Warning: " + warning + "\n";
     }
+    return text;
+}
+
+std::string energyTableText(const EnergyFitResult& fit, const EnergyData& data,
+                            const EnergyBasis& basis) {
+    std::string text = energyDescriptionText(fit, basis);
     TextColumns parameters({11, 18, 24});
     parameters.add(parameterHeader());
     for (const EnergyParameter parameter : allEnergyParameters) {
@@ -934,8 +993,8 @@ std::string energyTableText(const EnergyFitResult& fit, const EnergyData& data,
     return text + points.text();
 }
 
-std::string energyCsvText(const EnergyFitResult& fit, const EnergyData& data,
-                          const EnergyBasis& basis) {
+// The parameters section of an energy fit's CSV, with V0 and E0 in the other basis.
+std::string energyParametersCsv(const EnergyFitResult& fit, const EnergyBasis& basis) {
     std::string text = "parameter,value,esd,status\n";
     for (const EnergyParameter parameter : allEnergyParameters) {
         text +=
@@ -955,6 +1014,30 @@ std::string energyCsvText(const EnergyFitResult& fit, const EnergyData& data,
         }
         text += "\n";
     }
+    return text;
+}
+
+std::string energyPointsCsv(const EnergyFitResult& fit, const EnergyData& data,
+                            const EnergyBasis& basis) {
+    std::string text;
+    for (std::size_t c = 0; c < energyPointColumns.size(); ++c) {
+        text +=
+            std::string(energyPointColumns[c]) + (c + 1 < energyPointColumns.size() ? "," : "\n");
+    }
+    for (const EnergyPoint& point : data.points) {
+        text += std::to_string(point.row) + (point.use ? ",1" : ",0");
+        const auto values = energyPointValues(fit, basis, point);
+        for (std::size_t c = 0; c < values.size(); ++c) {
+            text += "," + (c == 2 && !data.hasSigE ? std::string() : shortestText(values[c]));
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string energyCsvText(const EnergyFitResult& fit, const EnergyData& data,
+                          const EnergyBasis& basis) {
+    std::string text = energyParametersCsv(fit, basis);
     text += "\nstatistic,value\nn," + std::to_string(fit.n) + "\nrefined," +
             std::to_string(fit.refinedParameters.size()) + "\ndof," + std::to_string(fit.dof) +
             "\nchi2," + shortestText(fit.chi2) + "\nchi2PerDof," +
@@ -978,20 +1061,7 @@ std::string energyCsvText(const EnergyFitResult& fit, const EnergyData& data,
             text += "\n";
         }
     }
-    text += "\n";
-    for (std::size_t c = 0; c < energyPointColumns.size(); ++c) {
-        text +=
-            std::string(energyPointColumns[c]) + (c + 1 < energyPointColumns.size() ? "," : "\n");
-    }
-    for (const EnergyPoint& point : data.points) {
-        text += std::to_string(point.row) + (point.use ? ",1" : ",0");
-        const auto values = energyPointValues(fit, basis, point);
-        for (std::size_t c = 0; c < values.size(); ++c) {
-            text += "," + (c == 2 && !data.hasSigE ? std::string() : shortestText(values[c]));
-        }
-        text += "\n";
-    }
-    return text;
+    return text + "\n" + energyPointsCsv(fit, data, basis);
 }
 
 Json energyPointsJson(const EnergyFitResult& fit, const EnergyData& data,
@@ -1056,6 +1126,15 @@ bool writeEnergyFitReport(const EnergyFitResult& fit, const EnergyData& data,
                                  energyStatisticsJson(fit, basis),
                                  energyPointsJson(fit, data, basis));
         });
+}
+
+bool writePointsCsv(const EnergyFitResult& fit, const EnergyData& data, const EnergyBasis& basis,
+                    std::ostream& out) {
+    out << commentLines(energyDescriptionText(fit, basis) + energyParametersCsv(fit, basis) +
+                        statisticsLine(fit))
+        << energyPointsCsv(fit, data, basis);
+    out.flush();
+    return static_cast<bool>(out);
 }
 
 bool writeEnergyOrderComparison(const std::vector<EnergyOrderFit>& fits, const EnergyBasis& basis,
