@@ -418,7 +418,10 @@ std::string placeOf(const std::string& file, const PvReadError& error) {
 std::string readProblemText(const std::string& file, const PvReadError& readError) {
     return placeOf(file, readError) + ": " + readError.message +
            (readError.columnMissing ? "; --columns maps other names" : "") +
-           (readError.scaleMissing ? "; --scale NAME gives it" : "");
+           (readError.scaleMissing ? "; --scale NAME gives it" : "") +
+           (readError.temperaturesMixed ? ": give --thermal MODEL to fit them all over "
+                                          "temperature, or --temperature T to fit the rows at T"
+                                        : "");
 }
 
 bool plotNameIsKnown(const std::string& file) {
@@ -741,8 +744,14 @@ bool writePvtPlot(const PvtFitResult&, const PvData&, const std::string&, std::s
 }
 #endif
 
-// The option that sets what a problem of a P-V-T model's keyword names.
-std::string pvtProblemText(const ThermalProblem& problem) {
+// The option that sets what a problem of a P-V-T model's keyword names; a unit the model
+// needs and the command line lacks is required.
+std::string pvtProblemText(const ThermalProblem& problem, ThermalKind kind,
+                           const GivenOptions& given) {
+    if ((problem.parameter == "natoms" && !given.natoms) ||
+        (problem.parameter == "z" && !given.z)) {
+        return *cli::missingUnitProblem(problem.parameter, kind);
+    }
     for (const auto& [keyword, option] :
          {std::pair{"natoms", "--natoms"}, std::pair{"z", "--z"},
           std::pair{"volume_unit", "--volume-unit"}, std::pair{"tref", "--tref"}}) {
@@ -855,7 +864,7 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
         PvtFitOptions withKind = options;
         withKind.thermalKind = kind;
         if (const auto problem = pvtOptionsProblem(withKind)) {
-            error = pvtProblemText(*problem);
+            error = pvtProblemText(*problem, kind, given);
             return bad();
         }
     }

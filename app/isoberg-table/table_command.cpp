@@ -377,7 +377,11 @@ std::optional<EosModel> readModel(const GivenOptions& given,
         }
         Result<ThermalEosModel> model = thermalModelOf(spec);
         if (!model) {
-            error = modelProblem(model.problem());
+            const Problem& problem = model.problem();
+            const bool notGiven = (problem.what == "natoms" && !isGiven(given, Opt::Natoms)) ||
+                                  (problem.what == "z" && !isGiven(given, Opt::Z));
+            error = notGiven ? *cli::missingUnitProblem(problem.what, *spec.thermalKind)
+                             : modelProblem(problem);
             return std::nullopt;
         }
         thermal = *model;
