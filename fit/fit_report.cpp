@@ -517,6 +517,7 @@ bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format
     }
     if (format == ReportFormat::Table) {
         std::vector<std::string> labels;
+        labels.reserve(allFitParameters.size());
         for (const FitParameter parameter : allFitParameters) {
             labels.push_back(labelCell(parameter));
         }
@@ -691,8 +692,8 @@ std::string thermalComparisonText(const std::vector<ThermalModelFit>& fits) {
         addRow(labelCell(parameter),
                [&](const ThermalModelFit& line) { return comparisonCell(line, parameter); });
     }
-    const auto statisticRow = [&](std::string name, const auto& cellOf) {
-        addRow(std::move(name), [&](const ThermalModelFit& line) {
+    const auto statisticRow = [&](std::string_view name, const auto& cellOf) {
+        addRow(std::string(name), [&](const ThermalModelFit& line) {
             return line.fit.converged() ? cellOf(line) : std::string("-");
         });
     };
@@ -1151,6 +1152,7 @@ bool writeEnergyOrderComparison(const std::vector<EnergyOrderFit>& fits, const E
     }
     if (format == ReportFormat::Table) {
         std::vector<std::string> labels;
+        labels.reserve(allEnergyParameters.size());
         for (const EnergyParameter parameter : allEnergyParameters) {
             labels.push_back(labelCell(parameterOf(parameter)));
         }

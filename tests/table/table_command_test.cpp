@@ -668,7 +668,7 @@ TEST(TableCommand, PreciseSolverGivesTheEnginesPreciseVolumes) {
 // the exponents as fractions, not as the single-precision constants the engine takes from the
 // published tables.
 double textbookPressure(double V) {
-    const long double x = 10.0L / V;
+    const long double x = 10.0L / static_cast<long double>(V);
     return static_cast<double>(150.0L * (std::pow(x, 7.0L / 3.0L) - std::pow(x, 5.0L / 3.0L)));
 }
 
