@@ -85,15 +85,22 @@ struct Table {
     std::vector<std::vector<std::string>> rows;
 };
 
+bool isFailure(const std::string& line) {
+    return line.find(" failed: ") != std::string::npos;
+}
+
 // The tables of a text report by the lines that begin them; a table runs to a blank line, the
-// footnote of a comparison or the end.
+// reason of a failed fit of a comparison, its footnote or the end.
 std::vector<Table> tablesOf(const std::vector<std::string>& lines) {
     std::vector<Table> tables;
     const auto ends = [](const std::string& line) {
-        return line.empty() || line.rfind("(*", 0) == 0;
+        return line.empty() || line.rfind("(*", 0) == 0 || isFailure(line);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
+        if (isFailure(line)) {
+            continue;
+        }
         Table table;
         std::size_t first = i + 1;
         if (line.rfind("parameter ", 0) == 0 || line.rfind("order ", 0) == 0) {
@@ -245,6 +252,32 @@ TEST_P(TextReport, EveryRowSplitsOnBlanksIntoItsCells) {
             expectTheJsonNumbers(table, report);
         }
     }
+}
+
+// A comparison whose 3rd and 4th orders fail: their rows are dashes, one under each column, and
+// their reasons follow the table.
+TEST(TextReport, AFailedOrderIsARowOfDashesWithItsReasonBelow) {
+    const std::string twoVolumes = "P,V\n1,9.9\n1.1,9.9\n0.9,9.9\n1,9.9\n20,9\n20.1,9\n19.9,9\n";
+    const Invocation run = runFit({"-", "--compare-orders"}, twoVolumes);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    const std::vector<Table> tables = tablesOf(lines);
+    ASSERT_EQ(tables.size(), 1u);
+    expectWellFormedCells(tables[0]);
+    ASSERT_EQ(tables[0].rows.size(), 3u);
+    for (const std::size_t failed : {1u, 2u}) {
+        const std::vector<std::string>& row = tables[0].rows[failed];
+        EXPECT_EQ(std::count(row.begin(), row.end(), "-"), std::ssize(row) - 1);
+    }
+    EXPECT_NE(std::ranges::find(lines, "order 3 failed: the data do not resolve K0 (singular "
+                                       "covariance)"),
+              lines.end())
+        << run.out;
+    EXPECT_NE(
+        std::ranges::find_if(
+            lines, [](const std::string& line) { return line.rfind("order 4 failed: ", 0) == 0; }),
+        lines.end())
+        << run.out;
 }
 
 const std::vector<std::string> oneFit{"parameter", "covariance", "correlation", "points"};
