@@ -398,9 +398,9 @@ bool atOneTemperature(const PvData& data, PvReadError& error) {
         if (point.T != data.points.front().T) {
             error = {"the data are at more than one temperature (" +
                          shortestText(data.points.front().T) + " and " + shortestText(point.T) +
-                         " on line " + std::to_string(point.line) +
-                         "); fit the rows of one temperature at a time",
+                         " on line " + std::to_string(point.line) + ")",
                      point.line, 0};
+            error.temperaturesMixed = true;
             return false;
         }
     }

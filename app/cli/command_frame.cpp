@@ -1,6 +1,7 @@
 #include "command_frame.h"
 
 #include "model/number_text.h"
+#include "model/parameters.h"
 
 #include <iterator>
 
@@ -109,6 +110,19 @@ void CommandFrame::note(std::ostream& err, std::string_view kind, std::string_vi
 
 std::string optionProblem(std::string_view option, std::string_view problem) {
     return std::string(option) + ": " + std::string(problem);
+}
+
+std::optional<std::string> missingUnitProblem(std::string_view keyword, ThermalKind kind) {
+    if (keyword == "natoms") {
+        return optionProblem("--natoms",
+                             "required: " + std::string(thermalKindInfo(kind).longName) +
+                                 " needs the atoms per formula unit");
+    }
+    if (keyword == "z") {
+        return optionProblem("--z", "required: a volume per cell (A3 or bohr3) needs Z, the "
+                                    "formula units per cell");
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> readWhole(std::istream& in, std::string& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/thermal_model.h"
+
 #include <CLI/CLI.hpp>
 
 #include <istream>
@@ -75,6 +77,11 @@ class CommandFrame {
 
 /// "option: problem", the form of every problem that one option causes.
 std::string optionProblem(std::string_view option, std::string_view problem);
+
+/// The problem of a unit that a thermal model of `kind` needs and that the command line did not
+/// give: "--natoms: required: ..." for the keyword "natoms" of the model's check, "--z: ..." for
+/// "z"; nothing for another keyword. The check's own words are for a value given wrong.
+std::optional<std::string> missingUnitProblem(std::string_view keyword, ThermalKind kind);
 
 /// Reads what one option holds into `value`: untouched when the option is not given, "" for a
 /// flag, else its value. The problem when a flag was given a value or an option none.

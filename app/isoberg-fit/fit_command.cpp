@@ -79,11 +79,14 @@ residuals (so does a file without sigmas). Esd's come from the covariance at the
 scaled by chi^2/dof unless --esd unscaled. --compare-orders fits every order of the form and
 gives the F-test probability that the added parameter is not needed.
 
-Output: --format table (esd's as 164.0(35)), csv (sections: parameters, statistics, covariance,
-correlation, points, each with its header row, separated by blank lines) or json (the model
-as isoberg-table reads it, with its covariance, under "model"; the statistics under "fit"; the
-points). --plot FILE.pdf|.png|.svg writes P-V with the curve and the residuals, F-f and the
-K0-K'0 confidence ellipses (delta chi^2 2.30, 6.18, 11.83); no display is needed.
+Output: --format table (esd's as 164.0(35); each column a blank wider than its widest cell, so
+a line splits on blanks), csv (sections: parameters, statistics, covariance, correlation,
+points, each with its header row, separated by blank lines), json (the model as isoberg-table
+reads it, with its covariance, under "model"; the statistics under "fit"; the points) or
+csv-points (one CSV table of the points with every column of the report's, under the model,
+the parameters and the statistics as # lines: for spreadsheets; not with a comparison).
+--plot FILE.pdf|.png|.svg writes P-V with the curve and the residuals, F-f and the K0-K'0
+confidence ellipses (delta chi^2 2.30, 6.18, 11.83); no display is needed.
 
 Energy-volume fits: --energy FILE reads computed energies instead: columns V, E and sigE
 (optional), with use, --exclude, --columns (V=vol,E=energy) and comments as above. Units:
@@ -357,17 +360,30 @@ bool readWeighting(const OptionTexts& texts, Weighting& weighting, EsdScaling& s
     return true;
 }
 
-std::optional<ReportFormat> readFormat(const std::string& text, std::string& error) {
+// What --format asks for: a report in one of the library's formats, or the points alone as one
+// CSV table.
+struct OutputFormat {
+    ReportFormat report = ReportFormat::Table;
+    bool points = false;
+};
+
+constexpr std::string_view pointsFormatName = "csv-points";
+
+std::optional<OutputFormat> readFormat(const std::string& text, std::string& error) {
     if (text == "table") {
-        return ReportFormat::Table;
+        return OutputFormat{ReportFormat::Table};
     }
     if (text == "csv") {
-        return ReportFormat::Csv;
+        return OutputFormat{ReportFormat::Csv};
     }
     if (text == "json") {
-        return ReportFormat::Json;
+        return OutputFormat{ReportFormat::Json};
     }
-    error = "--format: unknown format " + quotedText(text) + " (use table, csv or json)";
+    if (text == pointsFormatName) {
+        return OutputFormat{ReportFormat::Csv, true};
+    }
+    error = "--format: unknown format " + quotedText(text) + " (use table, csv, json or " +
+            std::string(pointsFormatName) + ")";
     return std::nullopt;
 }
 
@@ -406,7 +422,10 @@ std::string placeOf(const std::string& file, const PvReadError& error) {
 std::string readProblemText(const std::string& file, const PvReadError& readError) {
     return placeOf(file, readError) + ": " + readError.message +
            (readError.columnMissing ? "; --columns maps other names" : "") +
-           (readError.scaleMissing ? "; --scale NAME gives it" : "");
+           (readError.scaleMissing ? "; --scale NAME gives it" : "") +
+           (readError.temperaturesMixed ? ": give --thermal MODEL to fit them all over "
+                                          "temperature, or --temperature T to fit the rows at T"
+                                        : "");
 }
 
 bool plotNameIsKnown(const std::string& file) {
@@ -602,7 +621,7 @@ bool writeEnergyPlot(const EnergyFitResult&, const EnergyData&, const EnergyBasi
 
 // The energy-volume fit: the options that are its own, the data, the fit and its report.
 std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& given, EosType type,
-                                 EosOrder order, ReportFormat format, std::istream& in,
+                                 EosOrder order, OutputFormat format, std::istream& in,
                                  std::ostream& out, std::ostream& err) {
     std::string error;
     const auto bad = [&]() { return Failure{cli::exitBadInput, error}; };
@@ -695,12 +714,16 @@ std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& g
                          [](const EnergyOrderFit& line) { return line.fit.converged(); })) {
             return failureOf(fits.front().fit);
         }
-        writeEnergyOrderComparison(fits, basis, format, report);
+        writeEnergyOrderComparison(fits, basis, format.report, report);
     } else {
         if (!fit.converged()) {
             return failureOf(fit);
         }
-        writeEnergyFitReport(fit, *data, basis, format, report);
+        if (format.points) {
+            writePointsCsv(fit, *data, basis, report);
+        } else {
+            writeEnergyFitReport(fit, *data, basis, format.report, report);
+        }
     }
     return finishFit(
         texts.plot, fit, "at order " + texts.order,
@@ -725,8 +748,14 @@ bool writePvtPlot(const PvtFitResult&, const PvData&, const std::string&, std::s
 }
 #endif
 
-// The option that sets what a problem of a P-V-T model's keyword names.
-std::string pvtProblemText(const ThermalProblem& problem) {
+// The option that sets what a problem of a P-V-T model's keyword names; a unit the model
+// needs and the command line lacks is required.
+std::string pvtProblemText(const ThermalProblem& problem, ThermalKind kind,
+                           const GivenOptions& given) {
+    if ((problem.parameter == "natoms" && !given.natoms) ||
+        (problem.parameter == "z" && !given.z)) {
+        return *cli::missingUnitProblem(problem.parameter, kind);
+    }
     for (const auto& [keyword, option] :
          {std::pair{"natoms", "--natoms"}, std::pair{"z", "--z"},
           std::pair{"volume_unit", "--volume-unit"}, std::pair{"tref", "--tref"}}) {
@@ -771,7 +800,7 @@ bool readThermalKinds(std::string_view option, const std::string& text,
 // The fit over temperature: every row at its own T with the thermal model of --thermal, or a
 // comparison of those of --compare-thermal.
 std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& given,
-                              PvtFitOptions options, ReportFormat format, std::istream& in,
+                              PvtFitOptions options, OutputFormat format, std::istream& in,
                               std::ostream& out, std::ostream& err) {
     std::string error;
     const auto bad = [&]() { return Failure{cli::exitBadInput, error}; };
@@ -839,7 +868,7 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
         PvtFitOptions withKind = options;
         withKind.thermalKind = kind;
         if (const auto problem = pvtOptionsProblem(withKind)) {
-            error = pvtProblemText(*problem);
+            error = pvtProblemText(*problem, kind, given);
             return bad();
         }
     }
@@ -872,12 +901,16 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
                          [](const ThermalModelFit& line) { return line.fit.converged(); })) {
             return failureOf(fits.front().fit);
         }
-        writeThermalComparison(fits, format, report);
+        writeThermalComparison(fits, format.report, report);
     } else {
         if (!fit.converged()) {
             return failureOf(fit);
         }
-        writePvtFitReport(fit, *data, format, report);
+        if (format.points) {
+            writePointsCsv(fit, *data, report);
+        } else {
+            writePvtFitReport(fit, *data, format.report, report);
+        }
     }
     return finishFit(
         texts.plot, fit, "with " + std::string(thermalKindInfo(options.thermalKind).name),
@@ -907,6 +940,12 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
     options.eosOrder = *order;
     const auto format = readFormat(texts.format, error);
     if (!format) {
+        return bad();
+    }
+    if (format->points && (texts.compareOrders || given.compareThermal)) {
+        error = "--format: " + std::string(pointsFormatName) + " is the points of one fit; " +
+                (texts.compareOrders ? "--compare-orders" : "--compare-thermal") +
+                " has none (use --format csv)";
         return bad();
     }
     if (!texts.plot.empty() && !canPlot) {
@@ -990,12 +1029,16 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
         if (!anyConverged) {
             return failureOf(fits.front().fit);
         }
-        writeOrderComparison(fits, *format, report);
+        writeOrderComparison(fits, format->report, report);
     } else {
         if (!fit.converged()) {
             return failureOf(fit);
         }
-        writeFitReport(fit, *data, *format, report);
+        if (format->points) {
+            writePointsCsv(fit, *data, report);
+        } else {
+            writeFitReport(fit, *data, format->report, report);
+        }
     }
     return finishFit(
         texts.plot, fit, "at order " + texts.order,
@@ -1077,7 +1120,7 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
             ->capture_default_str();
     app.add_flag("--compare-orders", texts.compareOrders,
                  "Fit every order of the form, with the F-test");
-    app.add_option("--format", texts.format, "Output: table, csv or json")
+    app.add_option("--format", texts.format, "Output: table, csv, json or csv-points")
         ->type_name("FORMAT")
         ->capture_default_str();
     app.add_option("--plot", texts.plot, "Write the plots to FILE.pdf, .png or .svg")

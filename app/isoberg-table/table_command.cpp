@@ -223,9 +223,10 @@ gives the rows isotherm by isotherm, and --isobars P1,P2,... with --temperature 
 by isobar. Temperatures must be above 0 K. --thermal calculator is the rule of --alpha0,
 --alpha1 and --dkdt over temperature.
 
-Solver: volumes from pressures come from the calculator's search (--solver calculator, the
-numbers the window shows) or from a bracketed solve to a few ulps of the root of P(V)
-(--solver precise), which also reaches pressures the search misses.
+Solver: volumes from pressures come from a bracketed solve to a few ulps of the root of P(V)
+(--solver precise, the default), which also reaches pressures the calculator's search misses,
+or from that search (--solver calculator: the numbers the window shows, of which the digits
+past about the sixth are the search's tolerance, not the root's).
 
 Columns: P, V, V/V0, f, F, K (bulk modulus) and K' (its pressure derivative). A pressure that
 no volume has gives nan in its row (null in JSON), the other rows are still written, and a note
@@ -376,7 +377,11 @@ std::optional<EosModel> readModel(const GivenOptions& given,
         }
         Result<ThermalEosModel> model = thermalModelOf(spec);
         if (!model) {
-            error = modelProblem(model.problem());
+            const Problem& problem = model.problem();
+            const bool notGiven = (problem.what == "natoms" && !isGiven(given, Opt::Natoms)) ||
+                                  (problem.what == "z" && !isGiven(given, Opt::Z));
+            error = notGiven ? *cli::missingUnitProblem(problem.what, *spec.thermalKind)
+                             : modelProblem(problem);
             return std::nullopt;
         }
         thermal = *model;
@@ -764,7 +769,7 @@ std::string optionHelp(Opt option) {
         return "Normalised pressures F: list, start:stop:step or -";
     case Opt::Solver:
         return "Volume solver: " + solverNameList() +
-               " [default: " + std::string(solverNameOf(VolumeSolver::Calculator).name) + "]";
+               " [default: " + std::string(solverNameOf(defaultVolumeSolver).name) + "]";
     case Opt::Format:
         return "Output: table, csv or json [default: table]";
     case Opt::Digits:

@@ -33,6 +33,10 @@ inline constexpr std::array<SolverName, 2> solverNames{{
     {VolumeSolver::Precise, "precise", "a bracketed solve to a few ulps of the root"},
 }};
 
+// The solver when neither --solver nor the model file names one: the precise solve, since a
+// table prints 17 digits and the calculator's search gets about six of them right.
+inline constexpr VolumeSolver defaultVolumeSolver = VolumeSolver::Precise;
+
 /// The entry of solverNames for a solver.
 const SolverName& solverNameOf(VolumeSolver solver);
 
@@ -46,7 +50,7 @@ struct TableRun {
     std::vector<double> values;
     TableFormat format;
     int digits;
-    VolumeSolver solver = VolumeSolver::Calculator;
+    VolumeSolver solver = defaultVolumeSolver;
     bool csvHeader = false;                        // CSV starts with the model as # lines
     std::optional<ParameterCovariance> covariance; // of the given model's refined parameters
     bool esd = false;                              // every column followed by its sigma

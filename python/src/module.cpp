@@ -783,8 +783,9 @@ With temperatures, or for a model over temperature, V(P, T) by the precise solve
 pressure and temperature, broadcast against each other.
 
 solver='precise' solves to within a few units in the last place of the root of the
-engine's P(V); solver='calculator' takes the calculator window's search (isoberg-table's
-default), which stops at a relative pressure tolerance of 1e-5.
+engine's P(V), as isoberg-table does by default; solver='calculator' takes the calculator
+window's search (isoberg-table --solver calculator), which stops at a relative pressure
+tolerance of 1e-5.
 )doc")
         .def(
             "bulk_modulus",

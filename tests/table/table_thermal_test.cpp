@@ -312,10 +312,26 @@ INSTANTIATE_TEST_SUITE_P(
                        "--volume-unit: the Mie-Grueneisen-Debye thermal pressure needs the "
                        "model's units: volume in A^3 or bohr^3 per cell or cm^3/mol, pressure "
                        "in GPa"},
+        // A unit left out is required; one given wrong must be above 0.
         BadThermalCase{"MgdCellWithoutZ",
                        {"--thermal", "mgd", "--theta0", "700", "--gamma0", "1", "--q0", "1",
                         "--volume-unit", "bohr3", "--natoms", "2", "--pressure", "1"},
-                       "--z: a volume per cell needs Z, the formula units per cell, above 0"},
+                       "--z: required: a volume per cell (A3 or bohr3) needs Z, the formula units "
+                       "per cell"},
+        BadThermalCase{"MgdCellWithZeroZ",
+                       {"--thermal", "mgd", "--theta0", "700", "--gamma0", "1", "--q0", "1",
+                        "--volume-unit", "bohr3", "--natoms", "2", "--z", "0", "--pressure", "1"},
+                       "--z: Z, the formula units per cell, must be above 0, not 0"},
+        BadThermalCase{"MgdWithoutAtoms",
+                       {"--thermal", "mgd", "--theta0", "700", "--gamma0", "1", "--q0", "1",
+                        "--volume-unit", "A3", "--z", "4", "--pressure", "1"},
+                       "--natoms: required: the Mie-Grueneisen-Debye thermal pressure needs the "
+                       "atoms per formula unit"},
+        BadThermalCase{"MolarTangeWithoutAtoms",
+                       {"--thermal", "tange", "--theta0", "700", "--gamma0", "1", "--atange", "1",
+                        "--btange", "1", "--volume-unit", "cm3/mol", "--pressure", "1"},
+                       "--natoms: required: the Mie-Grueneisen-Debye thermal pressure with "
+                       "Tange's gamma(V) needs the atoms per formula unit"},
         BadThermalCase{"UnknownVolumeUnit",
                        {"--thermal", "mgd", "--theta0", "700", "--gamma0", "1", "--q0", "1",
                         "--volume-unit", "nm3", "--pressure", "1"},
