@@ -103,14 +103,15 @@ the data do not resolve a parameter. JSON carries the model with E0 and the unit
 isoberg-table --model reads it; --plot draws E-V with the residuals and the P-V curve the fit
 implies; --compare-orders compares the orders of the form.
 
-Fits over temperature: --thermal MODEL (calculator, fei, hp98, mgd, hp, linear or tange, as
-isoberg-table names them) fits every row at its own temperature, from the T column (and sigT
-where given), with the form and order of --eos and --order. The isotherm is at --tref (the
-lowest temperature of the data when not given); V0, K0, K'0 (K''0 at 4th order) and the
-thermal parameters the model reads are refined (calculator: alpha0, alpha1, dkdt; fei: a0, a1,
-a2, dkdt; hp98: a0, dkdt; mgd: theta0, gamma0, q0; hp: alpha0hp, thetae; linear: alphakt,
-dkdtv; tange: theta0, gamma0, atange, btange), each held by --fix or started by --start. The
-thermal pressures (mgd, hp, linear, tange) are in GPa: mgd and tange need the units,
+Fits over temperature: --thermal MODEL (calculator, fei, hp98, mgd, hp, linear, tange,
+mgd-power or speziale, as isoberg-table names them) fits every row at its own temperature, from
+the T column (and sigT where given), with the form and order of --eos and --order. The isotherm
+is at --tref (the lowest temperature of the data when not given); V0, K0, K'0 (K''0 at 4th
+order) and the thermal parameters the model reads are refined (calculator: alpha0, alpha1, dkdt;
+fei: a0, a1, a2, dkdt; hp98: a0, dkdt; mgd and mgd-power: theta0, gamma0, q0; hp: alpha0hp,
+thetae; linear: alphakt, dkdtv; tange: theta0, gamma0, atange, btange; speziale: theta0, gamma0,
+q0, q1), each held by --fix or started by --start. The thermal pressures (all but calculator,
+fei and hp98) are in GPa: the Mie-Grueneisen-Debye ones need the units,
 --volume-unit A3|bohr3 (a cell of --z formula units) or cm3/mol, and --natoms, the atoms per
 formula unit. Starting values come from a fit of the points at Tref
 (of all points when fewer than three are there), with typical thermal parameters. With sigmas a
