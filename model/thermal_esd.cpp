@@ -52,7 +52,6 @@ constexpr std::size_t columnOf(std::string_view name) {
 }
 constexpr std::size_t temperatureColumn = columnOf("T");
 constexpr std::size_t pressureColumn = columnOf("P");
-constexpr std::size_t volumeColumn = columnOf("V");
 
 } // namespace
 
