@@ -288,6 +288,27 @@ void addPressureScale(const PvData& data, Json& statistics) {
     }
 }
 
+// The line naming the crystal system of the data's cells and where V came from, if they have
+// cells.
+std::string cellLineOf(const PvData& data) {
+    if (!data.cells) {
+        return {};
+    }
+    return "Cells: " + cellSourceText(*data.cells) +
+           (data.cells->volumesFromCells ? "; V and sigV from each cell\n"
+                                         : "; V as the file gives it, checked against each cell\n");
+}
+
+void addCells(const PvData& data, Json& statistics) {
+    if (data.cells) {
+        const CellSetting& setting = *data.cells->setting;
+        statistics["cells"] = {{"system", std::string(crystalSystemName(setting.system))},
+                               {"axes", std::string(setting.axes)},
+                               {"system_from", data.cells->fromOption ? "option" : "columns"},
+                               {"volumes_from_cells", data.cells->volumesFromCells}};
+    }
+}
+
 std::string tableText(const FitResult& fit, const PvData& data) {
     std::string text;
     const EosForm& form = eosFormOf(fit.model.eosType);
@@ -295,6 +316,7 @@ std::string tableText(const FitResult& fit, const PvData& data) {
             std::to_string(fit.model.eosOrder) + ", T " + shortestText(fit.model.parameters.Tref) +
             "\n";
     text += pressureSourceText(data);
+    text += cellLineOf(data);
     text += "Weighting: " + weightingText(fit) + "\n";
     text += esdAndWarningLines(fit) + "\n";
 
@@ -484,6 +506,7 @@ std::string tableText(const PvtFitResult& fit, const PvData& data) {
                        shortestText(isotherm.parameters.Tref) + " K\n";
     text += "Units: " + unitsText(fit.model.units) + "\n";
     text += pressureSourceText(data);
+    text += cellLineOf(data);
     text += "Weighting: " +
             std::string(fit.weighting == Weighting::None
                             ? "none (pressure residuals, unweighted)"
@@ -646,6 +669,7 @@ bool writeReportOfFit(const Fit& fit, const PvData& data,
             Json report = fitReportJson(modelJson(withPressureScale(modelFileOf(fit), data)),
                                         statisticsJson(fit), pointsJson(fit, data, columns));
             addPressureScale(data, report["fit"]);
+            addCells(data, report["fit"]);
             return report;
         });
 }
