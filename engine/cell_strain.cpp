@@ -103,7 +103,10 @@ CellStrain cellStrain(const StrainReference& reference, const CellParameters& ce
     const Eigen::Matrix3d Ainverse = inverseOfCellMatrix(A);
     const std::array<Eigen::Matrix3d, cellParameterCount> dA = cellMatrixGradient(cell);
     CellStrain strain;
-    strain.F = A * reference.A0inverse;
+    // A cell equal to the reference is unstrained, without the rounding of A A0^-1.
+    strain.F = cellVectorOf(cell) == cellVectorOf(reference.cell)
+                   ? Eigen::Matrix3d::Identity()
+                   : Eigen::Matrix3d(A * reference.A0inverse);
     strain.tensor = strainTensor(strain.F, measure);
     strain.principal = principalValues(strain.tensor);
     const StrainMeasureInfo& info = strainMeasureInfo(measure);
@@ -145,9 +148,8 @@ CellStrain cellStrain(const StrainReference& reference, const CellParameters& ce
                                      byReference * reference.covariance * byReference.transpose();
     strain.sigmaPrincipal = variance.diagonal().cwiseMax(0.0).cwiseSqrt();
 
-    const double V = cellVolume(cell);
-    strain.volumeStrain = V / reference.V0 - 1.0;
-    const double ratio = V / reference.V0;
+    const double ratio = strain.F.determinant();
+    strain.volumeStrain = ratio - 1.0;
     strain.sigmaVolumeStrain =
         std::hypot(propagatedSigma(cellVolumeGradient(cell), covariance) / reference.V0,
                    ratio * propagatedSigma(reference.dV0, reference.covariance) / reference.V0);

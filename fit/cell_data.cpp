@@ -202,25 +202,6 @@ std::optional<const CellSetting*> settingOfColumns(const std::vector<bool>& has,
     }
 }
 
-std::string faultText(const CellParameters& cell, const CellFault& fault) {
-    const std::string name(cellParameterName(fault.parameter));
-    const std::string value = shortestText(cellParameterOf(cell, fault.parameter));
-    switch (fault.kind) {
-    case CellFaultKind::NotFinite:
-        return name + " " + value + " is not a finite number";
-    case CellFaultKind::EdgeNotAbove0:
-        return "the edge " + name + " " + value + " is not above 0";
-    case CellFaultKind::AngleOutside:
-        return "the angle " + name + " " + value + " is not between 0 and 180 degrees";
-    case CellFaultKind::NoVolume:
-        break;
-    }
-    return "the angles alpha " + shortestText(cell.alpha) + ", beta " + shortestText(cell.beta) +
-           ", gamma " + shortestText(cell.gamma) +
-           " close no cell (each must be less than the sum of the other two, and the three "
-           "less than 360 degrees)";
-}
-
 // The cell of one row's numbers, or the problem with the column to blame.
 std::optional<MeasuredCell> cellOfRow(const RowValues& values, const CellSetting& setting,
                                       std::size_t rowNumber, CellParameter& culprit, bool& onSigma,
@@ -253,7 +234,7 @@ std::optional<MeasuredCell> cellOfRow(const RowValues& values, const CellSetting
         CellParameters alone;
         cellParameterOf(alone, parameter) = *value;
         if (const auto fault = cellFault(alone)) {
-            problem = row + ": " + faultText(alone, *fault);
+            problem = row + ": " + cellFaultText(alone, *fault);
             return std::nullopt;
         }
     }
@@ -296,7 +277,7 @@ std::optional<MeasuredCell> cellOfRow(const RowValues& values, const CellSetting
     }
     if (const auto fault = cellFault(measured.cell)) {
         culprit = fault->parameter;
-        problem = row + ": " + faultText(measured.cell, *fault);
+        problem = row + ": " + cellFaultText(measured.cell, *fault);
         return std::nullopt;
     }
     return measured;
@@ -316,6 +297,25 @@ std::optional<CellColumn> cellColumnFromName(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+std::string cellFaultText(const CellParameters& cell, const CellFault& fault) {
+    const std::string name(cellParameterName(fault.parameter));
+    const std::string value = shortestText(cellParameterOf(cell, fault.parameter));
+    switch (fault.kind) {
+    case CellFaultKind::NotFinite:
+        return name + " " + value + " is not a finite number";
+    case CellFaultKind::EdgeNotAbove0:
+        return "the edge " + name + " " + value + " is not above 0";
+    case CellFaultKind::AngleOutside:
+        return "the angle " + name + " " + value + " is not between 0 and 180 degrees";
+    case CellFaultKind::NoVolume:
+        break;
+    }
+    return "the angles alpha " + shortestText(cell.alpha) + ", beta " + shortestText(cell.beta) +
+           ", gamma " + shortestText(cell.gamma) +
+           " close no cell (each must be less than the sum of the other two, and the three "
+           "less than 360 degrees)";
 }
 
 CellColumn valueColumnOf(CellParameter parameter) {

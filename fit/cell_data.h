@@ -46,6 +46,9 @@ std::string_view cellColumnName(CellColumn column);
 /// parentheses after the name is not part of it.
 std::optional<CellColumn> cellColumnFromName(std::string_view name);
 
+/// What a cell's fault is, in words: "the angle alpha 180 is not between 0 and 180 degrees".
+std::string cellFaultText(const CellParameters& cell, const CellFault& fault);
+
 /// The column of a parameter's value, and of its sigma.
 CellColumn valueColumnOf(CellParameter parameter);
 CellColumn sigmaColumnOf(CellParameter parameter);
