@@ -87,6 +87,11 @@ std::vector<CellParameter> freeParametersOf(const CellSetting& setting) {
     return free;
 }
 
+// "a cubic", "an orthorhombic".
+std::string withArticle(const std::string& name) {
+    return (name.front() == 'o' ? "an " : "a ") + name;
+}
+
 std::string settingName(const CellSetting& setting) {
     std::string name(crystalSystemName(setting.system));
     if (!setting.axes.empty()) {
@@ -225,7 +230,7 @@ std::optional<MeasuredCell> cellOfRow(const RowValues& values, const CellSetting
         if (!value) {
             if (tieOf(setting, parameter) == CellTie::Free) {
                 problem = row + " has no " + std::string(cellParameterName(parameter)) +
-                          ", which a " + settingName(setting) + " cell needs";
+                          ", which " + withArticle(settingName(setting)) + " cell needs";
                 return std::nullopt;
             }
             continue;
@@ -442,8 +447,8 @@ std::optional<CellTable> readCellTable(const RawTable& table, const CellReadOpti
                 (options.system
                      ? "--system " + std::string(crystalSystemName(*options.system)) + ": "
                      : std::string()) +
-                "the header has no " + std::string(cellParameterName(parameter)) + " column (a " +
-                settingName(**setting) + " cell needs " +
+                "the header has no " + std::string(cellParameterName(parameter)) + " column (" +
+                withArticle(settingName(**setting)) + " cell needs " +
                 parameterList(freeParametersOf(**setting)) + ")");
             return std::nullopt;
         }

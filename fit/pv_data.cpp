@@ -135,7 +135,9 @@ void readUnitsComment(std::string_view comment, std::string& pressure, std::stri
         if (in == std::string_view::npos) {
             continue;
         }
-        const std::string_view unit = trimmed(group.substr(in + 4));
+        // A sentence after the last unit ("A^3 per cell. Esds as printed.") is no part of it.
+        const std::string_view unit =
+            trimmed(group.substr(in + 4).substr(0, group.substr(in + 4).find(". ")));
         std::string_view names = group.substr(0, in);
         while (!names.empty()) {
             const std::size_t comma = names.find(',');
