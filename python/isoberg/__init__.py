@@ -3,7 +3,8 @@
 Isoberg relates the pressure and the volume of a solid on its isotherm by the Murnaghan,
 Birch-Murnaghan, Vinet and natural-strain equations of state, with the same engine as the
 isoberg calculator and isoberg-table, and fits them as isoberg-fit does: `fit` to measured
-pressure-volume points, `fit_energy` and `fit_energy_many` to computed energy-volume points.
+pressure-volume points, `fit_energy` and `fit_energy_many` to computed energy-volume points;
+`cell_volume` and `strain` give the volumes of unit cells and the strain between them.
 
 >>> import isoberg
 >>> m = isoberg.Model("bm", order=3, v0=10, k0=100, kp0=4)
@@ -17,6 +18,8 @@ pressure-volume points, `fit_energy` and `fit_energy_many` to computed energy-vo
 
 from ._isoberg import FitError, FitResult, Model, Scale, __version__, fit, fit_energy, \
     fit_energy_many, forms, ruby_pressure, scale, scales, sm_borate_pressure
+from ._isoberg import cell_volume, strain
 
 __all__ = ["Model", "fit", "fit_energy", "fit_energy_many", "FitResult", "FitError", "forms",
            "scales", "scale", "Scale", "ruby_pressure", "sm_borate_pressure", "__version__"]
+__all__ += ["cell_volume", "strain"]
