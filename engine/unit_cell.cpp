@@ -51,15 +51,19 @@ struct CellTrig {
     double radicand;
 };
 
+// Boost's default promotes a double to long double, which costs more than the rest of a strain.
+using DoublePolicy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+
 CellTrig trigOf(const CellParameters& cell) {
     using boost::math::cos_pi;
     using boost::math::sin_pi;
-    CellTrig t{cos_pi(cell.alpha / 180.0),
-               cos_pi(cell.beta / 180.0),
-               cos_pi(cell.gamma / 180.0),
-               sin_pi(cell.alpha / 180.0),
-               sin_pi(cell.beta / 180.0),
-               sin_pi(cell.gamma / 180.0),
+    const DoublePolicy policy;
+    CellTrig t{cos_pi(cell.alpha / 180.0, policy),
+               cos_pi(cell.beta / 180.0, policy),
+               cos_pi(cell.gamma / 180.0, policy),
+               sin_pi(cell.alpha / 180.0, policy),
+               sin_pi(cell.beta / 180.0, policy),
+               sin_pi(cell.gamma / 180.0, policy),
                0.0};
     t.radicand = 1.0 - t.cosAlpha * t.cosAlpha - t.cosBeta * t.cosBeta - t.cosGamma * t.cosGamma +
                  2.0 * t.cosAlpha * t.cosBeta * t.cosGamma;
