@@ -169,14 +169,19 @@ std::optional<PvColumn> pvColumnFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
-                                           const PvReadOptions& options, PvReadError& error) {
+namespace {
+
+// layoutOfHeader's work; with cells, a header of cell columns needs no V.
+std::optional<ColumnLayout> headerLayout(const std::vector<std::string>& header,
+                                         const PvReadOptions& options, bool withCells,
+                                         PvReadError& error) {
     std::vector<std::pair<std::size_t, std::string>> mapped;
     for (const auto& [column, name] : options.columnNames) {
         mapped.emplace_back(static_cast<std::size_t>(column), name);
     }
     const auto indices = layoutOfColumns(
-        header, pvColumnSpecs(false, hasCellColumns(header, options.cells)), mapped, error);
+        header, pvColumnSpecs(false, withCells && hasCellColumns(header, options.cells)), mapped,
+        error);
     if (!indices) {
         return std::nullopt;
     }
@@ -187,6 +192,13 @@ std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& heade
         return std::nullopt;
     }
     return layout;
+}
+
+} // namespace
+
+std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
+                                           const PvReadOptions& options, PvReadError& error) {
+    return headerLayout(header, options, false, error);
 }
 
 std::string pointProblem(const PvPoint& point) {
@@ -318,7 +330,7 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
         error = {"no header row: the file holds no data", 0, 0};
         return std::nullopt;
     }
-    const auto layout = layoutOfHeader(table.header, options, error);
+    const auto layout = headerLayout(table.header, options, true, error);
     if (!layout) {
         placeOnHeader(text, error);
         return std::nullopt;

@@ -117,7 +117,7 @@ struct ColumnLayout {
 };
 
 /// The layout of a header, with the names of `options` in place of the canonical ones. Fails
-/// when V is missing (and no cell columns give it), P is missing without a gauge column, a gauge
+/// when V is missing, P is missing without a gauge column, a gauge
 /// column has no scale in `options` or a scale no gauge column it reads, there are two gauges, a
 /// name is given twice, or a mapped name is not in the header.
 std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
