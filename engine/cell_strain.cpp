@@ -90,7 +90,7 @@ StrainReference strainReference(const CellParameters& cell, const CellCovariance
     reference.cell = cell;
     reference.covariance = covariance;
     reference.A0 = cellMatrix(cell);
-    reference.A0inverse = inverseOfCellMatrix(reference.A0);
+    reference.inverseA0 = inverseOfCellMatrix(reference.A0);
     reference.dA0 = cellMatrixGradient(cell);
     reference.V0 = cellVolume(cell);
     reference.dV0 = cellVolumeGradient(cell);
@@ -100,13 +100,13 @@ StrainReference strainReference(const CellParameters& cell, const CellCovariance
 CellStrain cellStrain(const StrainReference& reference, const CellParameters& cell,
                       const CellCovariance& covariance, StrainMeasure measure) {
     const Eigen::Matrix3d A = cellMatrix(cell);
-    const Eigen::Matrix3d Ainverse = inverseOfCellMatrix(A);
+    const Eigen::Matrix3d inverseA = inverseOfCellMatrix(A);
     const std::array<Eigen::Matrix3d, cellParameterCount> dA = cellMatrixGradient(cell);
     CellStrain strain;
     // A cell equal to the reference is unstrained, without the rounding of A A0^-1.
     strain.F = cellVectorOf(cell) == cellVectorOf(reference.cell)
                    ? Eigen::Matrix3d::Identity()
-                   : Eigen::Matrix3d(A * reference.A0inverse);
+                   : Eigen::Matrix3d(A * reference.inverseA0);
     strain.tensor = strainTensor(strain.F, measure);
     strain.principal = principalValues(strain.tensor);
     const StrainMeasureInfo& info = strainMeasureInfo(measure);
@@ -117,29 +117,29 @@ CellStrain cellStrain(const StrainReference& reference, const CellParameters& ce
     //   E:   v.dE v   =  (F v).(dF v),   dF = dA A0^-1 (cell), -F dA0 A0^-1 (reference);
     //   e:   v.de v   = -(H v).(dH v),   H = F^-1, dH = dA0 A^-1 (reference), -H dA A^-1 (cell);
     //   eps: v.deps v =  v.(dF v).
-    const Eigen::Matrix3d H = reference.A0 * Ainverse;
+    const Eigen::Matrix3d H = reference.A0 * inverseA;
     Eigen::Matrix<double, 3, cellParameterCount> byCell;
     Eigen::Matrix<double, 3, cellParameterCount> byReference;
     for (Eigen::Index i = 0; i < 3; ++i) {
         const Eigen::Vector3d v = strain.principal.directions.col(i);
         const Eigen::Vector3d Fv = strain.F * v;
         const Eigen::Vector3d Hv = H * v;
-        const Eigen::Vector3d A0inverseV = reference.A0inverse * v;
-        const Eigen::Vector3d AinverseV = Ainverse * v;
+        const Eigen::Vector3d inverseA0V = reference.inverseA0 * v;
+        const Eigen::Vector3d inverseAV = inverseA * v;
         for (std::size_t k = 0; k < cellParameterCount; ++k) {
             const auto p = static_cast<Eigen::Index>(k);
             switch (measure) {
             case StrainMeasure::Lagrangian:
-                byCell(i, p) = Fv.dot(dA[k] * A0inverseV);
-                byReference(i, p) = -Fv.dot(strain.F * (reference.dA0[k] * A0inverseV));
+                byCell(i, p) = Fv.dot(dA[k] * inverseA0V);
+                byReference(i, p) = -Fv.dot(strain.F * (reference.dA0[k] * inverseA0V));
                 break;
             case StrainMeasure::Eulerian:
-                byCell(i, p) = Hv.dot(H * (dA[k] * AinverseV));
-                byReference(i, p) = -Hv.dot(reference.dA0[k] * AinverseV);
+                byCell(i, p) = Hv.dot(H * (dA[k] * inverseAV));
+                byReference(i, p) = -Hv.dot(reference.dA0[k] * inverseAV);
                 break;
             case StrainMeasure::Infinitesimal:
-                byCell(i, p) = v.dot(dA[k] * A0inverseV);
-                byReference(i, p) = -v.dot(strain.F * (reference.dA0[k] * A0inverseV));
+                byCell(i, p) = v.dot(dA[k] * inverseA0V);
+                byReference(i, p) = -v.dot(strain.F * (reference.dA0[k] * inverseA0V));
                 break;
             }
         }

@@ -68,7 +68,7 @@ struct StrainReference {
     CellParameters cell;
     CellCovariance covariance = CellCovariance::Zero();
     Eigen::Matrix3d A0;
-    Eigen::Matrix3d A0inverse;
+    Eigen::Matrix3d inverseA0;
     std::array<Eigen::Matrix3d, cellParameterCount> dA0;
     double V0 = 0.0;
     CellVector dV0;

@@ -26,6 +26,7 @@ std::size_t indexOf(CellParameter parameter) {
 const std::vector<ColumnSpec>& cellColumnSpecs() {
     static const std::vector<ColumnSpec> specs = [] {
         std::vector<ColumnSpec> columns;
+        columns.reserve(columnNames.size());
         for (const std::string_view name : columnNames) {
             columns.push_back({name, ColumnRole::Optional, false});
         }

@@ -380,9 +380,9 @@ std::vector<std::string> headerLines(const Settings& settings, const StrainData&
     lines.emplace_back("directions: unit vectors, each turned so that its largest component is "
                        "positive");
     if (settings.measure == StrainMeasure::Infinitesimal) {
-        lines.push_back("note: eps keeps the rotation F carries: each cell is in its own frame, "
-                        "which turns with the cell where an angle changes, and then eps and its "
-                        "principal values depend on that choice (E and e do not)");
+        lines.emplace_back("note: eps keeps the rotation F carries: each cell is in its own frame, "
+                           "which turns with the cell where an angle changes, and then eps and its "
+                           "principal values depend on that choice (E and e do not)");
     } else {
         lines.push_back("note: the principal values of " + std::string(info.symbol) +
                         " do not depend on the Cartesian frames of the cells");

@@ -62,7 +62,7 @@ const CellSetting* settingOf(const py::object& system) {
     if (!py::isinstance<py::str>(system)) {
         throw py::type_error("system: expected a str, not " + py::repr(system).cast<std::string>());
     }
-    const std::string name = system.cast<std::string>();
+    const auto name = system.cast<std::string>();
     const auto found = crystalSystemFromName(name);
     if (!found) {
         refuse("system", "unknown crystal system '" + name +
@@ -145,7 +145,7 @@ py::object cellVolume(const py::object& a, const py::object& b, const py::object
                                  "not " +
                                  py::repr(sigma).cast<std::string>());
         }
-        const py::sequence items = py::reinterpret_borrow<py::sequence>(sigma);
+        const auto items = py::reinterpret_borrow<py::sequence>(sigma);
         if (py::len(items) != cellParameterCount) {
             refuse("sigma", "six esd's (of a, b, c, alpha, beta, gamma), not " +
                                 std::to_string(py::len(items)));
@@ -245,7 +245,7 @@ py::dict strain(const py::object& reference, const py::object& cells, const py::
         throw py::type_error("measure: expected a str, not " +
                              py::repr(measure).cast<std::string>());
     }
-    const std::string measureName = measure.cast<std::string>();
+    const auto measureName = measure.cast<std::string>();
     const auto found = strainMeasureFromName(measureName);
     if (!found) {
         refuse("measure", "unknown measure '" + measureName +

@@ -74,8 +74,8 @@ std::array<double, 3> jacobiEigenvalues(Eigen::Matrix3d m) {
 std::array<double, 3> principalFromMetrics(const CellParameters& reference,
                                            const CellParameters& cell, StrainMeasure measure) {
     const Eigen::Matrix3d L = Eigen::LLT<Eigen::Matrix3d>(metricOf(reference)).matrixL();
-    const Eigen::Matrix3d Linverse = L.inverse();
-    std::array<double, 3> mu = jacobiEigenvalues(Linverse * metricOf(cell) * Linverse.transpose());
+    const Eigen::Matrix3d inverseL = L.inverse();
+    std::array<double, 3> mu = jacobiEigenvalues(inverseL * metricOf(cell) * inverseL.transpose());
     for (double& value : mu) {
         value =
             measure == StrainMeasure::Lagrangian ? (value - 1.0) / 2.0 : (1.0 - 1.0 / value) / 2.0;
