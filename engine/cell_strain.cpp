@@ -70,6 +70,8 @@ PrincipalValues principalValues(const Eigen::Matrix3d& tensor) {
             principal.directions.col(j) *= -1.0;
         }
     }
+    // Components of exactly 0 without a sign, whichever way their direction was turned.
+    principal.directions.array() += 0.0;
     return principal;
 }
 
