@@ -18,6 +18,19 @@ static_assert(
     }(),
     "the optical scales are listed in the order of their identifiers");
 
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < opticalSensorTable.size(); ++i) {
+            if (static_cast<std::size_t>(opticalSensorTable[i].sensor) != i ||
+                opticalScaleTable[static_cast<std::size_t>(opticalSensorTable[i].defaultScale)]
+                        .sensor != opticalSensorTable[i].sensor) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the sensors are listed in the order of their identifiers, each with a scale of its own");
+
 // ASCII letters compared without regard to case, whatever the locale.
 bool sameName(std::string_view a, std::string_view b) {
     const auto lower = [](char c) {
@@ -42,20 +55,23 @@ const OpticalScale& opticalScale(OpticalScaleId id) {
     return opticalScaleTable[static_cast<std::size_t>(id)];
 }
 
-GaugePressure opticalGaugePressure(const OpticalScale& scale, double wavelength,
-                                   double wavelength0) {
+const OpticalSensorInfo& opticalSensor(OpticalSensor sensor) {
+    return opticalSensorTable[static_cast<std::size_t>(sensor)];
+}
+
+GaugePressure opticalGaugePressure(const OpticalScale& scale, double line, double line0) {
     const auto& c = scale.constants;
     GaugePressure result;
     switch (scale.law) {
     case OpticalLaw::PowerLaw: {
         const double A = c[0];
         const double B = c[1];
-        const double ratio = wavelength / wavelength0;
+        const double ratio = line / line0;
         const double power = std::pow(ratio, B);
         result.P = (A / B) * (power - 1.0);
         // d(ratio^B)/dlambda = B ratio^B / lambda; d/dlambda0 = -B ratio^B / lambda0.
-        result.dPdWavelength = A * power / wavelength;
-        result.dPdWavelength0 = -A * power / wavelength0;
+        result.dPdLine = A * power / line;
+        result.dPdLine0 = -A * power / line0;
         result.dPdConstants = {(power - 1.0) / B,
                                (A / B) * (power * std::log(ratio) - (power - 1.0) / B), 0.0};
         break;
@@ -63,27 +79,39 @@ GaugePressure opticalGaugePressure(const OpticalScale& scale, double wavelength,
     case OpticalLaw::Quadratic: {
         const double A = c[0];
         const double m = c[1];
-        const double x = (wavelength - wavelength0) / wavelength0;
+        const double x = (line - line0) / line0;
         result.P = A * x * (1.0 + m * x);
         const double dPdx = A * (1.0 + 2.0 * m * x);
         // x = lambda / lambda0 - 1: dx/dlambda = 1/lambda0, dx/dlambda0 = -lambda/lambda0^2.
-        result.dPdWavelength = dPdx / wavelength0;
-        result.dPdWavelength0 = -dPdx * (wavelength / wavelength0) / wavelength0;
+        result.dPdLine = dPdx / line0;
+        result.dPdLine0 = -dPdx * (line / line0) / line0;
         result.dPdConstants = {x * (1.0 + m * x), A * x * x, 0.0};
+        break;
+    }
+    case OpticalLaw::Modulus: {
+        const double K0 = c[0];
+        const double Kp0 = c[1];
+        const double x = (line - line0) / line0;
+        const double bracket = 1.0 + 0.5 * (Kp0 - 1.0) * x;
+        result.P = K0 * x * bracket;
+        const double dPdx = K0 * (1.0 + (Kp0 - 1.0) * x);
+        result.dPdLine = dPdx / line0;
+        result.dPdLine0 = -dPdx * (line / line0) / line0;
+        result.dPdConstants = {x * bracket, 0.5 * K0 * x * x, 0.0};
         break;
     }
     case OpticalLaw::Rational: {
         const double a = c[0];
         const double b = c[1];
         const double cc = c[2];
-        const double d = wavelength - wavelength0;
+        const double d = line - line0;
         const double numerator = 1.0 + b * d;
         const double denominator = 1.0 + cc * d;
         result.P = a * d * numerator / denominator;
         const double dPdd =
             a * ((1.0 + 2.0 * b * d) + b * cc * d * d) / (denominator * denominator);
-        result.dPdWavelength = dPdd;
-        result.dPdWavelength0 = -dPdd;
+        result.dPdLine = dPdd;
+        result.dPdLine0 = -dPdd;
         result.dPdConstants = {d * numerator / denominator, a * d * d / denominator,
                                -result.P * d / denominator};
         break;
@@ -106,19 +134,19 @@ double rubyTemperatureShiftSlope(double T) {
 
 double ambientLine(const OpticalScale& scale, const OpticalReading& reading) {
     if (scale.sensor != OpticalSensor::Ruby || !reading.T) {
-        return reading.wavelength0;
+        return reading.line0;
     }
-    return reading.wavelength0 + rubyTemperatureShift(*reading.T);
+    return reading.line0 + rubyTemperatureShift(*reading.T);
 }
 
 bool readingBelowAmbient(const OpticalScale& scale, const OpticalReading& reading) {
-    return !(reading.wavelength >= ambientLine(scale, reading) - scale.lowestShift);
+    return !(reading.line >= ambientLine(scale, reading) - scale.lowestShift);
 }
 
 OpticalPressure opticalPressure(const OpticalScale& scale, const OpticalReading& reading) {
     OpticalPressure result;
     result.ambient = ambientLine(scale, reading);
-    const GaugePressure p = opticalGaugePressure(scale, reading.wavelength, result.ambient);
+    const GaugePressure p = opticalGaugePressure(scale, reading.line, result.ambient);
     const double slopeT = scale.sensor == OpticalSensor::Ruby && reading.T
                               ? rubyTemperatureShiftSlope(*reading.T)
                               : 0.0;
@@ -128,14 +156,14 @@ OpticalPressure opticalPressure(const OpticalScale& scale, const OpticalReading&
         scaleVariance += part * part;
     }
     result.P = p.P;
-    result.sigmaWavelength = std::abs(p.dPdWavelength) * reading.sigma;
-    result.sigmaWavelength0 = std::abs(p.dPdWavelength0) * reading.sigmaWavelength0;
+    result.sigmaLine = std::abs(p.dPdLine) * reading.sigma;
+    result.sigmaLine0 = std::abs(p.dPdLine0) * reading.sigmaLine0;
     // The ambient line moves with T: dP/dT = dP/dlambda0 dlambda0/dT.
-    result.sigmaTemperature = std::abs(p.dPdWavelength0 * slopeT) * reading.sigmaT;
+    result.sigmaTemperature = std::abs(p.dPdLine0 * slopeT) * reading.sigmaT;
     result.sigmaScale = std::sqrt(scaleVariance);
-    result.sigma = std::sqrt(result.sigmaWavelength * result.sigmaWavelength +
-                             result.sigmaWavelength0 * result.sigmaWavelength0 +
-                             result.sigmaTemperature * result.sigmaTemperature + scaleVariance);
+    result.sigma =
+        std::sqrt(result.sigmaLine * result.sigmaLine + result.sigmaLine0 * result.sigmaLine0 +
+                  result.sigmaTemperature * result.sigmaTemperature + scaleVariance);
     return result;
 }
 

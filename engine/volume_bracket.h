@@ -182,6 +182,10 @@ template <typename Difference> VolumeSolution closeBracket(Difference& f, const 
         aLower ? bracket.fb : bracket.fa, closeEnough, iterations, QuietPolicy());
     // Both ends are usually among the last evaluations.
     const double V = std::abs(f.recall(a)) <= std::abs(f.recall(b)) ? a : b;
+    // An infinite pressure at an end (a form that overflows on the way) leaves no root to close.
+    if (std::isnan(V)) {
+        return {noVolume, f.count(), NoVolumeReason::NotANumber};
+    }
     return {V, f.count(), NoVolumeReason::None};
 }
 

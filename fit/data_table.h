@@ -24,6 +24,9 @@ struct TableReadError {
     bool columnMissing = false;
     // A gauge column needs a scale, which each program takes its own way.
     bool scaleMissing = false;
+    // The rows are at more than one temperature: each program says how its user picks the rows
+    // of one or fits them all over temperature.
+    bool temperaturesMixed = false;
 };
 
 // The text split into cells: the header row's names and every data row's fields, with their

@@ -151,26 +151,134 @@ void trimLine(std::string& text) {
     text += '\n';
 }
 
+// Rows of cells in left-aligned columns. Each column is as wide as asked or one blank wider than
+// its widest cell, whichever is wider, so that every line splits on blanks into its cells.
+class TextColumns {
+  public:
+    explicit TextColumns(std::vector<std::size_t> widths) : widths_(std::move(widths)) {}
+
+    void add(std::vector<std::string> cells) {
+        widths_.resize(std::max(widths_.size(), cells.size()));
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            widths_[c] = std::max(widths_[c], cells[c].size() + 1);
+        }
+        rows_.push_back(std::move(cells));
+    }
+
+    std::string text() const {
+        std::string text;
+        for (const std::vector<std::string>& row : rows_) {
+            std::string line;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                line += padded(row[c], widths_[c]);
+            }
+            trimLine(line);
+            text += line;
+        }
+        return text;
+    }
+
+  private:
+    std::vector<std::size_t> widths_;
+    std::vector<std::vector<std::string>> rows_;
+};
+
+// A parameter's label as one cell: without its blanks ("alpha K_T" is alphaK_T).
+std::string labelCell(Parameter parameter) {
+    std::string label(parameterLabel(parameter));
+    std::erase(label, ' ');
+    return label;
+}
+
+// The header row of a table: its column names as cells.
+template <std::size_t N>
+std::vector<std::string> cellsOf(const std::array<std::string_view, N>& names) {
+    return {names.begin(), names.end()};
+}
+
+template <class Fit> double chi2PerDofOf(const Fit& fit) {
+    return fit.chi2PerDof;
+}
+
+double chi2PerDofOf(const EnergyFitResult& fit) {
+    return fit.chi2 / static_cast<double>(fit.dof);
+}
+
+// The size and goodness of a fit on one line, its numbers exact.
+template <class Fit> std::string statisticsLine(const Fit& fit) {
+    return "n " + std::to_string(fit.n) + ", refined " +
+           std::to_string(fit.refinedParameters.size()) + ", dof " + std::to_string(fit.dof) +
+           ", chi2 " + shortestText(fit.chi2) + ", chi2PerDof " + shortestText(chi2PerDofOf(fit)) +
+           "\n";
+}
+
+// Every line of a text as a comment line, which spreadsheets and plotting tools skip.
+std::string commentLines(std::string_view text) {
+    std::string lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        lines += line.empty() ? "#\n" : "# " + std::string(line) + "\n";
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
+// An order comparison as a table: a row an order, with parameterCells(fit) under the labels of
+// the parameters, then n, dof, chi^2, chi^2/dof and the F-test's p. A failed order's row is of
+// dashes and its reason follows the table; `units` begins the footnote's second part.
+template <class Line, class ParameterCells>
+std::string orderComparisonText(const std::vector<Line>& fits,
+                                const std::vector<std::string>& labels, std::size_t parameterWidth,
+                                std::size_t chi2Width, ParameterCells parameterCells,
+                                const std::string& units) {
+    std::vector<std::size_t> widths{7};
+    widths.insert(widths.end(), labels.size(), parameterWidth);
+    widths.insert(widths.end(), {5, 5, chi2Width, chi2Width});
+    TextColumns table(std::move(widths));
+    std::vector<std::string> header{"order"};
+    header.insert(header.end(), labels.begin(), labels.end());
+    header.insert(header.end(), {"n", "dof", "chi2", "chi2PerDof", "p(F)"});
+    table.add(std::move(header));
+    std::string failures;
+    for (const Line& line : fits) {
+        const auto& fit = line.fit;
+        std::vector<std::string> cells{std::to_string(line.order)};
+        if (!fit.converged()) {
+            cells.resize(labels.size() + 6, "-");
+            failures += "order " + std::to_string(line.order) + " failed: " + fit.message + "\n";
+        } else {
+            const std::vector<std::string> parameters = parameterCells(fit);
+            cells.insert(cells.end(), parameters.begin(), parameters.end());
+            cells.insert(cells.end(), {std::to_string(fit.n), std::to_string(fit.dof),
+                                       roundedText(fit.chi2, 6), roundedText(chi2PerDofOf(fit), 6),
+                                       std::isfinite(line.fTestProbability)
+                                           ? roundedText(line.fTestProbability, 3)
+                                           : std::string("-")});
+        }
+        table.add(std::move(cells));
+    }
+    return table.text() + failures + "(* implied or held; " + units +
+           "p(F): the F-test's probability that the added parameter is not needed)\n";
+}
+
 // The points of a fit, every one under `columns`: its data row, its use, then pointValues.
 template <class Fit, std::size_t N>
 std::string pointsText(const Fit& fit, const PvData& data,
                        const std::array<std::string_view, N>& columns) {
-    constexpr std::size_t width = 12;
-    std::string text;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        text += padded(std::string(columns[c]), c < 2 ? 5 : width);
-    }
-    trimLine(text);
+    std::vector<std::size_t> widths(columns.size(), 12);
+    widths[0] = widths[1] = 5;
+    TextColumns table(std::move(widths));
+    table.add(cellsOf(columns));
     for (const auto& point : fit.points) {
-        std::string line = padded(std::to_string(data.points[point.index].row), 5) +
-                           padded(point.used ? "1" : "0", 5);
+        std::vector<std::string> cells{std::to_string(data.points[point.index].row),
+                                       point.used ? "1" : "0"};
         for (const double value : pointValues(point)) {
-            line += padded(roundedText(value, 6), width);
+            cells.push_back(roundedText(value, 6));
         }
-        trimLine(line);
-        text += line;
+        table.add(std::move(cells));
     }
-    return text;
+    return table.text();
 }
 
 // The same points as CSV lines.
@@ -221,28 +329,36 @@ template <class Fit> std::string esdAndWarningLines(const Fit& fit) {
     return text;
 }
 
-template <class Fit>
-void writeMatrix(std::string& text, const Fit& fit, const Eigen::MatrixXd& matrix, int digits) {
-    constexpr std::size_t width = 14;
+// A covariance or correlation matrix under and beside the labels of its parameters.
+std::string matrixText(const std::vector<std::string>& labels, const Eigen::MatrixXd& matrix,
+                       int digits) {
     // The row labels' column: "K''0" and a gap, or wider for a thermal parameter's label.
-    std::size_t labels = 6;
-    for (const Parameter parameter : fit.refinedParameters) {
-        labels = std::max(labels, parameterLabel(parameter).size() + 2);
+    std::size_t labelWidth = 6;
+    for (const std::string& label : labels) {
+        labelWidth = std::max(labelWidth, label.size() + 2);
     }
-    text += padded("", labels);
-    for (const FitParameter parameter : fit.refinedParameters) {
-        text += padded(std::string(parameterLabel(parameter)), width);
-    }
-    trimLine(text);
+    std::vector<std::size_t> widths(labels.size() + 1, 14);
+    widths[0] = labelWidth;
+    TextColumns table(std::move(widths));
+    std::vector<std::string> header{""};
+    header.insert(header.end(), labels.begin(), labels.end());
+    table.add(std::move(header));
     for (Eigen::Index i = 0; i < matrix.rows(); ++i) {
-        text +=
-            padded(std::string(parameterLabel(fit.refinedParameters[static_cast<std::size_t>(i)])),
-                   labels);
+        std::vector<std::string> cells{labels[static_cast<std::size_t>(i)]};
         for (Eigen::Index j = 0; j < matrix.cols(); ++j) {
-            text += padded(roundedText(matrix(i, j), digits), width);
+            cells.push_back(roundedText(matrix(i, j), digits));
         }
-        trimLine(text);
+        table.add(std::move(cells));
     }
+    return table.text();
+}
+
+template <class Fit> std::vector<std::string> refinedLabels(const Fit& fit) {
+    std::vector<std::string> labels;
+    for (const Parameter parameter : fit.refinedParameters) {
+        labels.push_back(labelCell(parameter));
+    }
+    return labels;
 }
 
 // The statistics, covariance and correlation of a fit, as the table gives them.
@@ -254,9 +370,9 @@ template <class Fit> std::string statisticsText(const Fit& fit) {
                        "\nlargest |weighted residual| " + roundedText(fit.largestResidual, 4) +
                        " (row " + std::to_string(fit.largestResidualRow) + ")\n";
     text += "\ncovariance (" + std::string(esdScalingName(fit.esdScaling)) + ")\n";
-    writeMatrix(text, fit, fit.covariance, 6);
+    text += matrixText(refinedLabels(fit), fit.covariance, 6);
     text += "\ncorrelation\n";
-    writeMatrix(text, fit, fit.correlation, 4);
+    text += matrixText(refinedLabels(fit), fit.correlation, 4);
     return text;
 }
 
@@ -288,31 +404,63 @@ void addPressureScale(const PvData& data, Json& statistics) {
     }
 }
 
-std::string tableText(const FitResult& fit, const PvData& data) {
-    std::string text;
-    const EosForm& form = eosFormOf(fit.model.eosType);
-    text += "Model: " + std::string(form.displayName) + ", order " +
-            std::to_string(fit.model.eosOrder) + ", T " + shortestText(fit.model.parameters.Tref) +
-            "\n";
-    text += pressureSourceText(data);
-    text += "Weighting: " + weightingText(fit) + "\n";
-    text += esdAndWarningLines(fit) + "\n";
+std::vector<std::string> parameterHeader() {
+    return {"parameter", "value(esd)", "value", "esd"};
+}
 
-    text += "parameter  value(esd)        value                   esd\n";
+// The line naming the crystal system of the data's cells and where V came from, if they have
+// cells.
+std::string cellLineOf(const PvData& data) {
+    if (!data.cells) {
+        return {};
+    }
+    return "Cells: " + cellSourceText(*data.cells) +
+           (data.cells->volumesFromCells ? "; V and sigV from each cell\n"
+                                         : "; V as the file gives it, checked against each cell\n");
+}
+
+void addCells(const PvData& data, Json& statistics) {
+    if (data.cells) {
+        const CellSetting& setting = *data.cells->setting;
+        statistics["cells"] = {{"system", std::string(crystalSystemName(setting.system))},
+                               {"axes", std::string(setting.axes)},
+                               {"system_from", data.cells->fromOption ? "option" : "columns"},
+                               {"volumes_from_cells", data.cells->volumesFromCells}};
+    }
+}
+
+// A parameter's row: refined, its value with the esd in brackets, the value and the esd in full;
+// otherwise the rounded value, the value in full and its status.
+std::vector<std::string> parameterCells(std::string label, double value, bool refined, double esd,
+                                        std::string_view status) {
+    if (refined) {
+        return {std::move(label), esdNotation(value, esd), shortestText(value), shortestText(esd)};
+    }
+    return {std::move(label), roundedText(value, 6), shortestText(value),
+            "(" + std::string(status) + ")"};
+}
+
+// The lines above a fit's parameters: the model, where the pressures came from, the weighting,
+// the esd's and the warnings.
+std::string descriptionText(const FitResult& fit, const PvData& data) {
+    const EosForm& form = eosFormOf(fit.model.eosType);
+    return "Model: " + std::string(form.displayName) + ", order " +
+           std::to_string(fit.model.eosOrder) + ", T " + shortestText(fit.model.parameters.Tref) +
+           "\n" + pressureSourceText(data) + cellLineOf(data) + "Weighting: " + weightingText(fit) +
+           "\n" + esdAndWarningLines(fit);
+}
+
+std::string tableText(const FitResult& fit, const PvData& data) {
+    std::string text = descriptionText(fit, data) + "\n";
+    TextColumns parameters({11, 18, 24});
+    parameters.add(parameterHeader());
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
-        const double value = parameterValue(fit.model, parameter);
-        std::string line = padded(std::string(parameterLabel(parameter)), 11);
-        if (fit.refined[i]) {
-            line += padded(esdNotation(value, fit.esd[i]), 18);
-            line += padded(shortestText(value), 24) + shortestText(fit.esd[i]);
-        } else {
-            line += padded(roundedText(value, 6), 18);
-            line += padded(shortestText(value), 24);
-            line += fit.implied[i] ? "(implied)" : "(held)";
-        }
-        text += line + "\n";
+        parameters.add(parameterCells(labelCell(parameter), parameterValue(fit.model, parameter),
+                                      fit.refined[i], fit.esd[i],
+                                      fit.implied[i] ? "implied" : "held"));
     }
+    text += parameters.text();
     text += statisticsText(fit);
 
     text += "\npoints (Pcalc = P(Vobs), dP = Pcalc - Pobs, wres = weighted residual, calculated "
@@ -350,7 +498,8 @@ template <class Fit> std::string statisticsCsv(const Fit& fit) {
     return text;
 }
 
-std::string csvText(const FitResult& fit, const PvData& data) {
+// The parameters section of a fit's CSV.
+std::string parametersCsv(const FitResult& fit) {
     std::string text = "parameter,value,esd,status\n";
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
@@ -362,7 +511,11 @@ std::string csvText(const FitResult& fit, const PvData& data) {
                                   : "held") +
                 "\n";
     }
-    return text + statisticsCsv(fit) + "\n" + pointsCsv(fit, data, pointColumns);
+    return text;
+}
+
+std::string csvText(const FitResult& fit, const PvData& data) {
+    return parametersCsv(fit) + statisticsCsv(fit) + "\n" + pointsCsv(fit, data, pointColumns);
 }
 
 } // namespace
@@ -383,60 +536,51 @@ bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format
         out.flush();
         return static_cast<bool>(out);
     }
-    std::string text;
-    const bool csv = format == ReportFormat::Csv;
-    const char* separator = csv ? "," : "";
-    const auto cell = [&](std::string value, std::size_t width) {
-        return csv ? value : padded(std::move(value), width);
-    };
-    text += cell("order", 7) + separator;
-    for (const FitParameter parameter : allFitParameters) {
-        text += cell(std::string(csv ? parameterKey(parameter) : parameterLabel(parameter)), 16) +
-                separator;
-        if (csv) {
-            text += "esd_" + std::string(parameterKey(parameter)) + separator;
+    if (format == ReportFormat::Table) {
+        std::vector<std::string> labels;
+        labels.reserve(allFitParameters.size());
+        for (const FitParameter parameter : allFitParameters) {
+            labels.push_back(labelCell(parameter));
         }
+        out << orderComparisonText(
+            fits, labels, 16, 12,
+            [](const FitResult& fit) {
+                std::vector<std::string> cells;
+                for (const FitParameter parameter : allFitParameters) {
+                    const auto i = static_cast<std::size_t>(parameter);
+                    const double value = parameterValue(fit.model, parameter);
+                    cells.push_back(fit.refined[i] ? esdNotation(value, fit.esd[i])
+                                                   : roundedText(value, 6) + "*");
+                }
+                return cells;
+            },
+            "");
+        out.flush();
+        return static_cast<bool>(out);
     }
-    text += cell("n", 5) + separator + cell("dof", 5) + separator + cell("chi2", 12) + separator +
-            cell("chi2PerDof", 12) + separator + (csv ? "fTestProbability" : "F-test p") + "\n";
+    std::string text = "order,";
+    for (const FitParameter parameter : allFitParameters) {
+        text += std::string(parameterKey(parameter)) + ",esd_" +
+                std::string(parameterKey(parameter)) + ",";
+    }
+    text += "n,dof,chi2,chi2PerDof,fTestProbability\n";
     for (const OrderFit& line : fits) {
         const FitResult& fit = line.fit;
-        text += cell(std::to_string(line.order), 7) + separator;
+        text += std::to_string(line.order) + ",";
         for (const FitParameter parameter : allFitParameters) {
             const auto i = static_cast<std::size_t>(parameter);
-            const double value = parameterValue(fit.model, parameter);
-            if (!fit.converged()) {
-                text += cell("-", 16) + separator + (csv ? std::string(separator) : "");
-            } else if (csv) {
-                text += shortestText(value) + separator +
-                        (fit.refined[i] ? shortestText(fit.esd[i]) : std::string()) + separator;
-            } else {
-                text += cell(fit.refined[i] ? esdNotation(value, fit.esd[i])
-                                            : roundedText(value, 6) + "*",
-                             16);
-            }
+            text += !fit.converged() ? "-,,"
+                                     : shortestText(parameterValue(fit.model, parameter)) + "," +
+                                           (fit.refined[i] ? shortestText(fit.esd[i]) : "") + ",";
         }
         if (fit.converged()) {
-            text += cell(std::to_string(fit.n), 5) + separator + cell(std::to_string(fit.dof), 5) +
-                    separator + cell(csv ? shortestText(fit.chi2) : roundedText(fit.chi2, 6), 12) +
-                    separator +
-                    cell(csv ? shortestText(fit.chi2PerDof) : roundedText(fit.chi2PerDof, 6), 12) +
-                    separator +
-                    (csv                                    ? shortestText(line.fTestProbability)
-                     : std::isfinite(line.fTestProbability) ? roundedText(line.fTestProbability, 3)
-                                                            : std::string("-"));
+            text += std::to_string(fit.n) + "," + std::to_string(fit.dof) + "," +
+                    shortestText(fit.chi2) + "," + shortestText(fit.chi2PerDof) + "," +
+                    shortestText(line.fTestProbability);
         } else {
-            text +=
-                csv ? std::string(",,,,") + "\"" + fit.message + "\"" : "failed: " + fit.message;
-        }
-        while (!csv && !text.empty() && text.back() == ' ') {
-            text.pop_back();
+            text += ",,,,\"" + fit.message + "\"";
         }
         text += "\n";
-    }
-    if (!csv) {
-        text += "(* implied or held; F-test p: probability that the added parameter is not "
-                "needed)\n";
     }
     out << text;
     out.flush();
@@ -476,7 +620,7 @@ std::string unitsText(const ModelUnits& units) {
     return text + ", natoms " + shortestText(units.atomsPerFormulaUnit) + ", P in GPa, T in K";
 }
 
-std::string tableText(const PvtFitResult& fit, const PvData& data) {
+std::string descriptionText(const PvtFitResult& fit, const PvData& data) {
     const EosModel& isotherm = fit.model.isotherm;
     std::string text = "Model: " + std::string(eosFormOf(isotherm.eosType).displayName) +
                        ", order " + std::to_string(isotherm.eosOrder) + ", with " +
@@ -484,34 +628,33 @@ std::string tableText(const PvtFitResult& fit, const PvData& data) {
                        shortestText(isotherm.parameters.Tref) + " K\n";
     text += "Units: " + unitsText(fit.model.units) + "\n";
     text += pressureSourceText(data);
+    text += cellLineOf(data);
     text += "Weighting: " +
             std::string(fit.weighting == Weighting::None
                             ? "none (pressure residuals, unweighted)"
                             : "by each point's sigmas (its distance from the P-V-T surface; sigV "
                               "through K_T/V, sigT through alpha K_T)") +
             "\n";
-    text += esdAndWarningLines(fit);
-    text += "\nparameter    value(esd)        value                   esd\n";
+    return text + esdAndWarningLines(fit);
+}
+
+std::string tableText(const PvtFitResult& fit, const PvData& data) {
+    std::string text = descriptionText(fit, data);
+    TextColumns parameters({13, 18, 24});
+    parameters.add(parameterHeader());
     for (const Parameter parameter : reportedParameters(fit.model.thermal.kind)) {
-        const double value = parameterValue(fit.model, parameter);
         const std::size_t i = indexOf(parameter);
-        std::string line = padded(std::string(parameterLabel(parameter)), 13);
-        if (fit.refined[i]) {
-            line += padded(esdNotation(value, fit.esd[i]), 18) + padded(shortestText(value), 24) +
-                    shortestText(fit.esd[i]);
-        } else {
-            line += padded(roundedText(value, 6), 18) + padded(shortestText(value), 24) + "(" +
-                    statusOf(fit, parameter) + ")";
-        }
-        text += line + "\n";
+        parameters.add(parameterCells(labelCell(parameter), parameterValue(fit.model, parameter),
+                                      fit.refined[i], fit.esd[i], statusOf(fit, parameter)));
     }
+    text += "\n" + parameters.text();
     text += statisticsText(fit);
     text += "\npoints (Pcalc = P(Vobs, Tobs), dP = Pcalc - Pobs, wres = weighted residual, "
             "calculated minus observed)\n";
     return text + pointsText(fit, data, pvtPointColumns);
 }
 
-std::string csvText(const PvtFitResult& fit, const PvData& data) {
+std::string parametersCsv(const PvtFitResult& fit) {
     std::string text = "parameter,value,esd,status\n";
     for (const Parameter parameter : reportedParameters(fit.model.thermal.kind)) {
         const std::size_t i = indexOf(parameter);
@@ -520,7 +663,11 @@ std::string csvText(const PvtFitResult& fit, const PvData& data) {
                 (fit.refined[i] ? shortestText(fit.esd[i]) : std::string()) + "," +
                 statusOf(fit, parameter) + "\n";
     }
-    return text + statisticsCsv(fit) + "\n" + pointsCsv(fit, data, pvtPointColumns);
+    return text;
+}
+
+std::string csvText(const PvtFitResult& fit, const PvData& data) {
+    return parametersCsv(fit) + statisticsCsv(fit) + "\n" + pointsCsv(fit, data, pvtPointColumns);
 }
 
 // The parameters any of the compared models reads, in table order.
@@ -548,46 +695,53 @@ std::string comparisonCell(const ThermalModelFit& line, Parameter parameter) {
 }
 
 std::string thermalComparisonText(const std::vector<ThermalModelFit>& fits) {
-    constexpr std::size_t width = 16;
-    std::string text = padded("", 14);
+    std::vector<std::size_t> widths(fits.size() + 1, 16);
+    widths[0] = 14;
+    TextColumns table(std::move(widths));
+    std::vector<std::string> header{""};
     for (const ThermalModelFit& line : fits) {
-        text += padded(std::string(thermalKindInfo(line.kind).name), width);
+        header.emplace_back(thermalKindInfo(line.kind).name);
     }
-    trimLine(text);
-    for (const Parameter parameter : comparedParameters(fits)) {
-        std::string row = padded(std::string(parameterLabel(parameter)), 14);
+    table.add(std::move(header));
+    const auto addRow = [&](std::string name, const auto& cellOf) {
+        std::vector<std::string> cells{std::move(name)};
         for (const ThermalModelFit& line : fits) {
-            row += padded(comparisonCell(line, parameter), width);
+            cells.push_back(cellOf(line));
         }
-        trimLine(row);
-        text += row;
+        table.add(std::move(cells));
+    };
+    for (const Parameter parameter : comparedParameters(fits)) {
+        addRow(labelCell(parameter),
+               [&](const ThermalModelFit& line) { return comparisonCell(line, parameter); });
     }
     const auto statisticRow = [&](std::string_view name, const auto& cellOf) {
-        std::string row = padded(std::string(name), 14);
-        for (const ThermalModelFit& line : fits) {
-            row += padded(line.fit.converged() ? cellOf(line) : std::string("-"), width);
-        }
-        trimLine(row);
-        text += row;
+        addRow(std::string(name), [&](const ThermalModelFit& line) {
+            return line.fit.converged() ? cellOf(line) : std::string("-");
+        });
     };
     statisticRow("n", [](const ThermalModelFit& line) { return std::to_string(line.fit.n); });
     statisticRow("dof", [](const ThermalModelFit& line) { return std::to_string(line.fit.dof); });
     statisticRow("chi^2/dof",
                  [](const ThermalModelFit& line) { return roundedText(line.fit.chi2PerDof, 6); });
-    statisticRow("F-test p", [&](const ThermalModelFit& line) {
-        return line.nestedIn && std::isfinite(line.fTestProbability)
-                   ? roundedText(line.fTestProbability, 3) + " vs " +
-                         std::string(thermalKindInfo(fits[*line.nestedIn].kind).name)
-                   : std::string("-");
+    const auto tested = [](const ThermalModelFit& line) {
+        return line.nestedIn && std::isfinite(line.fTestProbability);
+    };
+    statisticRow("nested-in", [&](const ThermalModelFit& line) {
+        return tested(line) ? std::string(thermalKindInfo(fits[*line.nestedIn].kind).name)
+                            : std::string("-");
     });
+    statisticRow("p(F)", [&](const ThermalModelFit& line) {
+        return tested(line) ? roundedText(line.fTestProbability, 3) : std::string("-");
+    });
+    std::string text = table.text();
     for (const ThermalModelFit& line : fits) {
         if (!line.fit.converged()) {
             text += std::string(thermalKindInfo(line.kind).name) + " failed: " + line.fit.message +
                     "\n";
         }
     }
-    text += "(* held; F-test p: probability that the parameters the larger of two nested models "
-            "adds are not needed)\n";
+    text += "(* held; nested-in: the model that the column's model adds parameters to; p(F): the "
+            "F-test's probability that those parameters are not needed)\n";
     return text;
 }
 
@@ -646,8 +800,20 @@ bool writeReportOfFit(const Fit& fit, const PvData& data,
             Json report = fitReportJson(modelJson(withPressureScale(modelFileOf(fit), data)),
                                         statisticsJson(fit), pointsJson(fit, data, columns));
             addPressureScale(data, report["fit"]);
+            addCells(data, report["fit"]);
             return report;
         });
+}
+
+// The points of a fit as one CSV table under its description, parameters and statistics as
+// "#" lines.
+template <class Fit, std::size_t N>
+bool writePointsOfFit(const Fit& fit, const PvData& data,
+                      const std::array<std::string_view, N>& columns, std::ostream& out) {
+    out << commentLines(descriptionText(fit, data) + parametersCsv(fit) + statisticsLine(fit))
+        << pointsCsv(fit, data, columns);
+    out.flush();
+    return static_cast<bool>(out);
 }
 
 } // namespace
@@ -657,9 +823,17 @@ bool writeFitReport(const FitResult& fit, const PvData& data, ReportFormat forma
     return writeReportOfFit(fit, data, pointColumns, format, out);
 }
 
+bool writePointsCsv(const FitResult& fit, const PvData& data, std::ostream& out) {
+    return writePointsOfFit(fit, data, pointColumns, out);
+}
+
 bool writePvtFitReport(const PvtFitResult& fit, const PvData& data, ReportFormat format,
                        std::ostream& out) {
     return writeReportOfFit(fit, data, pvtPointColumns, format, out);
+}
+
+bool writePointsCsv(const PvtFitResult& fit, const PvData& data, std::ostream& out) {
+    return writePointsOfFit(fit, data, pvtPointColumns, out);
 }
 
 bool writeThermalComparison(const std::vector<ThermalModelFit>& fits, ReportFormat format,
@@ -768,27 +942,15 @@ Json energyStatisticsJson(const EnergyFitResult& fit, const EnergyBasis& basis) 
     return statistics;
 }
 
-void writeEnergyMatrix(std::string& text, const EnergyFitResult& fit, const Eigen::MatrixXd& matrix,
-                       int digits) {
-    constexpr std::size_t width = 14;
-    text += padded("", 6);
+std::vector<std::string> refinedLabels(const EnergyFitResult& fit) {
+    std::vector<std::string> labels;
     for (const EnergyParameter parameter : fit.refinedParameters) {
-        text += padded(std::string(parameterLabel(parameterOf(parameter))), width);
+        labels.push_back(labelCell(parameterOf(parameter)));
     }
-    trimLine(text);
-    for (Eigen::Index i = 0; i < matrix.rows(); ++i) {
-        text += padded(std::string(parameterLabel(
-                           parameterOf(fit.refinedParameters[static_cast<std::size_t>(i)]))),
-                       6);
-        for (Eigen::Index j = 0; j < matrix.cols(); ++j) {
-            text += padded(roundedText(matrix(i, j), digits), width);
-        }
-        trimLine(text);
-    }
+    return labels;
 }
 
-std::string energyTableText(const EnergyFitResult& fit, const EnergyData& data,
-                            const EnergyBasis& basis) {
+std::string energyDescriptionText(const EnergyFitResult& fit, const EnergyBasis& basis) {
     std::string text = "Model: " + std::string(eosFormOf(fit.model.eosType).displayName) +
                        ", order " + std::to_string(fit.model.eosOrder) + ", fitted to E(V)\n";
     text += "Units: " + unitsText(basis) + "\n";
@@ -796,32 +958,29 @@ std::string energyTableText(const EnergyFitResult& fit, const EnergyData& data,
     for (const std::string& warning : fit.warnings) {
         text += "Warning: " + warning + "\n";
     }
-    text += "\nparameter  value(esd)        value                   esd\n";
+    return text;
+}
+
+std::string energyTableText(const EnergyFitResult& fit, const EnergyData& data,
+                            const EnergyBasis& basis) {
+    std::string text = energyDescriptionText(fit, basis);
+    TextColumns parameters({11, 18, 24});
+    parameters.add(parameterHeader());
     for (const EnergyParameter parameter : allEnergyParameters) {
-        const double value = fit.value(parameter);
-        const double esd = fit.esd[at(parameter)];
-        std::string line = padded(std::string(parameterLabel(parameterOf(parameter))), 11);
-        if (fit.refined[at(parameter)]) {
-            line += padded(esdNotation(value, esd), 18) + padded(shortestText(value), 24) +
-                    shortestText(esd);
-        } else {
-            line += padded(roundedText(value, 6), 18) + padded(shortestText(value), 24) + "(" +
-                    statusOf(fit, parameter) + ")";
-        }
-        text += line + "\n";
+        parameters.add(parameterCells(labelCell(parameterOf(parameter)), fit.value(parameter),
+                                      fit.refined[at(parameter)], fit.esd[at(parameter)],
+                                      statusOf(fit, parameter)));
     }
+    text += "\n" + parameters.text();
     if (const auto other = otherBasisOf(basis)) {
-        text += "\n" + other->name + ":\n";
+        TextColumns inOther({11, 18, 24});
         for (const EnergyParameter parameter : {EnergyParameter::V0, EnergyParameter::E0}) {
-            const double value = fit.value(parameter) * other->factor;
-            const double esd = fit.esd[at(parameter)] * other->factor;
-            text += padded(std::string(parameterLabel(parameterOf(parameter))), 11) +
-                    (fit.refined[at(parameter)]
-                         ? padded(esdNotation(value, esd), 18) + padded(shortestText(value), 24) +
-                               shortestText(esd)
-                         : padded(roundedText(value, 6), 18) + shortestText(value)) +
-                    "\n";
+            inOther.add(
+                parameterCells(labelCell(parameterOf(parameter)),
+                               fit.value(parameter) * other->factor, fit.refined[at(parameter)],
+                               fit.esd[at(parameter)] * other->factor, statusOf(fit, parameter)));
         }
+        text += "\n" + other->name + ":\n" + inOther.text();
     }
     text +=
         "\nn " + std::to_string(fit.n) + ", refined " +
@@ -832,38 +991,34 @@ std::string energyTableText(const EnergyFitResult& fit, const EnergyData& data,
                                        std::string(energyUnitName(basis.options.energyUnit)) + "^2)"
                                  : "") +
         "\n";
-    text += "\ncovariance\n";
-    writeEnergyMatrix(text, fit, fit.covariance, 6);
-    text += "\ncorrelation\n";
-    writeEnergyMatrix(text, fit, fit.correlation, 4);
+    text += "\ncovariance\n" + matrixText(refinedLabels(fit), fit.covariance, 6);
+    text += "\ncorrelation\n" + matrixText(refinedLabels(fit), fit.correlation, 4);
     text += "\npoints (Ecalc = E(Vobs), dE = Ecalc - Eobs, Pcalc = P(Vobs) in GPa)\n";
-    constexpr std::size_t width = 17;
-    std::string header;
-    for (std::size_t c = 0; c < energyPointColumns.size(); ++c) {
-        if (energyPointColumns[c] == "sigE" && !data.hasSigE) {
-            continue;
+    std::vector<std::size_t> widths(energyPointColumns.size(), 17);
+    widths[0] = widths[1] = 5;
+    TextColumns points(std::move(widths));
+    std::vector<std::string> header;
+    for (const std::string_view name : energyPointColumns) {
+        if (name != "sigE" || data.hasSigE) {
+            header.emplace_back(name);
         }
-        header += padded(std::string(energyPointColumns[c]), c < 2 ? 5 : width);
     }
-    trimLine(header);
-    text += header;
+    points.add(std::move(header));
     for (const EnergyPoint& point : data.points) {
-        std::string line = padded(std::to_string(point.row), 5) + padded(point.use ? "1" : "0", 5);
+        std::vector<std::string> cells{std::to_string(point.row), point.use ? "1" : "0"};
         const auto values = energyPointValues(fit, basis, point);
         for (std::size_t c = 0; c < values.size(); ++c) {
-            if (c == 2 && !data.hasSigE) {
-                continue;
+            if (c != 2 || data.hasSigE) {
+                cells.push_back(roundedText(values[c], c == 1 || c == 3 ? 10 : 6));
             }
-            line += padded(roundedText(values[c], c == 1 || c == 3 ? 10 : 6), width);
         }
-        trimLine(line);
-        text += line;
+        points.add(std::move(cells));
     }
-    return text;
+    return text + points.text();
 }
 
-std::string energyCsvText(const EnergyFitResult& fit, const EnergyData& data,
-                          const EnergyBasis& basis) {
+// The parameters section of an energy fit's CSV, with V0 and E0 in the other basis.
+std::string energyParametersCsv(const EnergyFitResult& fit, const EnergyBasis& basis) {
     std::string text = "parameter,value,esd,status\n";
     for (const EnergyParameter parameter : allEnergyParameters) {
         text +=
@@ -883,6 +1038,30 @@ std::string energyCsvText(const EnergyFitResult& fit, const EnergyData& data,
         }
         text += "\n";
     }
+    return text;
+}
+
+std::string energyPointsCsv(const EnergyFitResult& fit, const EnergyData& data,
+                            const EnergyBasis& basis) {
+    std::string text;
+    for (std::size_t c = 0; c < energyPointColumns.size(); ++c) {
+        text +=
+            std::string(energyPointColumns[c]) + (c + 1 < energyPointColumns.size() ? "," : "\n");
+    }
+    for (const EnergyPoint& point : data.points) {
+        text += std::to_string(point.row) + (point.use ? ",1" : ",0");
+        const auto values = energyPointValues(fit, basis, point);
+        for (std::size_t c = 0; c < values.size(); ++c) {
+            text += "," + (c == 2 && !data.hasSigE ? std::string() : shortestText(values[c]));
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string energyCsvText(const EnergyFitResult& fit, const EnergyData& data,
+                          const EnergyBasis& basis) {
+    std::string text = energyParametersCsv(fit, basis);
     text += "\nstatistic,value\nn," + std::to_string(fit.n) + "\nrefined," +
             std::to_string(fit.refinedParameters.size()) + "\ndof," + std::to_string(fit.dof) +
             "\nchi2," + shortestText(fit.chi2) + "\nchi2PerDof," +
@@ -906,20 +1085,7 @@ std::string energyCsvText(const EnergyFitResult& fit, const EnergyData& data,
             text += "\n";
         }
     }
-    text += "\n";
-    for (std::size_t c = 0; c < energyPointColumns.size(); ++c) {
-        text +=
-            std::string(energyPointColumns[c]) + (c + 1 < energyPointColumns.size() ? "," : "\n");
-    }
-    for (const EnergyPoint& point : data.points) {
-        text += std::to_string(point.row) + (point.use ? ",1" : ",0");
-        const auto values = energyPointValues(fit, basis, point);
-        for (std::size_t c = 0; c < values.size(); ++c) {
-            text += "," + (c == 2 && !data.hasSigE ? std::string() : shortestText(values[c]));
-        }
-        text += "\n";
-    }
-    return text;
+    return text + "\n" + energyPointsCsv(fit, data, basis);
 }
 
 Json energyPointsJson(const EnergyFitResult& fit, const EnergyData& data,
@@ -986,6 +1152,15 @@ bool writeEnergyFitReport(const EnergyFitResult& fit, const EnergyData& data,
         });
 }
 
+bool writePointsCsv(const EnergyFitResult& fit, const EnergyData& data, const EnergyBasis& basis,
+                    std::ostream& out) {
+    out << commentLines(energyDescriptionText(fit, basis) + energyParametersCsv(fit, basis) +
+                        statisticsLine(fit))
+        << energyPointsCsv(fit, data, basis);
+    out.flush();
+    return static_cast<bool>(out);
+}
+
 bool writeEnergyOrderComparison(const std::vector<EnergyOrderFit>& fits, const EnergyBasis& basis,
                                 ReportFormat format, std::ostream& out) {
     if (format == ReportFormat::Json) {
@@ -998,55 +1173,53 @@ bool writeEnergyOrderComparison(const std::vector<EnergyOrderFit>& fits, const E
         out.flush();
         return static_cast<bool>(out);
     }
-    const bool csv = format == ReportFormat::Csv;
-    const std::string separator = csv ? "," : "";
-    const auto cell = [&](std::string value, std::size_t width) {
-        return (csv ? value : padded(std::move(value), width)) + separator;
-    };
-    std::string text = cell("order", 7);
-    for (const EnergyParameter parameter : allEnergyParameters) {
-        const Parameter row = parameterOf(parameter);
-        text += cell(std::string(csv ? parameterKey(row) : parameterLabel(row)), 20);
-        if (csv) {
-            text += "esd_" + std::string(parameterKey(row)) + separator;
+    if (format == ReportFormat::Table) {
+        std::vector<std::string> labels;
+        labels.reserve(allEnergyParameters.size());
+        for (const EnergyParameter parameter : allEnergyParameters) {
+            labels.push_back(labelCell(parameterOf(parameter)));
         }
+        out << orderComparisonText(
+            fits, labels, 20, 14,
+            [](const EnergyFitResult& fit) {
+                std::vector<std::string> cells;
+                for (const EnergyParameter parameter : allEnergyParameters) {
+                    const double value = fit.value(parameter);
+                    cells.push_back(fit.refined[at(parameter)]
+                                        ? esdNotation(value, fit.esd[at(parameter)])
+                                        : roundedText(value, 6) + "*");
+                }
+                return cells;
+            },
+            "units: " + unitsText(basis) + "; ");
+        out.flush();
+        return static_cast<bool>(out);
     }
-    text += cell("n", 5) + cell("dof", 5) + cell("chi2", 14) + cell("chi2PerDof", 14) +
-            (csv ? "fTestProbability" : "F-test p") + "\n";
+    std::string text = "order,";
+    for (const EnergyParameter parameter : allEnergyParameters) {
+        const std::string key(parameterKey(parameterOf(parameter)));
+        text += key + ",esd_" + key + ",";
+    }
+    text += "n,dof,chi2,chi2PerDof,fTestProbability\n";
     for (const EnergyOrderFit& line : fits) {
         const EnergyFitResult& fit = line.fit;
-        std::string row = cell(std::to_string(line.order), 7);
+        text += std::to_string(line.order) + ",";
         for (const EnergyParameter parameter : allEnergyParameters) {
-            const double value = fit.value(parameter);
-            const bool refined = fit.refined[at(parameter)];
-            if (!fit.converged()) {
-                row += cell("-", 20) + (csv ? separator : "");
-            } else if (csv) {
-                row += shortestText(value) + separator +
-                       (refined ? shortestText(fit.esd[at(parameter)]) : std::string()) + separator;
-            } else {
-                row += cell(refined ? esdNotation(value, fit.esd[at(parameter)])
-                                    : roundedText(value, 6) + "*",
-                            20);
-            }
+            text +=
+                !fit.converged()
+                    ? "-,,"
+                    : shortestText(fit.value(parameter)) + "," +
+                          (fit.refined[at(parameter)] ? shortestText(fit.esd[at(parameter)]) : "") +
+                          ",";
         }
         if (fit.converged()) {
-            const double perDof = fit.chi2 / static_cast<double>(fit.dof);
-            row += cell(std::to_string(fit.n), 5) + cell(std::to_string(fit.dof), 5) +
-                   cell(csv ? shortestText(fit.chi2) : roundedText(fit.chi2, 6), 14) +
-                   cell(csv ? shortestText(perDof) : roundedText(perDof, 6), 14) +
-                   (csv                                    ? shortestText(line.fTestProbability)
-                    : std::isfinite(line.fTestProbability) ? roundedText(line.fTestProbability, 3)
-                                                           : std::string("-"));
+            text += std::to_string(fit.n) + "," + std::to_string(fit.dof) + "," +
+                    shortestText(fit.chi2) + "," + shortestText(chi2PerDofOf(fit)) + "," +
+                    shortestText(line.fTestProbability);
         } else {
-            row += csv ? ",,,,\"" + fit.message + "\"" : "failed: " + fit.message;
+            text += ",,,,\"" + fit.message + "\"";
         }
-        trimLine(row);
-        text += row;
-    }
-    if (!csv) {
-        text += "(* implied or held; units: " + unitsText(basis) +
-                "; F-test p: probability that the added parameter is not needed)\n";
+        text += "\n";
     }
     out << text;
     out.flush();

@@ -27,6 +27,12 @@ ModelFile modelFileOf(const FitResult& fit);
 bool writeFitReport(const FitResult& fit, const PvData& data, ReportFormat format,
                     std::ostream& out);
 
+/// Writes the points of one fit as a single CSV table, a row a data point with every column of
+/// the points of the report, under the model, the fitted parameters (exact, as the CSV report's
+/// parameters section) and the statistics as "#" lines: for spreadsheets. Returns false when
+/// out failed.
+bool writePointsCsv(const FitResult& fit, const PvData& data, std::ostream& out);
+
 /// Writes an order comparison (one line per order). Returns false when out failed.
 bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format,
                           std::ostream& out);
@@ -39,6 +45,9 @@ ModelFile modelFileOf(const PvtFitResult& fit);
 /// temperature. Returns false when out failed.
 bool writePvtFitReport(const PvtFitResult& fit, const PvData& data, ReportFormat format,
                        std::ostream& out);
+
+/// writePointsCsv for a P-V-T fit, the points with their temperatures.
+bool writePointsCsv(const PvtFitResult& fit, const PvData& data, std::ostream& out);
 
 /// Writes a comparison of thermal models: the parameters side by side, chi^2/dof and the F-test
 /// where two models nest. Returns false when out failed.
@@ -69,6 +78,10 @@ ModelFile modelFileOf(const EnergyFitResult& fit, const EnergyBasis& basis);
 /// Writes the report of one energy fit. Returns false when out failed.
 bool writeEnergyFitReport(const EnergyFitResult& fit, const EnergyData& data,
                           const EnergyBasis& basis, ReportFormat format, std::ostream& out);
+
+/// writePointsCsv for an energy fit, with V0 and E0 in the other basis among the parameters.
+bool writePointsCsv(const EnergyFitResult& fit, const EnergyData& data, const EnergyBasis& basis,
+                    std::ostream& out);
 
 /// Writes an order comparison of energy fits (one line per order). Returns false when out
 /// failed.

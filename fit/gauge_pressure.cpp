@@ -42,29 +42,30 @@ Result<GaugePointPressure> volumePressure(const PressureScale& scale, GaugeVolum
     return point;
 }
 
-Result<GaugePointPressure> opticalPointPressure(const OpticalScale& scale, double wavelength,
+Result<GaugePointPressure> opticalPointPressure(const OpticalScale& scale, double line,
                                                 double sigma, std::optional<double> T,
                                                 double sigmaT) {
     OpticalReading reading;
-    reading.wavelength = wavelength;
+    reading.line = line;
     reading.sigma = sigma;
-    reading.wavelength0 = scale.wavelength0;
+    reading.line0 = scale.line0;
     if (scale.sensor == OpticalSensor::Ruby) {
         reading.T = T;
         reading.sigmaT = T ? sigmaT : 0.0;
     }
     if (readingBelowAmbient(scale, reading)) {
+        const std::string unit(opticalSensor(scale.sensor).unit);
         return Problem{{},
-                       "the line " + shortestText(wavelength) + " nm lies below the ambient line " +
-                           shortestText(ambientLine(scale, reading)) + " nm of " +
-                           std::string(scale.name)};
+                       "the line " + shortestText(line) + " " + unit + " lies below the ambient " +
+                           "line " + shortestText(ambientLine(scale, reading)) + " " + unit +
+                           " of " + std::string(scale.name)};
     }
     const OpticalPressure pressure = opticalPressure(scale, reading);
     GaugePointPressure point;
     point.P = pressure.P;
-    point.sigmaReading = pressure.sigmaWavelength;
+    point.sigmaReading = pressure.sigmaLine;
     point.sigmaTemperature = pressure.sigmaTemperature;
-    point.sigmaScale = rootSumOfSquares(pressure.sigmaScale, pressure.sigmaWavelength0);
+    point.sigmaScale = rootSumOfSquares(pressure.sigmaScale, pressure.sigmaLine0);
     point.sigma = rootSumOfSquares(point.sigmaReading, point.sigmaTemperature);
     return point;
 }
@@ -75,8 +76,15 @@ std::string PressureGauge::name() const {
     return volumeScale != nullptr ? volumeScale->name : std::string(opticalScale->name);
 }
 
+GaugeKind opticalGaugeKind(const OpticalScale& scale) {
+    return scale.sensor == OpticalSensor::Diamond ? GaugeKind::Wavenumber : GaugeKind::Wavelength;
+}
+
 bool PressureGauge::reads(GaugeKind kind) const {
-    return (volumeScale != nullptr) == (kind != GaugeKind::Wavelength);
+    if (volumeScale != nullptr) {
+        return kind == GaugeKind::Volume || kind == GaugeKind::LatticeParameter;
+    }
+    return kind == opticalGaugeKind(*opticalScale);
 }
 
 std::vector<std::string> pressureGaugeNames() {
@@ -153,6 +161,9 @@ Result<GaugePointPressure> gaugePointPressure(const PressureGauge& gauge,
     if (!(reading.sigma >= 0.0) || !std::isfinite(reading.sigma)) {
         return Problem{{}, "the gauge's sigma " + shortestText(reading.sigma) + " is not a sigma"};
     }
+    if (!gauge.reads(reading.kind)) {
+        return Problem{{}, "the scale " + gauge.name() + " does not read this kind of reading"};
+    }
     switch (reading.kind) {
     case GaugeKind::Volume:
         return volumePressure(*gauge.volumeScale, {reading.value, reading.sigma}, T, sigmaT);
@@ -160,6 +171,7 @@ Result<GaugePointPressure> gaugePointPressure(const PressureGauge& gauge,
         return volumePressure(*gauge.volumeScale, cubicCellVolume(reading.value, reading.sigma), T,
                               sigmaT);
     case GaugeKind::Wavelength:
+    case GaugeKind::Wavenumber:
         return opticalPointPressure(*gauge.opticalScale, reading.value, reading.sigma, T, sigmaT);
     }
     return Problem{{}, "unknown gauge reading"};

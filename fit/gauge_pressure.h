@@ -22,7 +22,11 @@ enum class GaugeKind {
     Volume,           // the standard's cell volume, A^3
     LatticeParameter, // a cubic standard's lattice parameter a, A: V = a^3
     Wavelength,       // an optical gauge's line, nm
+    Wavenumber,       // the diamond anvils' Raman edge, cm-1
 };
+
+/// The kind of reading an optical scale takes: a wavelength, or the wavenumber of a Raman edge.
+GaugeKind opticalGaugeKind(const OpticalScale& scale);
 
 // A scale of either sort, by the name the user gives.
 struct PressureGauge {
@@ -31,7 +35,7 @@ struct PressureGauge {
 
     std::string name() const;
     /// Whether the scale reads a column of this kind: a volume scale reads volumes and lattice
-    /// parameters, an optical scale wavelengths.
+    /// parameters, an optical scale the wavelengths or wavenumbers of its sensor.
     bool reads(GaugeKind kind) const;
 };
 

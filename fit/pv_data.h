@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fit/cell_data.h"
 #include "fit/data_table.h"
 #include "fit/gauge_pressure.h"
 
@@ -27,13 +28,17 @@ struct PvPoint {
     bool use = true;   // false: left out of the fit (use column, --exclude, an unticked row)
     // Its P came from a gauge at a temperature outside those the scale was fitted over.
     bool outsideScale = false;
+    // The row's unit cell, where the file has cell columns (V and sigV come from it where the
+    // file gives no V).
+    std::optional<MeasuredCell> cell;
     std::size_t row = 0;  // data row number, 1 for the first row after the header
     std::size_t line = 0; // line number in the text, 1 for the first line
 };
 
 // The quantities a column can hold: the gauge columns Vstd (a standard's cell volume, A^3), aStd
-// (a cubic standard's lattice parameter, A) and lambda (an optical gauge's line, nm), each with
-// its sigma, give the pressure through a scale in place of P.
+// (a cubic standard's lattice parameter, A), lambda (an optical gauge's line, nm) and nu (the
+// diamond anvils' Raman edge, cm-1), each with its sigma, give the pressure through a scale in
+// place of P.
 enum class PvColumn {
     P,
     SigP,
@@ -47,13 +52,37 @@ enum class PvColumn {
     AStd,
     SigAStd,
     Lambda,
-    SigLambda
+    SigLambda,
+    Nu,
+    SigNu
 };
-inline constexpr std::size_t pvColumnCount = 13;
+inline constexpr std::size_t pvColumnCount = 15;
 
 /// The canonical header name of a column: "P", "sigP", "V", "sigV", "T", "use", "sigT",
-/// "Vstd", "sigVstd", "aStd", "sigaStd", "lambda", "sigLambda".
+/// "Vstd", "sigVstd", "aStd", "sigaStd", "lambda", "sigLambda", "nu", "sigNu".
 std::string_view pvColumnName(PvColumn column);
+
+// A gauge column: the reading it holds and the column of the reading's sigma.
+struct GaugeColumn {
+    GaugeKind kind;
+    PvColumn value;
+    PvColumn sigma;
+};
+
+// Every gauge column, one for each kind of reading, in the order the programs name them.
+inline constexpr std::array<GaugeColumn, 4> gaugeColumns{{
+    {GaugeKind::Volume, PvColumn::Vstd, PvColumn::SigVstd},
+    {GaugeKind::LatticeParameter, PvColumn::AStd, PvColumn::SigAStd},
+    {GaugeKind::Wavelength, PvColumn::Lambda, PvColumn::SigLambda},
+    {GaugeKind::Wavenumber, PvColumn::Nu, PvColumn::SigNu},
+}};
+
+/// The gauge column of a kind of reading.
+const GaugeColumn& gaugeColumnOf(GaugeKind kind);
+
+/// The names of the gauge columns that `gauge` reads, or of every gauge column for none, as a
+/// message lists them: "Vstd, aStd, lambda or nu".
+std::string gaugeColumnNamesText(const PressureGauge* gauge = nullptr);
 
 /// The column a header name stands for, without regard to case; a unit in brackets or
 /// parentheses after the name ("P (GPa)", "V [A^3]") is not part of the name.
@@ -72,6 +101,8 @@ struct PvData {
     // rows without a reading keep the file's P.
     std::string pressureScale;
     std::size_t gaugePressures = 0; // the points whose P the scale made
+    // The crystal system of the cell columns and where it came from, if the file has cells.
+    std::optional<CellSource> cells;
     // What a fit of the data should say beside its result (gaugeWarnings); the fits carry them.
     std::vector<std::string> warnings;
 };
@@ -93,6 +124,8 @@ struct PvReadOptions {
     // The gauge's scale is chosen after the columns are read (a window's table): a gauge column
     // without `gauge` is laid out, not refused.
     bool scaleLater = false;
+    // The crystal system and column names of cell columns.
+    CellReadOptions cells;
 };
 
 using PvReadError = TableReadError;
@@ -109,9 +142,9 @@ struct ColumnLayout {
 };
 
 /// The layout of a header, with the names of `options` in place of the canonical ones. Fails
-/// when V is missing, P is missing without a gauge column, a gauge column has no scale in
-/// `options` or a scale no gauge column it reads, there are two gauges, a name is given twice, or a
-/// mapped name is not in the header.
+/// when V is missing, P is missing without a gauge column, a gauge
+/// column has no scale in `options` or a scale no gauge column it reads, there are two gauges, a
+/// name is given twice, or a mapped name is not in the header.
 std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
                                            const PvReadOptions& options, PvReadError& error);
 

@@ -1,7 +1,11 @@
 #include "command_frame.h"
 
 #include "model/number_text.h"
+#include "model/parameters.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iterator>
 
 namespace isoberg::cli {
@@ -111,6 +115,19 @@ std::string optionProblem(std::string_view option, std::string_view problem) {
     return std::string(option) + ": " + std::string(problem);
 }
 
+std::optional<std::string> missingUnitProblem(std::string_view keyword, ThermalKind kind) {
+    if (keyword == "natoms") {
+        return optionProblem("--natoms",
+                             "required: " + std::string(thermalKindInfo(kind).longName) +
+                                 " needs the atoms per formula unit");
+    }
+    if (keyword == "z") {
+        return optionProblem("--z", "required: a volume per cell (A3 or bohr3) needs Z, the "
+                                    "formula units per cell");
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> readWhole(std::istream& in, std::string& text) {
     try {
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -119,6 +136,24 @@ std::optional<std::string> readWhole(std::istream& in, std::string& text) {
     }
     if (in.bad()) {
         return std::string("read error");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readFileOrInput(const std::string& file, std::istream& in,
+                                           std::string& text) {
+    if (file == "-") {
+        if (const auto reason = readWhole(in, text)) {
+            return "cannot read standard input: " + *reason;
+        }
+        return std::nullopt;
+    }
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        return "cannot read " + quotedText(file) + ": " + std::strerror(errno);
+    }
+    if (const auto reason = readWhole(stream, text)) {
+        return "cannot read " + quotedText(file) + ": " + *reason;
     }
     return std::nullopt;
 }

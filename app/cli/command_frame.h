@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/thermal_model.h"
+
 #include <CLI/CLI.hpp>
 
 #include <istream>
@@ -76,10 +78,20 @@ class CommandFrame {
 /// "option: problem", the form of every problem that one option causes.
 std::string optionProblem(std::string_view option, std::string_view problem);
 
+/// The problem of a unit that a thermal model of `kind` needs and that the command line did not
+/// give: "--natoms: required: ..." for the keyword "natoms" of the model's check, "--z: ..." for
+/// "z"; nothing for another keyword. The check's own words are for a value given wrong.
+std::optional<std::string> missingUnitProblem(std::string_view keyword, ThermalKind kind);
+
 /// Reads what one option holds into `value`: untouched when the option is not given, "" for a
 /// flag, else its value. The problem when a flag was given a value or an option none.
 std::optional<std::string> readOptionValue(const CLI::Option& option, std::string_view name,
                                            bool flag, std::optional<std::string>& value);
+
+/// Reads a data file, or `in` where the file is "-", into text. The one-line reason when it
+/// cannot be read, naming the file (or standard input).
+std::optional<std::string> readFileOrInput(const std::string& file, std::istream& in,
+                                           std::string& text);
 
 /// Reads all of `in` into text. The reason when it cannot be read (a directory, a closed
 /// standard input), which a file's stream buffer reports by throwing rather than by a state.

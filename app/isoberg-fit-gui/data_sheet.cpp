@@ -20,8 +20,6 @@ constexpr std::array<std::string_view, dataColumnCount> names{"P", "sigP", "V", 
 constexpr std::size_t fileColumnCount = 6;
 constexpr std::array<PvColumn, fileColumnCount> fileColumns{
     PvColumn::P, PvColumn::SigP, PvColumn::V, PvColumn::SigV, PvColumn::T, PvColumn::SigT};
-constexpr std::array<GaugeKind, 3> gaugeKinds{GaugeKind::Volume, GaugeKind::LatticeParameter,
-                                              GaugeKind::Wavelength};
 
 bool sameLetters(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -85,15 +83,8 @@ std::string_view columnName(Column column) {
 }
 
 std::pair<PvColumn, PvColumn> gaugeFileColumns(GaugeKind kind) {
-    switch (kind) {
-    case GaugeKind::LatticeParameter:
-        return {PvColumn::AStd, PvColumn::SigAStd};
-    case GaugeKind::Wavelength:
-        return {PvColumn::Lambda, PvColumn::SigLambda};
-    case GaugeKind::Volume:
-        break;
-    }
-    return {PvColumn::Vstd, PvColumn::SigVstd};
+    const GaugeColumn& column = gaugeColumnOf(kind);
+    return {column.value, column.sigma};
 }
 
 std::optional<Column> columnFromName(std::string_view name) {
@@ -362,10 +353,10 @@ std::optional<SheetBlock> readSheetText(std::string_view text, std::optional<Col
     };
     // The file's gauge column, of whichever kind, fills the table's.
     std::pair<PvColumn, PvColumn> gauge{};
-    for (const GaugeKind kind : gaugeKinds) {
-        if (layout->of(gaugeFileColumns(kind).first) >= 0) {
-            block.gaugeKind = kind;
-            gauge = gaugeFileColumns(kind);
+    for (const GaugeColumn& column : gaugeColumns) {
+        if (layout->of(column.value) >= 0) {
+            block.gaugeKind = column.kind;
+            gauge = {column.value, column.sigma};
         }
     }
     const auto fieldOf = [&layout, &block, &gauge](std::size_t c) {

@@ -17,7 +17,7 @@ namespace isoberg::fitgui {
 
 // The data columns, in the order the table shows them.
 // Gauge and SigGauge hold a gauge's reading and its sigma, of the kind the Model panel names
-// (a data file's Vstd, aStd or lambda column); with a scale chosen they give P.
+// (a data file's Vstd, aStd, lambda or nu column); with a scale chosen they give P.
 enum class Column : std::size_t { P, SigP, V, SigV, T, SigT, Gauge, SigGauge };
 inline constexpr std::size_t dataColumnCount = 8;
 

@@ -247,7 +247,8 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
         "Temperature in K (optional; the used points share one unless a thermal model is chosen)",
         "Standard deviation of T; empty or 0: T is exact",
         "A pressure gauge's reading (the Model panel's Gauge: a standard's cell volume, its "
-        "lattice parameter or an optical line), from which the scale gives P",
+        "lattice parameter, an optical line or the anvils' Raman edge), from which the scale "
+        "gives P",
         "Standard deviation of the gauge's reading",
         "Pressure of the fitted curve at the observed volume",
         "Observed pressure minus P(Vobs)",

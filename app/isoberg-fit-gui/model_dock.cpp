@@ -186,6 +186,8 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
                     static_cast<int>(GaugeKind::LatticeParameter));
     gauge_->addItem(tr("lambda: an optical gauge's line, nm"),
                     static_cast<int>(GaugeKind::Wavelength));
+    gauge_->addItem(tr("nu: the diamond anvils' Raman edge, cm⁻¹"),
+                    static_cast<int>(GaugeKind::Wavenumber));
     gauge_->setToolTip(tr("What the table's gauge column holds; with a scale it gives each "
                           "row's P and σP at the row's T"));
     scale_ = new QComboBox;

@@ -258,10 +258,9 @@ std::optional<Project> readProjectJson(const QByteArray& json, QString& error) {
     project.choices.tref = thermal.value(QStringLiteral("tref")).toString().toStdString();
     const QJsonObject gauge = model.value(QStringLiteral("gauge")).toObject();
     const QString reading = gauge.value(QStringLiteral("reading")).toString(QStringLiteral("none"));
-    for (const GaugeKind kind :
-         {GaugeKind::Volume, GaugeKind::LatticeParameter, GaugeKind::Wavelength}) {
-        if (reading == text(gaugeKindName(kind))) {
-            project.choices.gauge = kind;
+    for (const GaugeColumn& column : gaugeColumns) {
+        if (reading == text(gaugeKindName(column.kind))) {
+            project.choices.gauge = column.kind;
         }
     }
     if (reading != QStringLiteral("none") && !project.choices.gauge) {

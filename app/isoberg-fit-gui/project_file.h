@@ -51,7 +51,7 @@ struct FitChoices {
 /// else its number. False, `value` untouched, when the text is no number.
 bool readTypedValue(const std::string& typed, std::optional<double>& value);
 
-/// The name of a gauge's reading in projects and the panel: "Vstd", "aStd", "lambda".
+/// The name of a gauge's reading in projects and the panel: "Vstd", "aStd", "lambda", "nu".
 std::string_view gaugeKindName(GaugeKind kind);
 
 /// The fit options of the choices, or nothing with the reason in `error` when a typed value is

@@ -5,6 +5,7 @@
 #include "model/number_text.h"
 
 #include "engine/eos_catalogue.h"
+#include "fit/cell_data.h"
 #include "fit/energy_data.h"
 #include "fit/energy_fit.h"
 #include "fit/eos_fit.h"
@@ -57,15 +58,27 @@ temperature are refused unless --temperature T picks the rows at T, or --thermal
 Units are the file's: pressures in the unit of K0, volumes in that of V0.
 
 Pressures from a gauge: a column Vstd (a standard's cell volume, A^3), aStd (a cubic standard's
-lattice parameter, A; V = a^3) or lambda (an optical gauge's line, nm), each with its sigma
-(sigVstd, sigaStd, sigLambda), gives every row's P and sigP through --scale NAME: a volume scale
-(au-fei2007, pt-fei2007, ne-fei2007, w-litasov2013) or an optical one (mao1986, dewaele2008,
-shen2020, datchi1997). Each point's P is computed at its own T (the T column, else --temperature, else
-the scale's reference); sigP comes from the gauge's sigma and sigT, not from the scale's own
-uncertainty, which is common to every point. The gauge wins over a P column; a row whose
-reading is empty or 0 keeps the file's P and is refused without one. A gauge column without
---scale, --scale without a gauge column, two gauges or a scale of the other sort are refused.
+lattice parameter, A; V = a^3), lambda (an optical gauge's line, nm) or nu (the diamond anvils'
+Raman edge, cm-1), each with its sigma (sigVstd, sigaStd, sigLambda, sigNu), gives every row's P
+and sigP through --scale NAME: a volume scale (au-fei2007, pt-fei2007, ne-fei2007,
+w-litasov2013), an optical one on lambda (mao1986, dewaele2004, dewaele2008, shen2020,
+datchi1997) or akahama2006 on nu. Each point's P is computed at its own T (the T column, else
+--temperature, else the scale's reference); sigP comes from the gauge's sigma and sigT, not from
+the scale's own uncertainty, which is common to every point. The gauge wins over a P column; a
+row whose reading is empty or 0 keeps the file's P and is refused without one. A gauge column
+without --scale, --scale without a gauge column, two gauges or a scale of another reading (a
+ruby scale on nu) are refused.
 --columns aStd=a_Pt maps other names. The report and JSON name the scale.
+
+Unit cells: columns a, b, c, alpha, beta, gamma (A and degrees) with siga, sigb, sigc,
+sigAlpha, sigBeta, sigGamma give each row's cell. The crystal system (--system cubic,
+tetragonal, hexagonal, trigonal, orthorhombic, monoclinic or triclinic) fills in what its
+symmetry ties; without --system it comes from the columns: a alone is cubic (rhombohedral with
+an oblique alpha), a and c tetragonal (hexagonal where gamma is 120), a, b and c orthorhombic,
+monoclinic with one oblique angle, triclinic with more. A value the symmetry ties must agree
+with it within 3 esd's. Without a V column, V and sigV come from each cell (the triclinic
+formula; sigV to first order from the free parameters' esd's); with one, the file's V is fitted
+and a row more than 3 sigma from its cell's volume is named in a warning.
 
 Fit: V0, K0, K'0 and K''0 are refined where the order does not imply them. --fix kp0=4 holds a
 parameter at a value; --start v0=74,k0=160 sets starting values, otherwise they are found from
@@ -77,11 +90,14 @@ residuals (so does a file without sigmas). Esd's come from the covariance at the
 scaled by chi^2/dof unless --esd unscaled. --compare-orders fits every order of the form and
 gives the F-test probability that the added parameter is not needed.
 
-Output: --format table (esd's as 164.0(35)), csv (sections: parameters, statistics, covariance,
-correlation, points, each with its header row, separated by blank lines) or json (the model
-as isoberg-table reads it, with its covariance, under "model"; the statistics under "fit"; the
-points). --plot FILE.pdf|.png|.svg writes P-V with the curve and the residuals, F-f and the
-K0-K'0 confidence ellipses (delta chi^2 2.30, 6.18, 11.83); no display is needed.
+Output: --format table (esd's as 164.0(35); each column a blank wider than its widest cell, so
+a line splits on blanks), csv (sections: parameters, statistics, covariance, correlation,
+points, each with its header row, separated by blank lines), json (the model as isoberg-table
+reads it, with its covariance, under "model"; the statistics under "fit"; the points) or
+csv-points (one CSV table of the points with every column of the report's, under the model,
+the parameters and the statistics as # lines: for spreadsheets; not with a comparison).
+--plot FILE.pdf|.png|.svg writes P-V with the curve and the residuals, F-f and the K0-K'0
+confidence ellipses (delta chi^2 2.30, 6.18, 11.83); no display is needed.
 
 Energy-volume fits: --energy FILE reads computed energies instead: columns V, E and sigE
 (optional), with use, --exclude, --columns (V=vol,E=energy) and comments as above. Units:
@@ -98,14 +114,15 @@ the data do not resolve a parameter. JSON carries the model with E0 and the unit
 isoberg-table --model reads it; --plot draws E-V with the residuals and the P-V curve the fit
 implies; --compare-orders compares the orders of the form.
 
-Fits over temperature: --thermal MODEL (calculator, fei, hp98, mgd, hp, linear or tange, as
-isoberg-table names them) fits every row at its own temperature, from the T column (and sigT
-where given), with the form and order of --eos and --order. The isotherm is at --tref (the
-lowest temperature of the data when not given); V0, K0, K'0 (K''0 at 4th order) and the
-thermal parameters the model reads are refined (calculator: alpha0, alpha1, dkdt; fei: a0, a1,
-a2, dkdt; hp98: a0, dkdt; mgd: theta0, gamma0, q0; hp: alpha0hp, thetae; linear: alphakt,
-dkdtv; tange: theta0, gamma0, atange, btange), each held by --fix or started by --start. The
-thermal pressures (mgd, hp, linear, tange) are in GPa: mgd and tange need the units,
+Fits over temperature: --thermal MODEL (calculator, fei, hp98, mgd, hp, linear, tange,
+mgd-power or speziale, as isoberg-table names them) fits every row at its own temperature, from
+the T column (and sigT where given), with the form and order of --eos and --order. The isotherm
+is at --tref (the lowest temperature of the data when not given); V0, K0, K'0 (K''0 at 4th
+order) and the thermal parameters the model reads are refined (calculator: alpha0, alpha1, dkdt;
+fei: a0, a1, a2, dkdt; hp98: a0, dkdt; mgd and mgd-power: theta0, gamma0, q0; hp: alpha0hp,
+thetae; linear: alphakt, dkdtv; tange: theta0, gamma0, atange, btange; speziale: theta0, gamma0,
+q0, q1), each held by --fix or started by --start. The thermal pressures (all but calculator,
+fei and hp98) are in GPa: the Mie-Grueneisen-Debye ones need the units,
 --volume-unit A3|bohr3 (a cell of --z formula units) or cm3/mol, and --natoms, the atoms per
 formula unit. Starting values come from a fit of the points at Tref
 (of all points when fewer than three are there), with typical thermal parameters. With sigmas a
@@ -145,6 +162,7 @@ struct OptionTexts {
     std::string natoms;
     std::string z;
     std::string tref;
+    std::string system;
 };
 
 // The options a user gave, where their defaults would not tell.
@@ -211,11 +229,18 @@ bool readColumns(const std::string& text, PvReadOptions& options, std::string& e
         return false;
     }
     for (const auto& [name, header] : *pairs) {
+        if (const auto cellColumn = cellColumnFromName(name)) {
+            options.cells.columnNames.emplace_back(*cellColumn, std::string(header));
+            continue;
+        }
         const auto column = pvColumnFromName(name);
         if (!column) {
-            error = "--columns: unknown column " + quotedText(name) +
-                    " (use P, sigP, V, sigV, T, sigT, use, Vstd, sigVstd, aStd, sigaStd, lambda, "
-                    "sigLambda)";
+            std::string names;
+            for (std::size_t i = 0; i < pvColumnCount; ++i) {
+                names += (i == 0 ? "" : ", ") + std::string(pvColumnName(static_cast<PvColumn>(i)));
+            }
+            error = "--columns: unknown column " + quotedText(name) + " (use " + names +
+                    ", or a cell's a, b, c, alpha, beta, gamma and their sigmas)";
             return false;
         }
         options.columnNames.emplace_back(*column, std::string(header));
@@ -235,6 +260,15 @@ bool readDataOptions(const OptionTexts& texts, PvReadOptions& options, std::stri
             return false;
         }
         options.gauge = *gauge;
+    }
+    if (!texts.system.empty()) {
+        options.cells.system = crystalSystemFromName(texts.system);
+        if (!options.cells.system) {
+            error = optionProblem("--system", "unknown crystal system " + quotedText(texts.system) +
+                                                  " (use cubic, tetragonal, hexagonal, trigonal, "
+                                                  "orthorhombic, monoclinic or triclinic)");
+            return false;
+        }
     }
     return true;
 }
@@ -353,17 +387,30 @@ bool readWeighting(const OptionTexts& texts, Weighting& weighting, EsdScaling& s
     return true;
 }
 
-std::optional<ReportFormat> readFormat(const std::string& text, std::string& error) {
+// What --format asks for: a report in one of the library's formats, or the points alone as one
+// CSV table.
+struct OutputFormat {
+    ReportFormat report = ReportFormat::Table;
+    bool points = false;
+};
+
+constexpr std::string_view pointsFormatName = "csv-points";
+
+std::optional<OutputFormat> readFormat(const std::string& text, std::string& error) {
     if (text == "table") {
-        return ReportFormat::Table;
+        return OutputFormat{ReportFormat::Table};
     }
     if (text == "csv") {
-        return ReportFormat::Csv;
+        return OutputFormat{ReportFormat::Csv};
     }
     if (text == "json") {
-        return ReportFormat::Json;
+        return OutputFormat{ReportFormat::Json};
     }
-    error = "--format: unknown format " + quotedText(text) + " (use table, csv or json)";
+    if (text == pointsFormatName) {
+        return OutputFormat{ReportFormat::Csv, true};
+    }
+    error = "--format: unknown format " + quotedText(text) + " (use table, csv, json or " +
+            std::string(pointsFormatName) + ")";
     return std::nullopt;
 }
 
@@ -402,7 +449,10 @@ std::string placeOf(const std::string& file, const PvReadError& error) {
 std::string readProblemText(const std::string& file, const PvReadError& readError) {
     return placeOf(file, readError) + ": " + readError.message +
            (readError.columnMissing ? "; --columns maps other names" : "") +
-           (readError.scaleMissing ? "; --scale NAME gives it" : "");
+           (readError.scaleMissing ? "; --scale NAME gives it" : "") +
+           (readError.temperaturesMixed ? ": give --thermal MODEL to fit them all over "
+                                          "temperature, or --temperature T to fit the rows at T"
+                                        : "");
 }
 
 bool plotNameIsKnown(const std::string& file) {
@@ -598,7 +648,7 @@ bool writeEnergyPlot(const EnergyFitResult&, const EnergyData&, const EnergyBasi
 
 // The energy-volume fit: the options that are its own, the data, the fit and its report.
 std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& given, EosType type,
-                                 EosOrder order, ReportFormat format, std::istream& in,
+                                 EosOrder order, OutputFormat format, std::istream& in,
                                  std::ostream& out, std::ostream& err) {
     std::string error;
     const auto bad = [&]() { return Failure{cli::exitBadInput, error}; };
@@ -607,7 +657,8 @@ std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& g
                  {given.weights, "--weights", " (an energy fit weighs by sigE when given)"},
                  {given.esd, "--esd",
                   " (an energy fit's esd's come from sigE, or are scaled without it)"},
-                 {!texts.scale.empty(), "--scale", " (energies need no pressures from a gauge)"}},
+                 {!texts.scale.empty(), "--scale", " (energies need no pressures from a gauge)"},
+                 {!texts.system.empty(), "--system", " (energy data have no cell columns)"}},
                 error)) {
         return bad();
     }
@@ -691,12 +742,16 @@ std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& g
                          [](const EnergyOrderFit& line) { return line.fit.converged(); })) {
             return failureOf(fits.front().fit);
         }
-        writeEnergyOrderComparison(fits, basis, format, report);
+        writeEnergyOrderComparison(fits, basis, format.report, report);
     } else {
         if (!fit.converged()) {
             return failureOf(fit);
         }
-        writeEnergyFitReport(fit, *data, basis, format, report);
+        if (format.points) {
+            writePointsCsv(fit, *data, basis, report);
+        } else {
+            writeEnergyFitReport(fit, *data, basis, format.report, report);
+        }
     }
     return finishFit(
         texts.plot, fit, "at order " + texts.order,
@@ -721,8 +776,14 @@ bool writePvtPlot(const PvtFitResult&, const PvData&, const std::string&, std::s
 }
 #endif
 
-// The option that sets what a problem of a P-V-T model's keyword names.
-std::string pvtProblemText(const ThermalProblem& problem) {
+// The option that sets what a problem of a P-V-T model's keyword names; a unit the model
+// needs and the command line lacks is required.
+std::string pvtProblemText(const ThermalProblem& problem, ThermalKind kind,
+                           const GivenOptions& given) {
+    if ((problem.parameter == "natoms" && !given.natoms) ||
+        (problem.parameter == "z" && !given.z)) {
+        return *cli::missingUnitProblem(problem.parameter, kind);
+    }
     for (const auto& [keyword, option] :
          {std::pair{"natoms", "--natoms"}, std::pair{"z", "--z"},
           std::pair{"volume_unit", "--volume-unit"}, std::pair{"tref", "--tref"}}) {
@@ -767,7 +828,7 @@ bool readThermalKinds(std::string_view option, const std::string& text,
 // The fit over temperature: every row at its own T with the thermal model of --thermal, or a
 // comparison of those of --compare-thermal.
 std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& given,
-                              PvtFitOptions options, ReportFormat format, std::istream& in,
+                              PvtFitOptions options, OutputFormat format, std::istream& in,
                               std::ostream& out, std::ostream& err) {
     std::string error;
     const auto bad = [&]() { return Failure{cli::exitBadInput, error}; };
@@ -835,7 +896,7 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
         PvtFitOptions withKind = options;
         withKind.thermalKind = kind;
         if (const auto problem = pvtOptionsProblem(withKind)) {
-            error = pvtProblemText(*problem);
+            error = pvtProblemText(*problem, kind, given);
             return bad();
         }
     }
@@ -868,12 +929,16 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
                          [](const ThermalModelFit& line) { return line.fit.converged(); })) {
             return failureOf(fits.front().fit);
         }
-        writeThermalComparison(fits, format, report);
+        writeThermalComparison(fits, format.report, report);
     } else {
         if (!fit.converged()) {
             return failureOf(fit);
         }
-        writePvtFitReport(fit, *data, format, report);
+        if (format.points) {
+            writePointsCsv(fit, *data, report);
+        } else {
+            writePvtFitReport(fit, *data, format.report, report);
+        }
     }
     return finishFit(
         texts.plot, fit, "with " + std::string(thermalKindInfo(options.thermalKind).name),
@@ -903,6 +968,12 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
     options.eosOrder = *order;
     const auto format = readFormat(texts.format, error);
     if (!format) {
+        return bad();
+    }
+    if (format->points && (texts.compareOrders || given.compareThermal)) {
+        error = "--format: " + std::string(pointsFormatName) + " is the points of one fit; " +
+                (texts.compareOrders ? "--compare-orders" : "--compare-thermal") +
+                " has none (use --format csv)";
         return bad();
     }
     if (!texts.plot.empty() && !canPlot) {
@@ -986,12 +1057,16 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
         if (!anyConverged) {
             return failureOf(fits.front().fit);
         }
-        writeOrderComparison(fits, *format, report);
+        writeOrderComparison(fits, format->report, report);
     } else {
         if (!fit.converged()) {
             return failureOf(fit);
         }
-        writeFitReport(fit, *data, *format, report);
+        if (format->points) {
+            writePointsCsv(fit, *data, report);
+        } else {
+            writeFitReport(fit, *data, format->report, report);
+        }
     }
     return finishFit(
         texts.plot, fit, "at order " + texts.order,
@@ -1022,6 +1097,10 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
         ->capture_default_str();
     app.add_option("--columns", texts.columns, "Header names of columns: P=press,V=vol,...")
         ->type_name("MAP");
+    app.add_option("--system", texts.system,
+                   "Crystal system of the cell columns: cubic, tetragonal, hexagonal, trigonal, "
+                   "orthorhombic, monoclinic, triclinic")
+        ->type_name("NAME");
     app.add_option("--scale", texts.scale,
                    "Pressures from the gauge column with this scale: " +
                        alternativesText(pressureGaugeNames()))
@@ -1073,7 +1152,7 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
             ->capture_default_str();
     app.add_flag("--compare-orders", texts.compareOrders,
                  "Fit every order of the form, with the F-test");
-    app.add_option("--format", texts.format, "Output: table, csv or json")
+    app.add_option("--format", texts.format, "Output: table, csv, json or csv-points")
         ->type_name("FORMAT")
         ->capture_default_str();
     app.add_option("--plot", texts.plot, "Write the plots to FILE.pdf, .png or .svg")
@@ -1087,7 +1166,8 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
         return frame.fail(err, cli::exitBadInput, *problem);
     }
     // These are read only where their text is not empty: given empty, they would do nothing.
-    for (const char* name : {"--columns", "--scale", "--exclude", "--fix", "--start", "--plot"}) {
+    for (const char* name :
+         {"--columns", "--scale", "--system", "--exclude", "--fix", "--start", "--plot"}) {
         std::optional<std::string> value;
         if (const auto problem = cli::readOptionValue(*app.get_option(name), name, false, value)) {
             return frame.fail(err, cli::exitBadInput, *problem);

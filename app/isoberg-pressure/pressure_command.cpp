@@ -1,6 +1,7 @@
 #include "pressure_command.h"
 
 #include "cli/command_frame.h"
+#include "fit/gauge_pressure.h"
 #include "isoberg-table/table_input.h"
 #include "model/number_text.h"
 #include "model/pressure_scale.h"
@@ -10,12 +11,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace isoberg {
@@ -37,51 +41,113 @@ enum class Opt : std::size_t {
     Scale,
     Volume,
     SigmaVolume,
+    Lattice,
+    SigmaLattice,
     Temperature,
     SigmaTemperature,
     ConvertTo,
     Ruby,
     SmBorate,
+    Raman,
     Sigma,
     RubyScale,
     Wavelength0,
     SigmaWavelength0,
+    Wavenumber0,
+    SigmaWavenumber0,
     List,
     JsonOutput,
     Count
 };
 constexpr std::size_t optionCount = static_cast<std::size_t>(Opt::Count);
 
+// The readings a run takes, one kind a run, as bits of the options that go with them.
+constexpr unsigned readsVolume = 1U;
+constexpr unsigned readsLattice = 2U;
+constexpr unsigned readsRuby = 4U;
+constexpr unsigned readsSmBorate = 8U;
+constexpr unsigned readsRaman = 16U;
+constexpr unsigned readsCell = readsVolume | readsLattice;
+constexpr unsigned readsLine = readsRuby | readsSmBorate;
+constexpr unsigned readsOptical = readsLine | readsRaman;
+constexpr unsigned readsAny = readsCell | readsOptical;
+
 struct OptionSpec {
     const char* name;
     const char* typeName; // nullptr for a flag
-    const char* help;
+    const char* help;     // nullptr: made from the scales (--ruby-scale)
+    unsigned input;       // the reading the option gives, or 0
+    unsigned readings;    // the readings the option goes with (0: --list and --json)
 };
 
 constexpr std::array<OptionSpec, optionCount> optionSpecs{{
-    {"--scale", "NAME", "the volume scale of the gauge (see --list)"},
-    {"--volume", "VALUES", "the gauge's volume in the scale's unit: a list, a range or -"},
-    {"--sigma-volume", "NUMBER", "the esd of each volume [default: 0]"},
-    {"--temperature", "NUMBER", "the temperature in K [default: 300; for ruby no correction]"},
-    {"--sigma-temperature", "NUMBER", "the esd of the temperature in K [default: 0]"},
-    {"--convert-to", "NAME", "a second scale: its pressure, or its volume, at the same state"},
-    {"--ruby", "VALUES", "ruby R1 wavelengths in nm: a list, a range or -"},
-    {"--sm-borate", "VALUES", "Sm2+:SrB4O7 0-0 wavelengths in nm: a list, a range or -"},
-    {"--sigma", "NUMBER", "the esd of each wavelength in nm [default: 0]"},
-    {"--ruby-scale", "NAME",
-     "the ruby scale: mao1986, dewaele2008 or shen2020 [default: shen2020]"},
-    {"--wavelength0", "NUMBER", "the line at ambient pressure in nm [default: the scale's]"},
-    {"--sigma-wavelength0", "NUMBER", "the esd of --wavelength0 in nm [default: 0]"},
-    {"--list", nullptr, "list every scale with its citation and range"},
-    {"--json", nullptr, "write JSON"},
+    {"--scale", "NAME", "the volume scale of the gauge (see --list)", 0, readsCell},
+    {"--volume", "VALUES", "the gauge's volume in the scale's unit: a list, a range or -",
+     readsVolume, readsVolume},
+    {"--sigma-volume", "NUMBER", "the esd of each volume [default: 0]", 0, readsVolume},
+    {"--lattice", "VALUES",
+     "a cubic gauge's lattice parameter in A, whose cell a^3 is read as --volume: a list, a "
+     "range or -",
+     readsLattice, readsLattice},
+    {"--sigma-lattice", "NUMBER", "the esd of each lattice parameter in A [default: 0]", 0,
+     readsLattice},
+    // Every reading takes --temperature here: the sensors without a temperature correction
+    // refuse it in their own words.
+    {"--temperature", "VALUES",
+     "temperatures in K, a list or a range: a row for each reading and temperature [default: "
+     "300; for ruby no correction]",
+     0, readsAny},
+    {"--sigma-temperature", "NUMBER", "the esd of each temperature in K [default: 0]", 0,
+     readsCell | readsRuby},
+    {"--convert-to", "NAME", "a second scale: its pressure, or its volume, at the same state", 0,
+     readsCell},
+    {"--ruby", "VALUES", "ruby R1 wavelengths in nm: a list, a range or -", readsRuby, readsRuby},
+    {"--sm-borate", "VALUES", "Sm2+:SrB4O7 0-0 wavelengths in nm: a list, a range or -",
+     readsSmBorate, readsSmBorate},
+    {"--raman", "VALUES",
+     "wavenumbers in cm-1 of the high-frequency edge of the diamond anvils' first-order Raman "
+     "band: a list, a range or -",
+     readsRaman, readsRaman},
+    {"--sigma", "NUMBER",
+     "the esd of each optical reading, in its unit (nm, or cm-1 for --raman) [default: 0]", 0,
+     readsOptical},
+    {"--ruby-scale", "NAME", nullptr, 0, readsRuby},
+    {"--wavelength0", "NUMBER", "the line at ambient pressure in nm [default: the scale's]", 0,
+     readsLine},
+    {"--sigma-wavelength0", "NUMBER", "the esd of --wavelength0 in nm [default: 0]", 0, readsLine},
+    {"--wavenumber0", "NUMBER",
+     "the Raman edge of the anvils at ambient pressure in cm-1 [default: the scale's]", 0,
+     readsRaman},
+    {"--sigma-wavenumber0", "NUMBER", "the esd of --wavenumber0 in cm-1 [default: 0]", 0,
+     readsRaman},
+    {"--list", nullptr, "list every scale with its citation and range", 0, 0},
+    {"--json", nullptr, "write JSON", 0, 0},
 }};
 
-constexpr std::string_view defaultRubyScale = "shen2020";
+// The options of each optical sensor: its readings, the ambient line and the scale, where the
+// sensor has more than one.
+struct SensorOptions {
+    Opt reading;
+    OpticalSensor sensor;
+    Opt line0;
+    Opt sigmaLine0;
+    std::optional<Opt> scale;
+};
+
+constexpr std::array<SensorOptions, 3> sensorOptions{{
+    {Opt::Ruby, OpticalSensor::Ruby, Opt::Wavelength0, Opt::SigmaWavelength0, Opt::RubyScale},
+    {Opt::SmBorate, OpticalSensor::SmBorate, Opt::Wavelength0, Opt::SigmaWavelength0, std::nullopt},
+    {Opt::Raman, OpticalSensor::Diamond, Opt::Wavenumber0, Opt::SigmaWavenumber0, std::nullopt},
+}};
 
 using GivenOptions = std::array<std::optional<std::string>, optionCount>;
 
+const OptionSpec& specOf(Opt option) {
+    return optionSpecs[static_cast<std::size_t>(option)];
+}
+
 std::string_view nameOf(Opt option) {
-    return optionSpecs[static_cast<std::size_t>(option)].name;
+    return specOf(option).name;
 }
 
 const std::optional<std::string>& valueOf(const GivenOptions& given, Opt option) {
@@ -92,30 +158,76 @@ bool isGiven(const GivenOptions& given, Opt option) {
     return valueOf(given, option).has_value();
 }
 
+// The names of the scales of a sensor, in the table's order.
+std::vector<std::string> sensorScaleNames(OpticalSensor sensor) {
+    std::vector<std::string> names;
+    for (const OpticalScale& scale : opticalScaleTable) {
+        if (scale.sensor == sensor) {
+            names.emplace_back(scale.name);
+        }
+    }
+    return names;
+}
+
+std::string helpOf(Opt option) {
+    if (const char* help = specOf(option).help) {
+        return help;
+    }
+    const OpticalSensorInfo& ruby = opticalSensor(OpticalSensor::Ruby);
+    return "the ruby scale: " + alternativesText(sensorScaleNames(OpticalSensor::Ruby)) +
+           " [default: " + std::string(opticalScale(ruby.defaultScale).name) + "]";
+}
+
+// "--volume and --lattice": the readings of a set of bits, as a problem names them.
+std::string readingsText(unsigned readings) {
+    std::vector<std::string> names;
+    for (const OptionSpec& spec : optionSpecs) {
+        if ((spec.input & readings) != 0U) {
+            names.emplace_back(spec.name);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
 std::string helpFooter() {
     return R"help(Examples:
   isoberg-pressure --scale au-fei2007 --volume 60.12 --sigma-volume 0.01 --temperature 1500 --sigma-temperature 20
+  isoberg-pressure --scale pt-fei2007 --lattice 3.9231 --sigma-lattice 0.0002 --temperature 300,1500
+  printf '60.12 1500\n59.8 2000\n' | isoberg-pressure --scale au-fei2007 --volume -
   isoberg-pressure --ruby 700.1 --sigma 0.02 --ruby-scale shen2020
   isoberg-pressure --sm-borate 690.2 --sigma 0.02
+  isoberg-pressure --raman 1400 --sigma 1
   isoberg-pressure --list
 
 Volume scales: --scale NAME with --volume, the gauge's cell volume in the unit its scale states
-(see --list), at --temperature (K). The pressure P(V, T) of the scale's equation of state
-comes with its esd and the parts of it from the volume (K_T/V sigma_V), the temperature
-(alpha K_T sigma_T) and the scale's own parameters (their published covariance, where the paper
-gives one); the parts are independent and the esd is their root sum of squares. --convert-to
-NAME adds what a second scale gives for the same state: for a scale of the same material its
-pressure at the gauge's volume, for another material its volume at the gauge's pressure.
+(see --list), or --lattice, the lattice parameter a in A of a cubic gauge whose cell a^3 (sigma
+3 a^2 sigma_a) is that volume, at --temperature (K). The pressure P(V, T) of the scale's
+equation of state comes with its esd and the parts of it from the volume or lattice parameter
+(K_T/V sigma_V), the temperature (alpha K_T sigma_T) and the scale's own parameters (their
+published covariance, where the paper gives one); the parts are independent and the esd is their
+root sum of squares. --convert-to NAME adds what a second scale gives for the same state: for a
+scale of the same material its pressure at the gauge's volume, for another material its volume at
+the gauge's pressure.
 
 Optical sensors: --ruby (R1 line) or --sm-borate (0-0 line of Sm2+:SrB4O7, Datchi et al. 1997)
-with the wavelength in nm. --ruby-scale chooses the ruby scale; --wavelength0 replaces its
-ambient line. With --temperature, ruby's ambient line moves with temperature as Datchi et al.
-(2007) measured from 296 to 900 K. The esd's parts come from the reading (--sigma), the ambient
-line (--sigma-wavelength0), the temperature and the scale's published constants.
+with the wavelength in nm, or --raman with the wavenumber in cm-1 of the high-frequency edge of
+the diamond anvils' first-order Raman band (Akahama and Kawamura 2006, to 310 GPa). --ruby-scale
+chooses the ruby scale; --wavelength0 or, for --raman, --wavenumber0 replaces the scale's
+ambient line with the user's own. With --temperature, ruby's ambient line moves with temperature
+as Datchi et al. (2007) measured from 296 to 900 K. The esd's parts come from the reading
+(--sigma), the ambient line (--sigma-wavelength0, --sigma-wavenumber0), the temperature and the
+scale's published constants.
 
-Values: a comma list 1,2.5,10, an inclusive range start:stop:step, or - for one value a line on
-standard input. Outside the temperatures or pressures a scale was fitted over, the value is
-still given, with a note on standard error: its esd does not hold the extrapolation's error.
+Values: a comma list 1,2.5,10, an inclusive range start:stop:step, or - for one reading a line on
+standard input, with its temperature after it on every line where readings are at temperatures
+of their own (--temperature is then not given). --temperature takes a list or a range: a row
+for each reading and temperature, every temperature of one reading before the next. Outside the
+temperatures or pressures a scale was fitted over, the value is still given, with a note on
+standard error: its esd does not hold the extrapolation's error.
 
 Exit status: 0 done; 2 bad input, told in one line on standard error with nothing written on
 standard output; 1 standard output could not be written.)help";
@@ -158,7 +270,8 @@ std::string volumeUnitText(const PressureScale& scale) {
     return std::string(volumeUnitName(*scale.file.units.volume));
 }
 
-// --list: every scale, its citation and range.
+// --list: every scale, its form and law, its range, where its numbers were checked, and its
+// citation.
 void writeList(std::ostream& out, bool json) {
     if (json) {
         Json scales = Json::array();
@@ -167,17 +280,21 @@ void writeList(std::ostream& out, bool json) {
                 {{"name", scale.name},
                  {"kind", "volume"},
                  {"material", scale.material},
+                 {"law", scaleLawText(scale)},
+                 {"isothermal", scale.isothermal},
+                 {"checked", scale.checked},
                  {"citation", scale.citation},
                  {"doi", scale.doi},
                  {"volume_unit", volumeUnitText(scale)},
                  {"temperature_range", {scale.lowestTemperature, scale.highestTemperature}}});
         }
         for (const OpticalScale& scale : opticalScaleTable) {
+            const OpticalSensorInfo& sensor = opticalSensor(scale.sensor);
             Json row = {{"name", scale.name},
-                        {"kind", scale.sensor == OpticalSensor::Ruby ? "ruby" : "sm-borate"},
+                        {"kind", sensor.kind},
                         {"citation", scale.citation},
                         {"doi", scale.doi},
-                        {"wavelength0", scale.wavelength0}};
+                        {std::string(sensor.quantity) + "0", scale.line0}};
             row["highest_pressure"] =
                 scale.highestPressure ? Json(*scale.highestPressure) : Json(nullptr);
             scales.push_back(row);
@@ -188,41 +305,61 @@ void writeList(std::ostream& out, bool json) {
     out << "Volume scales (--scale):\n";
     for (const PressureScale& scale : pressureScales()) {
         out << "  " << scale.name << "  " << scale.material << ", V in " << volumeUnitText(scale)
-            << ", " << rangeText(scale.lowestTemperature, scale.highestTemperature, "K") << "\n    "
-            << scale.citation << ". doi:" << scale.doi << '\n';
+            << ", " << rangeText(scale.lowestTemperature, scale.highestTemperature, "K")
+            << (scale.isothermal ? " only" : "") << "\n    " << scaleLawText(scale)
+            << "\n    checked: " << scale.checked << "\n    " << scale.citation
+            << ". doi:" << scale.doi << '\n';
     }
-    out << "Optical scales (--ruby-scale; --sm-borate takes datchi1997):\n";
+    out << "Optical scales (";
+    for (std::size_t i = 0; i < sensorOptions.size(); ++i) {
+        const SensorOptions& options = sensorOptions[i];
+        out << (i == 0 ? "" : "; ");
+        if (options.scale) {
+            out << nameOf(*options.scale);
+        } else {
+            out << nameOf(options.reading) << " takes "
+                << opticalScale(opticalSensor(options.sensor).defaultScale).name;
+        }
+    }
+    out << "):\n";
     for (const OpticalScale& scale : opticalScaleTable) {
-        out << "  " << scale.name << "  "
-            << (scale.sensor == OpticalSensor::Ruby ? "ruby R1" : "Sm2+:SrB4O7 0-0") << ", lambda0 "
-            << shortestText(scale.wavelength0) << " nm, "
+        const OpticalSensorInfo& sensor = opticalSensor(scale.sensor);
+        out << "  " << scale.name << "  " << sensor.what << ", " << sensor.symbol << "0 "
+            << shortestText(scale.line0) << " " << sensor.unit << ", "
             << (scale.highestPressure ? "to " + shortestText(*scale.highestPressure) + " GPa"
                                       : std::string("range not stated"))
             << "\n    " << scale.citation << ". doi:" << scale.doi << '\n';
     }
 }
 
-// One row of a pressure with the parts of its esd.
+using Columns = std::vector<std::pair<std::string, double>>;
+
+// One row of a pressure with the parts of its esd: the reading (with its cell and temperature)
+// before it, what a second scale gives after it.
 struct Row {
-    double input = 0.0;
+    Columns leading;
     double P = 0.0;
     double sigma = 0.0;
-    std::vector<std::pair<std::string, double>> parts;
-    std::optional<std::pair<std::string, double>> converted;
+    Columns parts;
+    Columns trailing;
 };
 
-void writeRows(std::ostream& out, bool json, const std::string& inputName, const Json& header,
-               const std::vector<Row>& rows) {
+void writeRows(std::ostream& out, bool json, const Json& header, const std::vector<Row>& rows) {
     if (json) {
         Json document = header;
         Json list = Json::array();
         for (const Row& row : rows) {
-            Json item = {{inputName, row.input}, {"P", row.P}, {"esd", row.sigma}};
+            Json item = Json::object();
+            for (const auto& [name, value] : row.leading) {
+                item[name] = value;
+            }
+            item["P"] = row.P;
+            item["esd"] = row.sigma;
             for (const auto& [name, value] : row.parts) {
                 item["esd_" + name] = value;
             }
-            if (row.converted) {
-                item[row.converted->first] = row.converted->second;
+            for (const auto& [name, value] : row.trailing) {
+                item[name] = value;
             }
             list.push_back(item);
         }
@@ -236,32 +373,146 @@ void writeRows(std::ostream& out, bool json, const std::string& inputName, const
             << '\n';
     }
     for (const Row& row : rows) {
-        out << inputName << " " << shortestText(row.input) << "  P "
-            << esdNotation(row.P, row.sigma) << " GPa  esd " << roundedText(row.sigma, partDigits)
-            << " from";
+        for (const auto& [name, value] : row.leading) {
+            out << name << " " << shortestText(value) << "  ";
+        }
+        out << "P " << esdNotation(row.P, row.sigma) << " GPa  esd "
+            << roundedText(row.sigma, partDigits) << " from";
         const char* separator = " ";
         for (const auto& [name, value] : row.parts) {
             out << separator << name << " " << roundedText(value, partDigits);
             separator = ", ";
         }
-        if (row.converted) {
-            out << "  " << row.converted->first << " " << shortestText(row.converted->second);
+        for (const auto& [name, value] : row.trailing) {
+            out << "  " << name << " " << shortestText(value);
         }
         out << '\n';
     }
 }
 
-struct Settings {
-    double T = roomTemperature;
-    double sigmaT = 0.0;
+// The readings of a run, each at its temperature where one is given.
+struct Reading {
+    double value = 0.0;
+    std::optional<double> T;
+};
+
+struct Readings {
+    std::vector<Reading> rows;
+    // The temperatures differ from row to row (a list, or standard input's second column): each
+    // row names its own, where otherwise the header names the one.
+    bool temperaturePerRow = false;
     bool temperatureGiven = false;
+};
+
+struct Settings {
+    double sigmaT = 0.0;
     double sigma = 0.0;
     bool json = false;
 };
 
+// The readings of the input option with their temperatures: those of --temperature for each
+// reading in turn, or each line's own from standard input.
+std::optional<Readings> readReadings(const GivenOptions& given, Opt input, std::istream& in,
+                                     std::string& error) {
+    std::vector<double> temperatures;
+    if (const auto& text = valueOf(given, Opt::Temperature)) {
+        if (trimmed(*text) == "-") {
+            error = optionProblem("--temperature",
+                                  "takes a list or a range; on standard input each reading's "
+                                  "temperature follows it on its line");
+            return std::nullopt;
+        }
+        std::istringstream none;
+        auto values = parseInputValues(*text, none, error);
+        if (!values) {
+            error = optionProblem("--temperature", error);
+            return std::nullopt;
+        }
+        temperatures = std::move(*values);
+    }
+    auto inputRows = parseInputRows(*valueOf(given, input), in, error);
+    if (!inputRows) {
+        error = optionProblem(nameOf(input), error);
+        return std::nullopt;
+    }
+    Readings readings;
+    if (!inputRows->seconds.empty()) {
+        if (!temperatures.empty()) {
+            error = optionProblem("--temperature",
+                                  "standard input gives each reading's temperature already");
+            return std::nullopt;
+        }
+        temperatures = inputRows->seconds;
+    }
+    for (const double T : temperatures) {
+        if (!(T > 0.0) || !std::isfinite(T)) {
+            error = inputRows->seconds.empty()
+                        ? optionProblem("--temperature", "must be above 0")
+                        : optionProblem(nameOf(input),
+                                        "temperatures must be above 0, not " + shortestText(T));
+            return std::nullopt;
+        }
+    }
+    if (inputRows->seconds.empty() && temperatures.size() > 1 &&
+        inputRows->values.size() > maxTableRows / temperatures.size()) {
+        error = optionProblem("--temperature", "the readings at each temperature make more than " +
+                                                   std::to_string(maxTableRows) + " rows");
+        return std::nullopt;
+    }
+    readings.temperatureGiven = !temperatures.empty();
+    readings.temperaturePerRow = !inputRows->seconds.empty() || temperatures.size() > 1;
+    if (!inputRows->seconds.empty()) {
+        for (std::size_t i = 0; i < inputRows->values.size(); ++i) {
+            readings.rows.push_back({inputRows->values[i], inputRows->seconds[i]});
+        }
+    } else {
+        for (const double value : inputRows->values) {
+            if (temperatures.empty()) {
+                readings.rows.push_back({value, std::nullopt});
+            }
+            for (const double T : temperatures) {
+                readings.rows.push_back({value, T});
+            }
+        }
+    }
+    return readings;
+}
+
+// The temperatures of the rows that lie outside a range: the first, and how many distinct ones.
+struct Outside {
+    double first = 0.0;
+    std::size_t count = 0;
+};
+
+template <typename IsOutside>
+Outside temperaturesOutside(const Readings& readings, double fallback, IsOutside isOutside) {
+    Outside outside;
+    std::set<double> seen;
+    for (const Reading& reading : readings.rows) {
+        const double T = reading.T.value_or(fallback);
+        if (isOutside(T) && seen.insert(T).second && ++outside.count == 1) {
+            outside.first = T;
+        }
+    }
+    return outside;
+}
+
+// "1500 K is" or "1500 K and 2 more temperatures are", as a note names them.
+std::string outsideText(const Outside& outside) {
+    std::string text = shortestText(outside.first) + " K";
+    if (outside.count == 1) {
+        return text + " is";
+    }
+    const std::size_t more = outside.count - 1;
+    return text + " and " + std::to_string(more) +
+           (more == 1 ? " more temperature" : " more temperatures") + " are";
+}
+
 int runVolumeScale(const cli::CommandFrame& frame, const GivenOptions& given,
-                   const Settings& settings, std::istream& in, std::ostream& out,
+                   const Settings& settings, const Readings& readings, std::ostream& out,
                    std::ostream& err) {
+    const bool lattice = isGiven(given, Opt::Lattice);
+    const Opt input = lattice ? Opt::Lattice : Opt::Volume;
     const Result<const PressureScale*> found = scaleOption(Opt::Scale, *valueOf(given, Opt::Scale));
     if (!found) {
         return frame.fail(err, cli::exitBadInput, found.problem().message());
@@ -276,40 +527,57 @@ int runVolumeScale(const cli::CommandFrame& frame, const GivenOptions& given,
         target = *second;
     }
     std::string error;
-    const std::optional<double> sigmaV = numberOption(given, Opt::SigmaVolume, 0.0, false, error);
-    if (!sigmaV) {
+    const Opt sigmaOption = lattice ? Opt::SigmaLattice : Opt::SigmaVolume;
+    const std::optional<double> sigmaReading = numberOption(given, sigmaOption, 0.0, false, error);
+    if (!sigmaReading) {
         return frame.fail(err, cli::exitBadInput, error);
     }
-    const auto volumes = parseInputValues(*valueOf(given, Opt::Volume), in, error);
-    if (!volumes) {
-        return frame.fail(err, cli::exitBadInput, optionProblem("--volume", error));
-    }
-    for (const double V : *volumes) {
-        if (!(V > 0.0)) {
-            return frame.fail(err, cli::exitBadInput,
-                              optionProblem("--volume", "volumes must be above 0"));
+    for (const Reading& reading : readings.rows) {
+        if (!(reading.value > 0.0)) {
+            return frame.fail(
+                err, cli::exitBadInput,
+                optionProblem(nameOf(input), lattice ? "lattice parameters must be above 0"
+                                                     : "volumes must be above 0"));
         }
     }
     const bool sameMaterial = target != nullptr && target->material == scale->material;
     std::vector<Row> rows;
     // The pressures that the second material never reaches: each reason's first and count.
     std::map<NoVolumeReason, std::pair<double, std::size_t>> noVolume;
-    for (const double V : *volumes) {
-        const ScalePressure p = scalePressure(*scale, V, *sigmaV, settings.T, settings.sigmaT);
-        Row row{V,
-                p.P,
-                p.sigma,
-                {{"volume", p.sigmaVolume},
-                 {"temperature", p.sigmaTemperature},
-                 {"scale", p.sigmaScale}},
-                std::nullopt};
+    for (const Reading& reading : readings.rows) {
+        const GaugeVolume cell = lattice ? cubicCellVolume(reading.value, *sigmaReading)
+                                         : GaugeVolume{reading.value, *sigmaReading};
+        const double T = reading.T.value_or(roomTemperature);
+        for (const PressureScale* used : {scale, target}) {
+            if (const auto problem =
+                    used != nullptr ? scaleTemperatureProblem(*used, T) : std::nullopt) {
+                return frame.fail(
+                    err, cli::exitBadInput,
+                    optionProblem(readings.temperaturePerRow ? nameOf(input) : "--temperature",
+                                  *problem));
+            }
+        }
+        const ScalePressure p = scalePressure(*scale, cell.V, cell.sigma, T, settings.sigmaT);
+        Row row;
+        row.leading.emplace_back(lattice ? "a" : "V", reading.value);
+        if (lattice) {
+            row.leading.emplace_back("V", cell.V);
+        }
+        if (readings.temperaturePerRow) {
+            row.leading.emplace_back("T", T);
+        }
+        row.P = p.P;
+        row.sigma = p.sigma;
+        row.parts = {{lattice ? "lattice" : "volume", p.sigmaVolume},
+                     {"temperature", p.sigmaTemperature},
+                     {"scale", p.sigmaScale}};
         if (target != nullptr) {
             if (sameMaterial) {
-                row.converted = {"P_" + target->name,
-                                 pressureAtVolumeAndTemperature(target->model, V, settings.T)};
+                row.trailing.emplace_back("P_" + target->name,
+                                          pressureAtVolumeAndTemperature(target->model, cell.V, T));
             } else {
-                const VolumeSolution solution = solveThermalVolume(target->model, p.P, settings.T);
-                row.converted = {"V_" + target->name, solution.volume};
+                const VolumeSolution solution = solveThermalVolume(target->model, p.P, T);
+                row.trailing.emplace_back("V_" + target->name, solution.volume);
                 if (std::isnan(solution.volume)) {
                     const NoVolumeReason reason = solution.reason == NoVolumeReason::None
                                                       ? NoVolumeReason::NotANumber
@@ -320,14 +588,19 @@ int runVolumeScale(const cli::CommandFrame& frame, const GivenOptions& given,
         }
         rows.push_back(std::move(row));
     }
-    Json header = {{"scale", scale->name},      {"citation", scale->citation},
-                   {"doi", scale->doi},         {"volume_unit", volumeUnitText(*scale)},
-                   {"temperature", settings.T}, {"sigma_temperature", settings.sigmaT},
-                   {"sigma_volume", *sigmaV}};
+    Json header = {{"scale", scale->name},
+                   {"citation", scale->citation},
+                   {"doi", scale->doi},
+                   {"volume_unit", volumeUnitText(*scale)}};
+    if (!readings.temperaturePerRow) {
+        header["temperature"] = readings.rows.front().T.value_or(roomTemperature);
+    }
+    header["sigma_temperature"] = settings.sigmaT;
+    header[lattice ? "sigma_lattice" : "sigma_volume"] = *sigmaReading;
     if (target != nullptr) {
         header["convert_to"] = target->name;
     }
-    writeRows(out, settings.json, "V", header, rows);
+    writeRows(out, settings.json, header, rows);
     out.flush();
     if (!out) {
         return frame.fail(err, cli::exitOutputFailed, "cannot write standard output");
@@ -343,98 +616,128 @@ int runVolumeScale(const cli::CommandFrame& frame, const GivenOptions& given,
                        " (P = " + shortestText(firstP) + more + ")");
     }
     for (const PressureScale* used : {scale, target}) {
-        if (used != nullptr && outsideScaleTemperatures(*used, settings.T)) {
+        if (used == nullptr) {
+            continue;
+        }
+        const Outside outside = temperaturesOutside(readings, roomTemperature, [used](double T) {
+            return outsideScaleTemperatures(*used, T);
+        });
+        if (outside.count > 0) {
             frame.note(err, "note",
-                       shortestText(settings.T) + " K is outside the temperatures of " +
-                           used->name + " (" +
+                       outsideText(outside) + " outside the temperatures of " + used->name + " (" +
                            rangeText(used->lowestTemperature, used->highestTemperature, "K") +
-                           "): its pressure is an extrapolation, whose error the esd leaves out");
+                           "): " +
+                           (outside.count == 1 ? "its pressure is an extrapolation"
+                                               : "their pressures are extrapolations") +
+                           ", whose error the esd leaves out");
         }
     }
     return cli::exitDone;
 }
 
-int runOptical(const cli::CommandFrame& frame, const GivenOptions& given, const Settings& settings,
-               std::istream& in, std::ostream& out, std::ostream& err) {
-    const bool ruby = isGiven(given, Opt::Ruby);
-    const Opt input = ruby ? Opt::Ruby : Opt::SmBorate;
-    const OpticalScale* scale = &opticalScale(OpticalScaleId::SmBorateDatchi1997);
-    if (ruby) {
-        const std::string name(
-            valueOf(given, Opt::RubyScale).value_or(std::string(defaultRubyScale)));
+// Why a sensor takes no temperature.
+std::string withoutTemperatureText(const OpticalScale& scale) {
+    if (scale.sensor == OpticalSensor::SmBorate) {
+        return "the Sm2+:SrB4O7 line is taken as independent of temperature: no correction to "
+               "apply";
+    }
+    return std::string(scale.name) + " is calibrated at room temperature: no correction to apply";
+}
+
+int runOptical(const cli::CommandFrame& frame, const GivenOptions& given,
+               const SensorOptions& options, const Settings& settings, const Readings& readings,
+               std::ostream& out, std::ostream& err) {
+    const OpticalSensorInfo& sensor = opticalSensor(options.sensor);
+    const bool ruby = options.sensor == OpticalSensor::Ruby;
+    const OpticalScale* scale = &opticalScale(sensor.defaultScale);
+    if (options.scale && isGiven(given, *options.scale)) {
+        const std::string& name = *valueOf(given, *options.scale);
         scale = opticalScaleNamed(name);
-        if (scale == nullptr || scale->sensor != OpticalSensor::Ruby) {
+        if (scale == nullptr || scale->sensor != options.sensor) {
             return frame.fail(err, cli::exitBadInput,
-                              optionProblem("--ruby-scale", "unknown ruby scale " +
-                                                                quotedText(name) +
-                                                                " (use mao1986, dewaele2008 or "
-                                                                "shen2020)"));
+                              optionProblem(nameOf(*options.scale),
+                                            "unknown " + std::string(sensor.material) + " scale " +
+                                                quotedText(name) + " (use " +
+                                                alternativesText(sensorScaleNames(options.sensor)) +
+                                                ")"));
         }
-    } else if (isGiven(given, Opt::RubyScale)) {
-        return frame.fail(err, cli::exitBadInput,
-                          optionProblem("--ruby-scale", "is for --ruby readings"));
-    } else if (settings.temperatureGiven) {
-        return frame.fail(err, cli::exitBadInput,
-                          optionProblem("--temperature",
-                                        "the Sm2+:SrB4O7 line is taken as independent of "
-                                        "temperature: no correction to apply"));
+    }
+    if (!ruby && readings.temperatureGiven) {
+        return frame.fail(
+            err, cli::exitBadInput,
+            isGiven(given, Opt::Temperature)
+                ? optionProblem("--temperature", withoutTemperatureText(*scale))
+                : optionProblem(nameOf(options.reading), "standard input gives temperatures, but " +
+                                                             withoutTemperatureText(*scale)));
     }
     std::string error;
-    const std::optional<double> wavelength0 =
-        numberOption(given, Opt::Wavelength0, scale->wavelength0, true, error);
+    const std::optional<double> line0 =
+        numberOption(given, options.line0, scale->line0, true, error);
     const std::optional<double> sigma0 =
-        wavelength0 ? numberOption(given, Opt::SigmaWavelength0, 0.0, false, error) : std::nullopt;
+        line0 ? numberOption(given, options.sigmaLine0, 0.0, false, error) : std::nullopt;
     if (!sigma0) {
         return frame.fail(err, cli::exitBadInput, error);
     }
-    const auto wavelengths = parseInputValues(*valueOf(given, input), in, error);
-    if (!wavelengths) {
-        return frame.fail(err, cli::exitBadInput, optionProblem(nameOf(input), error));
-    }
-    OpticalReading reading;
-    reading.wavelength0 = *wavelength0;
-    reading.sigmaWavelength0 = *sigma0;
-    if (ruby && settings.temperatureGiven) {
-        reading.T = settings.T;
-        reading.sigmaT = settings.sigmaT;
-    }
-    reading.sigma = settings.sigma;
-    const double ambient = ambientLine(*scale, reading);
-    for (const double wavelength : *wavelengths) {
-        reading.wavelength = wavelength;
+    const std::string quantity(sensor.quantity);
+    const std::string unit(sensor.unit);
+    const auto readingOf = [&](const Reading& row) {
+        OpticalReading reading;
+        reading.line = row.value;
+        reading.sigma = settings.sigma;
+        reading.line0 = *line0;
+        reading.sigmaLine0 = *sigma0;
+        if (ruby && row.T) {
+            reading.T = row.T;
+            reading.sigmaT = settings.sigmaT;
+        }
+        return reading;
+    };
+    for (const Reading& row : readings.rows) {
+        const OpticalReading reading = readingOf(row);
         if (readingBelowAmbient(*scale, reading)) {
-            return frame.fail(
-                err, cli::exitBadInput,
-                optionProblem(nameOf(input),
-                              shortestText(wavelength) + " nm lies below the ambient line " +
-                                  shortestText(ambient) + " nm by more than the " +
-                                  shortestText(scale->lowestShift) + " nm a reading may scatter"));
+            return frame.fail(err, cli::exitBadInput,
+                              optionProblem(nameOf(options.reading),
+                                            shortestText(row.value) + " " + unit +
+                                                " lies below the ambient line " +
+                                                shortestText(ambientLine(*scale, reading)) + " " +
+                                                unit + " by more than the " +
+                                                shortestText(scale->lowestShift) + " " + unit +
+                                                " a reading may scatter"));
         }
     }
     std::vector<Row> rows;
     bool beyondRange = false;
-    for (const double wavelength : *wavelengths) {
-        reading.wavelength = wavelength;
-        const OpticalPressure p = opticalPressure(*scale, reading);
+    for (const Reading& entry : readings.rows) {
+        const OpticalPressure p = opticalPressure(*scale, readingOf(entry));
         beyondRange = beyondRange || (scale->highestPressure && p.P > *scale->highestPressure);
-        rows.push_back({wavelength,
-                        p.P,
-                        p.sigma,
-                        {{"wavelength", p.sigmaWavelength},
-                         {"wavelength0", p.sigmaWavelength0},
-                         {"temperature", p.sigmaTemperature},
-                         {"scale", p.sigmaScale}},
-                        std::nullopt});
+        Row row;
+        row.leading.emplace_back(quantity, entry.value);
+        if (readings.temperaturePerRow) {
+            row.leading.emplace_back("T", *entry.T);
+            row.trailing.emplace_back(quantity + "0_at_temperature", p.ambient);
+        }
+        row.P = p.P;
+        row.sigma = p.sigma;
+        row.parts = {{quantity, p.sigmaLine},
+                     {quantity + "0", p.sigmaLine0},
+                     {"temperature", p.sigmaTemperature},
+                     {"scale", p.sigmaScale}};
+        rows.push_back(std::move(row));
     }
     Json header = {
-        {"scale", scale->name},        {"citation", scale->citation},  {"doi", scale->doi},
-        {"wavelength0", *wavelength0}, {"sigma_wavelength0", *sigma0}, {"sigma", settings.sigma}};
-    if (ruby && settings.temperatureGiven) {
-        header["temperature"] = settings.T;
+        {"scale", scale->name},   {"citation", scale->citation},        {"doi", scale->doi},
+        {quantity + "0", *line0}, {"sigma_" + quantity + "0", *sigma0}, {"sigma", settings.sigma}};
+    if (readings.temperatureGiven) {
+        if (!readings.temperaturePerRow) {
+            header["temperature"] = *readings.rows.front().T;
+        }
         header["sigma_temperature"] = settings.sigmaT;
-        header["wavelength0_at_temperature"] = ambient;
+        if (!readings.temperaturePerRow) {
+            header[quantity + "0_at_temperature"] =
+                ambientLine(*scale, readingOf(readings.rows.front()));
+        }
     }
-    writeRows(out, settings.json, "wavelength", header, rows);
+    writeRows(out, settings.json, header, rows);
     out.flush();
     if (!out) {
         return frame.fail(err, cli::exitOutputFailed, "cannot write standard output");
@@ -445,12 +748,18 @@ int runOptical(const cli::CommandFrame& frame, const GivenOptions& given, const 
                        " GPa of the calibration of " + std::string(scale->name) +
                        " is an extrapolation, whose error the esd leaves out");
     }
-    if (ruby && settings.temperatureGiven &&
-        (settings.T < rubyShiftReferenceTemperature || settings.T > rubyShiftHighestTemperature)) {
-        frame.note(err, "note",
-                   shortestText(settings.T) + " K is outside the " +
-                       rangeText(rubyShiftReferenceTemperature, rubyShiftHighestTemperature, "K") +
-                       " of ruby's temperature correction (Datchi et al. 2007): extrapolated");
+    if (ruby && readings.temperatureGiven) {
+        const Outside outside =
+            temperaturesOutside(readings, rubyShiftReferenceTemperature, [](double T) {
+                return T < rubyShiftReferenceTemperature || T > rubyShiftHighestTemperature;
+            });
+        if (outside.count > 0) {
+            frame.note(
+                err, "note",
+                outsideText(outside) + " outside the " +
+                    rangeText(rubyShiftReferenceTemperature, rubyShiftHighestTemperature, "K") +
+                    " of ruby's temperature correction (Datchi et al. 2007): extrapolated");
+        }
     }
     return cli::exitDone;
 }
@@ -460,13 +769,14 @@ int runOptical(const cli::CommandFrame& frame, const GivenOptions& given, const 
 int runPressureCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                        std::ostream& err) {
     cli::CommandFrame frame(programName,
-                            "isoberg-pressure: pressure from a gauge with its esd: the volume of a "
-                            "gauge material on a published scale at any temperature, or the "
-                            "fluorescence line of ruby or Sm2+:SrB4O7.",
+                            "isoberg-pressure: pressure from a gauge with its esd: the volume or "
+                            "lattice parameter of a gauge material on a published scale at any "
+                            "temperature, the fluorescence line of ruby or Sm2+:SrB4O7, or the "
+                            "Raman edge of the diamond anvils.",
                             ISOBERG_PRESSURE_VERSION, helpFooter());
     GivenOptions given;
     for (std::size_t i = 0; i < optionCount; ++i) {
-        frame.addOption(optionSpecs[i].name, optionSpecs[i].typeName, optionSpecs[i].help,
+        frame.addOption(optionSpecs[i].name, optionSpecs[i].typeName, helpOf(static_cast<Opt>(i)),
                         given[i]);
     }
     frame.collectRepeats();
@@ -495,57 +805,59 @@ int runPressureCommand(int argc, const char* const* argv, std::istream& in, std:
         return out ? cli::exitDone
                    : frame.fail(err, cli::exitOutputFailed, "cannot write standard output");
     }
-    const int inputs = static_cast<int>(isGiven(given, Opt::Volume)) +
-                       static_cast<int>(isGiven(given, Opt::Ruby)) +
-                       static_cast<int>(isGiven(given, Opt::SmBorate));
+    std::optional<Opt> input;
+    int inputs = 0;
+    for (std::size_t i = 0; i < optionCount; ++i) {
+        if (optionSpecs[i].input != 0U && given[i]) {
+            input = static_cast<Opt>(i);
+            ++inputs;
+        }
+    }
     if (inputs != 1) {
         return frame.fail(err, cli::exitBadInput,
-                          "give exactly one of --volume (with --scale), --ruby or --sm-borate "
-                          "(see isoberg-pressure --help)");
+                          "give exactly one of --volume or --lattice (with --scale), --ruby, "
+                          "--sm-borate or --raman (see isoberg-pressure --help)");
     }
-    const bool volume = isGiven(given, Opt::Volume);
-    for (const Opt option : {Opt::Scale, Opt::SigmaVolume, Opt::ConvertTo}) {
-        if (!volume && isGiven(given, option)) {
+    const unsigned reads = specOf(*input).input;
+    for (std::size_t i = 0; i < optionCount; ++i) {
+        const OptionSpec& spec = optionSpecs[i];
+        if (given[i] && spec.readings != 0U && (spec.readings & reads) == 0U) {
             return frame.fail(err, cli::exitBadInput,
-                              optionProblem(nameOf(option), "is for --volume"));
+                              optionProblem(spec.name, "is for " + readingsText(spec.readings)));
         }
     }
-    for (const Opt option : {Opt::Sigma, Opt::Wavelength0, Opt::SigmaWavelength0}) {
-        if (volume && isGiven(given, option)) {
-            return frame.fail(err, cli::exitBadInput,
-                              optionProblem(nameOf(option), "is for --ruby and --sm-borate"));
-        }
-    }
-    if (volume && isGiven(given, Opt::RubyScale)) {
-        return frame.fail(err, cli::exitBadInput,
-                          optionProblem("--ruby-scale", "is for --ruby readings"));
-    }
-    if (volume && !isGiven(given, Opt::Scale)) {
-        return frame.fail(err, cli::exitBadInput,
-                          optionProblem("--volume", "needs --scale (see isoberg-pressure --list)"));
+    const bool cell = (reads & readsCell) != 0U;
+    if (cell && !isGiven(given, Opt::Scale)) {
+        return frame.fail(
+            err, cli::exitBadInput,
+            optionProblem(nameOf(*input), "needs --scale (see isoberg-pressure --list)"));
     }
     std::string error;
-    const std::optional<double> T =
-        numberOption(given, Opt::Temperature, roomTemperature, true, error);
     const std::optional<double> sigmaT =
-        T ? numberOption(given, Opt::SigmaTemperature, 0.0, false, error) : std::nullopt;
+        numberOption(given, Opt::SigmaTemperature, 0.0, false, error);
     const std::optional<double> sigma =
         sigmaT ? numberOption(given, Opt::Sigma, 0.0, false, error) : std::nullopt;
     if (!sigma) {
         return frame.fail(err, cli::exitBadInput, error);
     }
-    if (isGiven(given, Opt::SigmaTemperature) && !isGiven(given, Opt::Temperature)) {
+    const std::optional<Readings> readings = readReadings(given, *input, in, error);
+    if (!readings) {
+        return frame.fail(err, cli::exitBadInput, error);
+    }
+    if (isGiven(given, Opt::SigmaTemperature) && !readings->temperatureGiven) {
         return frame.fail(err, cli::exitBadInput,
-                          optionProblem("--sigma-temperature", "needs --temperature"));
+                          optionProblem("--sigma-temperature",
+                                        "needs --temperature, or a temperature after each "
+                                        "reading on standard input"));
     }
-    settings.T = *T;
     settings.sigmaT = *sigmaT;
-    settings.temperatureGiven = isGiven(given, Opt::Temperature);
     settings.sigma = *sigma;
-    if (volume) {
-        return runVolumeScale(frame, given, settings, in, out, err);
+    if (cell) {
+        return runVolumeScale(frame, given, settings, *readings, out, err);
     }
-    return runOptical(frame, given, settings, in, out, err);
+    // Every reading that is no cell's is a sensor's.
+    const auto* sensor = std::ranges::find(sensorOptions, *input, &SensorOptions::reading);
+    return runOptical(frame, given, *sensor, settings, *readings, out, err);
 }
 
 } // namespace isoberg

@@ -152,13 +152,14 @@ double nearestDouble(std::int64_t mantissa, std::int64_t exponent) {
     return nearestDoubleOfText(std::to_string(mantissa), exponent);
 }
 
-std::optional<std::vector<double>> readLines(std::istream& in, std::string& problem) {
+// Calls `each` with every line of standard input that is not blank, and its number (1 for the
+// first line), until it fails. The problem when the input cannot be read.
+template <typename Each> bool forEachLine(std::istream& in, std::string& problem, Each each) {
     std::string all;
     if (const auto reason = cli::readWhole(in, all)) {
         problem = "cannot read standard input: " + *reason;
-        return std::nullopt;
+        return false;
     }
-    std::vector<double> values;
     std::size_t begin = 0;
     std::size_t lineNumber = 0;
     while (begin < all.size()) {
@@ -172,26 +173,100 @@ std::optional<std::vector<double>> readLines(std::istream& in, std::string& prob
             line.remove_suffix(1);
         }
         begin = end + 1;
-        if (trimmed(line).empty()) {
-            continue;
+        if (!trimmed(line).empty() && !each(line, lineNumber)) {
+            return false;
         }
+    }
+    return true;
+}
+
+std::string lineProblem(std::size_t lineNumber, std::string_view problem) {
+    return "line " + std::to_string(lineNumber) + " of standard input: " + std::string(problem);
+}
+
+std::string tooManyValues() {
+    return "more than " + std::to_string(maxTableRows) + " values on standard input";
+}
+
+std::optional<std::vector<double>> readLines(std::istream& in, std::string& problem) {
+    std::vector<double> values;
+    const bool read = forEachLine(in, problem, [&](std::string_view line, std::size_t number) {
         const Result<double> value = numberFromText(line);
         if (!value) {
-            problem = "line " + std::to_string(lineNumber) +
-                      " of standard input: " + value.problem().text;
-            return std::nullopt;
+            problem = lineProblem(number, value.problem().text);
+            return false;
         }
         values.push_back(*value);
         if (values.size() > maxTableRows) {
-            problem = "more than " + std::to_string(maxTableRows) + " values on standard input";
-            return std::nullopt;
+            problem = tooManyValues();
+            return false;
         }
+        return true;
+    });
+    if (!read) {
+        return std::nullopt;
     }
     if (values.empty()) {
         problem = "standard input holds no values";
         return std::nullopt;
     }
     return values;
+}
+
+// The fields of a line, split at blanks, tabs and commas.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+    std::vector<std::string_view> fields;
+    constexpr std::string_view separators = " \t,";
+    std::size_t begin = line.find_first_not_of(separators);
+    while (begin != std::string_view::npos) {
+        const std::size_t end = line.find_first_of(separators, begin);
+        fields.push_back(line.substr(begin, end - begin));
+        begin = line.find_first_not_of(separators, end);
+    }
+    return fields;
+}
+
+std::optional<InputRows> readRows(std::istream& in, std::string& problem) {
+    InputRows rows;
+    std::size_t firstWidth = 0;
+    const bool read = forEachLine(in, problem, [&](std::string_view line, std::size_t number) {
+        const std::vector<std::string_view> fields = fieldsOf(line);
+        if (fields.size() > 2) {
+            problem = lineProblem(number, "holds " + std::to_string(fields.size()) +
+                                              " values, at most 2 (a value and its temperature)");
+            return false;
+        }
+        if (firstWidth == 0) {
+            firstWidth = fields.size();
+        } else if (fields.size() != firstWidth) {
+            problem = lineProblem(number, "holds " + std::to_string(fields.size()) +
+                                              (fields.size() == 1 ? " value" : " values") +
+                                              " where the first line holds " +
+                                              std::to_string(firstWidth));
+            return false;
+        }
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Result<double> value = numberFromText(fields[i]);
+            if (!value) {
+                problem = lineProblem(number, value.problem().text);
+                return false;
+            }
+            (i == 0 ? rows.values : rows.seconds).push_back(*value);
+        }
+        if (rows.values.size() > maxTableRows) {
+            problem = tooManyValues();
+            return false;
+        }
+        return true;
+    });
+    if (!read) {
+        return std::nullopt;
+    }
+    if (rows.values.empty()) {
+        problem = "standard input holds no values";
+        return std::nullopt;
+    }
+    return rows;
 }
 
 } // namespace
@@ -276,6 +351,18 @@ std::optional<std::vector<double>> parseInputValues(std::string_view text, std::
         return parseRange(text, problem);
     }
     return parseList(text, problem);
+}
+
+std::optional<InputRows> parseInputRows(std::string_view text, std::istream& in,
+                                        std::string& problem) {
+    if (trimmed(text) == "-") {
+        return readRows(in, problem);
+    }
+    std::optional<std::vector<double>> values = parseInputValues(text, in, problem);
+    if (!values) {
+        return std::nullopt;
+    }
+    return InputRows{std::move(*values), {}};
 }
 
 } // namespace isoberg

@@ -30,4 +30,16 @@ std::optional<std::vector<double>> expandDecimalRange(std::string_view start, st
 std::optional<std::vector<double>> parseInputValues(std::string_view text, std::istream& in,
                                                     std::string& problem);
 
+// The values of an input option and, where standard input gives a second number on each line,
+// those numbers (a temperature for each value).
+struct InputRows {
+    std::vector<double> values;
+    std::vector<double> seconds; // empty, or one for each value
+};
+
+/// As parseInputValues, but each line of standard input may hold a second number after a blank,
+/// a tab or a comma: on every line or on none, so that a line of another width refuses the run.
+std::optional<InputRows> parseInputRows(std::string_view text, std::istream& in,
+                                        std::string& problem);
+
 } // namespace isoberg

@@ -6,6 +6,7 @@
 #include "model/esd.h"
 #include "model/model_file.h"
 #include "model/number_text.h"
+#include "model/thermal_esd.h"
 
 #include <array>
 #include <cstddef>
@@ -33,6 +34,10 @@ inline constexpr std::array<SolverName, 2> solverNames{{
     {VolumeSolver::Precise, "precise", "a bracketed solve to a few ulps of the root"},
 }};
 
+// The solver when neither --solver nor the model file names one: the precise solve, since a
+// table prints 17 digits and the calculator's search gets about six of them right.
+inline constexpr VolumeSolver defaultVolumeSolver = VolumeSolver::Precise;
+
 /// The entry of solverNames for a solver.
 const SolverName& solverNameOf(VolumeSolver solver);
 
@@ -46,10 +51,11 @@ struct TableRun {
     std::vector<double> values;
     TableFormat format;
     int digits;
-    VolumeSolver solver = VolumeSolver::Calculator;
+    VolumeSolver solver = defaultVolumeSolver;
     bool csvHeader = false;                        // CSV starts with the model as # lines
     std::optional<ParameterCovariance> covariance; // of the given model's refined parameters
     bool esd = false;                              // every column followed by its sigma
+    InputSigmas inputSigmas;                       // over temperature: the input's own esd's
     // A table over temperature: the model, its temperatures, and whether the rows go through
     // every input at one temperature before the next (isotherms) rather than through every
     // temperature at one input (the default, and isobars). Its volumes come from the precise
@@ -72,7 +78,8 @@ using NoVolumeNotes = std::array<NoVolumeNote, noVolumeReasonCount>;
 /// and the rows, null for values that are not finite. Rows without a volume are counted in
 /// notes by their reason. A table over temperature has a row for each pair of input and
 /// temperature, with the columns T, P, V, V/V0, K, K', alpha, and gamma (Mie-Grueneisen-Debye)
-/// and Pth (a thermal pressure). Returns false when out could not take the text.
+/// and Pth (a thermal pressure), each followed by its sigma with esd. Returns false when out
+/// could not take the text.
 bool writeTable(const TableRun& run, std::ostream& out, NoVolumeNotes& notes);
 
 } // namespace isoberg

@@ -52,7 +52,7 @@ void BM_RubyPressure(benchmark::State& state) {
     double wavelength = 700.1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(wavelength);
-        benchmark::DoNotOptimize(opticalGaugePressure(ruby, wavelength, ruby.wavelength0).P);
+        benchmark::DoNotOptimize(opticalGaugePressure(ruby, wavelength, ruby.line0).P);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/eos_state.h"
 #include "isoberg-table/table_command.h"
 #include "isoberg-table/table_input.h"
+#include "isoberg-table/table_output.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,8 +34,8 @@ void BM_TableCsvMillionPressures(benchmark::State& state) {
 }
 BENCHMARK(BM_TableCsvMillionPressures)->Unit(benchmark::kMillisecond);
 
-// The same rows of the start-up model (Birch-Murnaghan, 3rd order): a volume solve, strain,
-// normalised pressure, bulk modulus and its derivative for each pressure.
+// The same rows of the start-up model (Birch-Murnaghan, 3rd order): a volume solve by the
+// table's solver, strain, normalised pressure, bulk modulus and its derivative for each pressure.
 void Floor_TableCsvMillionPressures(benchmark::State& state) {
     EosModel model;
     model.parameters = defaultEosParameters;
@@ -49,7 +50,7 @@ void Floor_TableCsvMillionPressures(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (const double P : *pressures) {
-            const EosState row = stateOfSolid(atTref, InputKind::Pressure, P);
+            const EosState row = stateOfSolid(atTref, InputKind::Pressure, P, defaultVolumeSolver);
             benchmark::DoNotOptimize(row);
         }
     }

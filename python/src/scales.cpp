@@ -98,36 +98,40 @@ std::vector<ScalePressure> scalePressures(const Scale& s, const ScaleInputs& inp
     return pressures;
 }
 
-// The optical readings of every wavelength (and temperature, where given), checked as
-// isoberg-pressure checks them, and their pressures.
-py::object opticalPressures(const OpticalScale& scale, const py::handle& wavelength,
-                            std::optional<double> wavelength0, const py::object& temperature) {
-    const double line0 = wavelength0.value_or(scale.wavelength0);
-    if (!(line0 > 0.0) || !std::isfinite(line0)) {
-        refuse("wavelength0", "must be a finite number above 0");
+// The optical readings of every line (and temperature, where given), checked as
+// isoberg-pressure checks them, and their pressures. The arguments are named as the sensor's
+// reading is: "wavelength", "wavenumber0".
+py::object opticalPressures(const OpticalScale& scale, const py::handle& line,
+                            std::optional<double> line0, const py::object& temperature) {
+    const OpticalSensorInfo& sensor = opticalSensor(scale.sensor);
+    const std::string quantity(sensor.quantity);
+    const std::string unit(sensor.unit);
+    const double ambient0 = line0.value_or(scale.line0);
+    if (!(ambient0 > 0.0) || !std::isfinite(ambient0)) {
+        refuse(quantity + "0", "must be a finite number above 0");
     }
     const bool withTemperature = !temperature.is_none();
     const BroadcastInputs in =
-        withTemperature ? readBroadcast({wavelength, temperature}) : readBroadcast({wavelength});
+        withTemperature ? readBroadcast({line, temperature}) : readBroadcast({line});
     const auto n = static_cast<std::size_t>(in.values[0].size());
-    const double* lambda = in.values[0].data();
-    checkValues("wavelength", lambda, n, Domain::Positive);
+    const double* lines = in.values[0].data();
+    checkValues(quantity, lines, n, Domain::Positive);
     const double* T = withTemperature ? in.values[1].data() : nullptr;
     if (withTemperature) {
         checkValues("temperature", T, n, Domain::Positive);
     }
     std::vector<OpticalReading> readings(n);
     for (std::size_t i = 0; i < n; ++i) {
-        readings[i].wavelength = lambda[i];
-        readings[i].wavelength0 = line0;
+        readings[i].line = lines[i];
+        readings[i].line0 = ambient0;
         if (withTemperature) {
             readings[i].T = T[i];
         }
         if (readingBelowAmbient(scale, readings[i])) {
-            refuse("wavelength", shortestText(lambda[i]) + " nm lies below the ambient line " +
-                                     shortestText(ambientLine(scale, readings[i])) +
-                                     " nm by more than the " + shortestText(scale.lowestShift) +
-                                     " nm a reading may scatter");
+            refuse(quantity, shortestText(lines[i]) + " " + unit + " lies below the ambient line " +
+                                 shortestText(ambientLine(scale, readings[i])) + " " + unit +
+                                 " by more than the " + shortestText(scale.lowestShift) + " " +
+                                 unit + " a reading may scatter");
         }
     }
     DoubleArray out = outputLike(in.values[0]);
@@ -136,6 +140,26 @@ py::object opticalPressures(const OpticalScale& scale, const py::handle& wavelen
         P[i] = opticalPressure(scale, readings[i]).P;
     }
     return result(std::move(out), in.scalar);
+}
+
+// The scale of a sensor by its name, or ValueError naming it and the sensor's scales.
+const OpticalScale& sensorScaleNamed(OpticalSensor sensor, const std::string& name) {
+    const OpticalScale* found = opticalScaleNamed(name);
+    if (found == nullptr || found->sensor != sensor) {
+        std::vector<std::string> names;
+        for (const OpticalScale& scale : opticalScaleTable) {
+            if (scale.sensor == sensor) {
+                names.emplace_back(scale.name);
+            }
+        }
+        refuse("scale", "unknown " + std::string(opticalSensor(sensor).material) + " scale " +
+                            quotedText(name) + " (use " + alternativesText(names) + ")");
+    }
+    return *found;
+}
+
+std::string defaultScaleName(OpticalSensor sensor) {
+    return std::string(opticalScale(opticalSensor(sensor).defaultScale).name);
 }
 
 } // namespace
@@ -247,19 +271,15 @@ name raises ValueError with the nearest names.
         "ruby_pressure",
         [](const py::object& wavelength, const std::string& scale,
            std::optional<double> wavelength0, const py::object& temperature) {
-            const OpticalScale* found = opticalScaleNamed(scale);
-            if (found == nullptr || found->sensor != OpticalSensor::Ruby) {
-                refuse("scale", "unknown ruby scale " + quotedText(scale) +
-                                    " (use mao1986, dewaele2008 or shen2020)");
-            }
-            return opticalPressures(*found, wavelength, wavelength0, temperature);
+            return opticalPressures(sensorScaleNamed(OpticalSensor::Ruby, scale), wavelength,
+                                    wavelength0, temperature);
         },
-        py::arg("wavelength"), py::arg("scale") = "shen2020", py::arg("wavelength0") = py::none(),
-        py::arg("temperature") = py::none(), R"doc(
+        py::arg("wavelength"), py::arg("scale") = defaultScaleName(OpticalSensor::Ruby),
+        py::arg("wavelength0") = py::none(), py::arg("temperature") = py::none(), R"doc(
 The pressure in GPa of a ruby R1 line at `wavelength` nm on a ruby scale: 'mao1986',
-'dewaele2008' or 'shen2020' (Ruby2020). wavelength0 replaces the scale's ambient line; with a
-temperature (K) the ambient line moves as Datchi et al. (2007) measured (296 to 900 K).
-Wavelength and temperature are numbers or arrays, broadcast against each other.
+'dewaele2004', 'dewaele2008' or 'shen2020' (Ruby2020). wavelength0 replaces the scale's ambient
+line; with a temperature (K) the ambient line moves as Datchi et al. (2007) measured (296 to
+900 K). Wavelength and temperature are numbers or arrays, broadcast against each other.
 isoberg-pressure --ruby's number, bit for bit.
 )doc");
 
@@ -273,6 +293,21 @@ isoberg-pressure --ruby's number, bit for bit.
 The pressure in GPa of the 0-0 line of Sm2+:SrB4O7 at `wavelength` nm (Datchi et al. 1997,
 ambient line 685.41 nm unless wavelength0 is given): isoberg-pressure --sm-borate's number.
 Wavelength is a number or an array.
+)doc");
+
+    module.def(
+        "diamond_raman_pressure",
+        [](const py::object& wavenumber, const std::string& scale,
+           std::optional<double> wavenumber0) {
+            return opticalPressures(sensorScaleNamed(OpticalSensor::Diamond, scale), wavenumber,
+                                    wavenumber0, py::none());
+        },
+        py::arg("wavenumber"), py::arg("scale") = defaultScaleName(OpticalSensor::Diamond),
+        py::arg("wavenumber0") = py::none(), R"doc(
+The pressure in GPa of the diamond anvils' Raman edge, the high-frequency edge of their
+first-order Raman band, at `wavenumber` cm-1 on the scale 'akahama2006' (Akahama and Kawamura
+2006, to 310 GPa; ambient edge 1334 cm-1 unless wavenumber0, the user's own, is given):
+isoberg-pressure --raman's number, bit for bit. Wavenumber is a number or an array.
 )doc");
 }
 

@@ -140,7 +140,7 @@ class TestAgreementWithIsobergTable:
         if kind in ("strain", "normalised_pressure") and m.eos == "murnaghan":
             pytest.skip("murnaghan has no strain form")
         values = INPUTS[kind]
-        table = run_table(options, kind, values)
+        table = run_table(options, kind, values, solver="calculator")
         state = m.state(**{kind: values}, solver="calculator")
         for c, name in enumerate(COLUMNS):
             assert_identical(state[name], table[:, c])
@@ -157,7 +157,8 @@ class TestAgreementWithIsobergTable:
             assert_identical(m.strain(V), table[:, 3])
             assert_identical(m.normalised_pressure(table[:, 3]), table[:, 4])
         P = INPUTS["pressure"]
-        assert_identical(m.volume(P, solver="calculator"), run_table(options, "pressure", P)[:, 1])
+        assert_identical(m.volume(P, solver="calculator"),
+                         run_table(options, "pressure", P, solver="calculator")[:, 1])
 
     @pytest.mark.parametrize("options,arguments", MODELS)
     def test_precise_solver_is_the_table_bit_for_bit(self, options, arguments):
@@ -170,6 +171,15 @@ class TestAgreementWithIsobergTable:
         for c, name in enumerate(COLUMNS):
             assert_identical(state[name], table[:, c])
         assert_identical(m.volume(P), table[:, 1])
+
+    @pytest.mark.parametrize("options,arguments", MODELS)
+    def test_the_default_solver_is_the_tables(self, options, arguments):
+        m = isoberg.Model(**arguments)
+        P = INPUTS["pressure"]
+        table = run_table(options, "pressure", P)
+        state = m.state(pressure=P)
+        for c, name in enumerate(COLUMNS):
+            assert_identical(state[name], table[:, c])
 
 
 class TestModel:

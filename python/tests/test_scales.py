@@ -79,7 +79,10 @@ def test_an_isothermal_scale_refuses_another_temperature():
         nickel.pressure_with_esd([40.0, 41.0], temperature=[300.0, 800.0])
 
 
-@pytest.mark.parametrize("ruby_scale", ["mao1986", "dewaele2008", "shen2020"])
+RUBY_SCALES = ["mao1986", "dewaele2004", "dewaele2008", "shen2020"]
+
+
+@pytest.mark.parametrize("ruby_scale", RUBY_SCALES)
 def test_ruby_is_the_programs_bit_for_bit(ruby_scale):
     for arguments, keywords in [
             ((), {}),
@@ -94,6 +97,32 @@ def test_ruby_is_the_programs_bit_for_bit(ruby_scale):
 def test_sm_borate_is_the_programs_bit_for_bit():
     for row in program_rows("--sm-borate", "686,690.2,700"):
         assert isoberg.sm_borate_pressure(row["wavelength"]) == row["P"]
+
+
+def test_diamond_raman_is_the_programs_bit_for_bit():
+    for arguments, keywords in [
+            ((), {}),
+            (("--wavenumber0", "1333.2"), {"wavenumber0": 1333.2}),
+            ((), {"scale": "AKAHAMA2006"})]:
+        rows = program_rows("--raman", "1333,1400,1617.25,1830", *arguments)
+        assert [row["wavenumber"] for row in rows] == [1333.0, 1400.0, 1617.25, 1830.0]
+        for row in rows:
+            assert isoberg.diamond_raman_pressure(row["wavenumber"], **keywords) == row["P"]
+        got = isoberg.diamond_raman_pressure(np.array([[1333.0, 1400.0], [1617.25, 1830.0]]),
+                                             **keywords)
+        assert got.shape == (2, 2)
+        assert got.ravel().tolist() == [row["P"] for row in rows]
+
+
+def test_diamond_raman_follows_akahama_and_kawamura():
+    """P = K0 x [1 + (K'0 - 1) x / 2], x = (nu - nu0)/nu0, K0 = 547 GPa, K'0 = 3.75, written
+    out here."""
+    nu = np.array([1334.0, 1350.0, 1500.0, 1800.0])
+    x = (nu - 1334.0) / 1334.0
+    expected = 547.0 * x * (1.0 + 0.5 * (3.75 - 1.0) * x)
+    np.testing.assert_allclose(isoberg.diamond_raman_pressure(nu), expected, rtol=1e-13,
+                               atol=1e-13)
+    assert isinstance(isoberg.diamond_raman_pressure(1400.0), float)
 
 
 def scale_v0(name):
@@ -135,7 +164,7 @@ def test_scale_arrays_broadcast_to_the_programs_numbers_bit_for_bit(name):
 
 def test_optical_arrays_are_the_programs_bit_for_bit():
     wavelengths = np.array([696.0, 700.1, 720.0])
-    for ruby_scale in ["mao1986", "dewaele2008", "shen2020"]:
+    for ruby_scale in RUBY_SCALES:
         got = isoberg.ruby_pressure(wavelengths, scale=ruby_scale)
         rows = program_rows("--ruby", "696,700.1,720", "--ruby-scale", ruby_scale)
         assert got.tolist() == [row["P"] for row in rows]
@@ -167,10 +196,35 @@ def test_optical_arrays_are_the_programs_bit_for_bit():
      "sigma_volume.*not -0.1"),
     (lambda: isoberg.ruby_pressure([700.0, 690.0]), "690 nm lies below the ambient line"),
     (lambda: isoberg.ruby_pressure(700.0, temperature=[300.0, float("nan")]), "temperature"),
+    (lambda: isoberg.ruby_pressure(700.0, scale="akahama2006"),
+     r'^scale: unknown ruby scale "akahama2006" \(use mao1986, dewaele2004, dewaele2008 or '
+     r'shen2020\)$'),
+    (lambda: isoberg.diamond_raman_pressure(1400.0, scale="shen2020"),
+     r'^scale: unknown diamond Raman scale "shen2020" \(use akahama2006\)$'),
+    (lambda: isoberg.diamond_raman_pressure(1400.0, scale="akahama2060"),
+     r'"akahama2060"'),
+    (lambda: isoberg.diamond_raman_pressure([1400.0, 1331.0]),
+     r"^wavenumber: 1331 cm-1 lies below the ambient line 1334 cm-1 by more than the 2 cm-1 a "
+     r"reading may scatter$"),
+    (lambda: isoberg.diamond_raman_pressure(1400.0, wavenumber0=1405.0), "below the ambient"),
+    (lambda: isoberg.diamond_raman_pressure(1400.0, wavenumber0=0.0), "wavenumber0"),
+    (lambda: isoberg.diamond_raman_pressure(-1.0), "wavenumber"),
 ])
 def test_refusals(call, message):
-    with pytest.raises(ValueError, match=message):
+    with pytest.raises(ValueError, match=message) as raised:
         call()
+    assert "\n" not in str(raised.value)
+
+
+def test_diamond_raman_refusal_is_the_programs():
+    """The program and Python refuse a reading below the ambient edge with the same words."""
+    done = subprocess.run([PRESSURE, "--raman", "1331"], capture_output=True, text=True,
+                          check=False)
+    assert done.returncode == 2 and done.stdout == ""
+    with pytest.raises(ValueError) as raised:
+        isoberg.diamond_raman_pressure(1331.0)
+    assert done.stderr == "isoberg-pressure: --raman: " + \
+        str(raised.value).removeprefix("wavenumber: ") + "\n"
 
 
 @pytest.mark.skipif(README is None, reason="needs ISOBERG_README")

@@ -230,7 +230,11 @@ INSTANTIATE_TEST_SUITE_P(
                          m.parameters.Kp0 = nan;
                          return m;
                      }(),
-                     10.0, NoVolumeReason::NotANumber}),
+                     10.0, NoVolumeReason::NotANumber},
+        // exp((K'0 - 1) 1.5 (1 - y)) overflows at every compression: the pressure on the way is
+        // infinite, and so no number.
+        NoVolumeCase{"VinetPressureOverflows", modelOf(EosType::Vinet, 3, 1e300), 10.0,
+                     NoVolumeReason::NotANumber}),
     [](const auto& testParam) { return testParam.param.name; });
 
 TEST(PreciseVolume, ZeroPressureIsV0Exactly) {

@@ -225,7 +225,7 @@ TEST(EnergyCommand, ComparesOrdersWithTheFTest) {
     EXPECT_EQ(lines.at(2).at("model").at("implied"), nlohmann::json::array());
     const Invocation table = runFit({"--energy", argon, "--compare-orders"});
     ASSERT_EQ(table.status, 0) << table.err;
-    EXPECT_NE(table.out.find("F-test p"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("p(F)"), std::string::npos) << table.out;
 }
 
 TEST(EnergyCommand, HoldsAndStartsParameters) {

@@ -2,11 +2,15 @@
 
 #include "engine/pressure_volume.h"
 #include "fit/eos_fit.h"
+#include "support/print_case.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <sstream>
 
 namespace isoberg::test {
 namespace {
@@ -119,6 +123,142 @@ TEST(FitCommand, WritesEveryPlotFormatWithoutADisplay) {
     }
 }
 
+// The CSV of a run's standard output split into its "#" lines and the rows of its one table.
+struct PointsCsv {
+    std::vector<std::string> comments;
+    std::vector<std::vector<std::string>> rows; // the header row first
+};
+
+PointsCsv pointsCsvOf(const std::string& text) {
+    PointsCsv csv;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind('#', 0) == 0) {
+            EXPECT_TRUE(csv.rows.empty()) << "a comment after the table: " << line;
+            csv.comments.push_back(line);
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) {
+            fields.push_back(cell);
+        }
+        if (!line.empty() && line.back() == ',') {
+            fields.emplace_back();
+        }
+        csv.rows.push_back(std::move(fields));
+    }
+    return csv;
+}
+
+double exactNumberOf(const std::string& text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(error == std::errc{} && end == text.data() + text.size()) << text;
+    return value;
+}
+
+struct PointsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> columns;
+};
+
+class PointsFormat : public testing::TestWithParam<PointsCase> {};
+
+// --format csv-points writes one table, a row a point under every column of the points, its
+// numbers the JSON report's to the last bit, with the fitted parameters in "#" lines above it.
+TEST_P(PointsFormat, IsOneCsvTableUnderTheParameters) {
+    const PointsCase& c = GetParam();
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--format", "csv-points"});
+    const Invocation run = runFit(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    arguments.back() = "json";
+    const Invocation json = runFit(arguments);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto report = nlohmann::json::parse(json.out);
+
+    const PointsCsv csv = pointsCsvOf(run.out);
+    ASSERT_FALSE(csv.rows.empty()) << run.out;
+    EXPECT_EQ(csv.rows.front(), c.columns);
+    const auto& points = report.at("points");
+    ASSERT_EQ(csv.rows.size(), points.size() + 1);
+    for (std::size_t r = 1; r < csv.rows.size(); ++r) {
+        ASSERT_EQ(csv.rows[r].size(), c.columns.size()) << "row " << r;
+        const auto& point = points.at(r - 1);
+        for (std::size_t k = 0; k < c.columns.size(); ++k) {
+            const std::string& cell = csv.rows[r][k];
+            const auto& expected = point.at(c.columns[k]);
+            if (expected.is_boolean()) {
+                EXPECT_EQ(cell, expected.get<bool>() ? "1" : "0");
+            } else if (expected.is_null()) {
+                EXPECT_TRUE(cell.empty() || cell == "nan") << c.columns[k] << ": " << cell;
+            } else {
+                EXPECT_EQ(exactNumberOf(cell), expected.get<double>())
+                    << "row " << r << ", " << c.columns[k];
+            }
+        }
+    }
+
+    // The model first, then every parameter with its value and esd as the JSON has them.
+    ASSERT_FALSE(csv.comments.empty());
+    EXPECT_EQ(csv.comments.front().rfind("# Model: ", 0), 0u) << csv.comments.front();
+    const auto header =
+        std::find(csv.comments.begin(), csv.comments.end(), "# parameter,value,esd,status");
+    ASSERT_NE(header, csv.comments.end());
+    const auto& model = report.at("model");
+    const auto& fit = report.at("fit");
+    std::size_t parameters = 0;
+    // The parameters run to a line without a comma, or to the statistics, the last line.
+    for (auto line = header + 1;
+         line + 1 != csv.comments.end() && line->find(',') != std::string::npos; ++line) {
+        const std::vector<std::string> fields = pointsCsvOf(line->substr(2)).rows.at(0);
+        ASSERT_EQ(fields.size(), 4u) << *line;
+        ++parameters;
+        const auto& holder = model.contains(fields[0]) ? model : model.at("thermal");
+        EXPECT_EQ(exactNumberOf(fields[1]), holder.at(fields[0]).get<double>()) << fields[0];
+        if (fields[3] == "refined") {
+            EXPECT_EQ(exactNumberOf(fields[2]), fit.at("esds").at(fields[0]).get<double>())
+                << fields[0];
+        } else {
+            EXPECT_TRUE(fields[2].empty()) << *line;
+        }
+    }
+    EXPECT_GE(parameters, 4u);
+    // The statistics last, their numbers exact.
+    const std::string statistics = "# n " + std::to_string(fit.at("n").get<int>()) + ", refined " +
+                                   std::to_string(fit.at("refined").get<int>()) + ", dof " +
+                                   std::to_string(fit.at("dof").get<int>()) + ", chi2 ";
+    const std::string& last = csv.comments.back();
+    ASSERT_EQ(last.rfind(statistics, 0), 0u) << last;
+    const std::size_t perDof = last.find(", chi2PerDof ");
+    ASSERT_NE(perDof, std::string::npos) << last;
+    EXPECT_EQ(exactNumberOf(last.substr(statistics.size(), perDof - statistics.size())),
+              fit.at("chi2").get<double>());
+    EXPECT_EQ(exactNumberOf(last.substr(perDof + 13)), fit.at("chi2PerDof").get<double>());
+}
+
+const std::vector<std::string> pvColumns{"row", "use",  "P", "sigP", "V",    "sigV", "Pcalc",
+                                         "dP",  "wres", "f", "F",    "sigf", "sigF"};
+const std::vector<std::string> pvtColumns{"row", "use",  "P",     "sigP", "V",   "sigV",
+                                          "T",   "sigT", "Pcalc", "dP",   "wres"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fits, PointsFormat,
+    testing::Values(
+        PointsCase{"PressureVolume", {mgo}, pvColumns},
+        PointsCase{"PressureVolumeExcluded", {mgo, "--exclude", "3,9", "--order", "4"}, pvColumns},
+        PointsCase{"OverTemperatureFromTheGauge",
+                   {ISOBERG_MGO_PVT_DATA, "--thermal", "mgd", "--natoms", "2", "--z", "4",
+                    "--volume-unit", "A3", "--fix", "theta0=773", "--scale", "pt-fei2007",
+                    "--columns", "aStd=a_Pt"},
+                   pvtColumns},
+        PointsCase{"EnergyVolume",
+                   {"--energy", ISOBERG_ARGON_DATA},
+                   {"row", "use", "V", "E", "sigE", "Ecalc", "dE", "Pcalc"}}),
+    caseName<PointsCase>);
+
 struct BadRun {
     const char* name;
     std::vector<std::string> arguments;
@@ -188,11 +328,22 @@ INSTANTIATE_TEST_SUITE_P(
                {"-"},
                "press,V\n1,9\n",
                2,
-               "no P column (names: P, sigP, V, sigV, T, use, sigT, or a gauge's Vstd, aStd or "
-               "lambda with its sigma); --columns maps other names"},
+               "no P column (names: P, sigP, V, sigV, T, use, sigT, or a gauge's Vstd, aStd, "
+               "lambda or nu with its sigma); --columns maps other names"},
         BadRun{"BadWeights", {mgo, "--weights", "all"}, "", 2, "--weights"},
         BadRun{"BadEsd", {mgo, "--esd", "half"}, "", 2, "--esd"},
         BadRun{"BadFormat", {mgo, "--format", "xml"}, "", 2, "--format"},
+        BadRun{"PointsOfAComparison",
+               {mgo, "--compare-orders", "--format", "csv-points"},
+               "",
+               2,
+               "--format: csv-points is the points of one fit; --compare-orders has none"},
+        BadRun{
+            "PointsOfAThermalComparison",
+            {ISOBERG_MGO_PVT_DATA, "--compare-thermal", "calculator,fei", "--format", "csv-points"},
+            "",
+            2,
+            "--format: csv-points is the points of one fit; --compare-thermal has none"},
         BadRun{"BadPlotName", {mgo, "--plot", "out.gif"}, "", 2, ".pdf, .png or .svg"},
         BadRun{"UnwritablePlot", {mgo, "--plot", "/nonexistent/out.png"}, "", 1, "cannot write"},
         BadRun{"UnresolvedParameter", {"-", "--order", "4"}, twoVolumes, 3, "do not resolve"},

@@ -6,6 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+#include <tuple>
 
 namespace isoberg::test {
 namespace {
@@ -74,6 +78,41 @@ TEST(GaugeCommand, TableReportNamesTheScale) {
         << run.out;
 }
 
+// P-V points of a third-order Birch-Murnaghan solid (V0 = 11.2 A^3, K0 = 260 GPa, K'0 = 4.3)
+// whose pressures a diamond anvil's Raman edge gave: each edge is Akahama and Kawamura's law
+// solved here for the point's pressure, nu = 1334 [1 + (sqrt(1 + 2 (K'0 - 1) P/K0) - 1)/(K'0 - 1)]
+// with K0 = 547 GPa and K'0 = 3.75. The fit reads the edges back to the solid.
+std::string ramanEdgeData() {
+    constexpr double V0 = 11.2;
+    constexpr double K0 = 260.0;
+    constexpr double Kp0 = 4.3;
+    std::ostringstream text;
+    text << std::setprecision(17) << "V,sigV,nu,sigNu\n";
+    for (const double ratio : {0.98, 0.94, 0.9, 0.86, 0.82, 0.78, 0.74, 0.7}) {
+        const double V = V0 * ratio;
+        const double eta = std::cbrt(V0 / V);
+        const double P = 1.5 * K0 * (std::pow(eta, 7.0) - std::pow(eta, 5.0)) *
+                         (1.0 + 0.75 * (Kp0 - 4.0) * (eta * eta - 1.0));
+        const double nu =
+            1334.0 * (1.0 + (std::sqrt(1.0 + 2.0 * (3.75 - 1.0) * P / 547.0) - 1.0) / 2.75);
+        text << V << ",0.001," << nu << ",0.5\n";
+    }
+    return text.str();
+}
+
+TEST(GaugeCommand, FitsASolidWithPressuresFromTheDiamondRamanEdge) {
+    const Invocation run =
+        runFit({"-", "--scale", "akahama2006", "--format", "json"}, ramanEdgeData());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report.at("fit").at("pressure_scale"), "akahama2006");
+    EXPECT_EQ(report.at("fit").at("gauge_pressures"), 8U);
+    EXPECT_NEAR(report.at("model").at("V0").get<double>(), 11.2, 1e-8);
+    EXPECT_NEAR(report.at("model").at("K0").get<double>(), 260.0, 1e-4);
+    EXPECT_NEAR(report.at("model").at("Kp0").get<double>(), 4.3, 1e-5);
+}
+
 struct RefusedRun {
     std::string_view name;
     std::vector<std::string> arguments;
@@ -111,6 +150,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RefusedRun>& tested) {
         return std::string(tested.param.name);
     });
+
+// A Raman edge with a ruby scale, or a ruby line with the Raman scale, is refused in one line.
+TEST(GaugeCommand, AScaleOfAnotherReadingIsRefused) {
+    for (const auto& [data, scale, message] :
+         {std::tuple{ramanEdgeData(), "shen2020",
+                     "the scale shen2020 is an optical scale: it reads lambda, not nu"},
+          std::tuple{std::string("V,lambda\n70,700.1\n69,701\n"), "akahama2006",
+                     "the scale akahama2006 is an optical scale: it reads nu, not lambda"}}) {
+        const Invocation run = runFit({"-", "--scale", scale}, data);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+}
 
 } // namespace
 } // namespace isoberg::test

@@ -130,7 +130,7 @@ TEST(GaugeColumns, RubyLineGivesTheOpticalScalesPressureAndSigma) {
     for (const PvPoint& point : data.points) {
         const double wavelength = point.row == 1 ? 700.1 : 705.5;
         const double sigma = point.row == 1 ? 0.02 : 0.03;
-        OpticalReading reading{wavelength, sigma, scale.wavelength0, 0.0, point.T, point.sigT};
+        OpticalReading reading{wavelength, sigma, scale.line0, 0.0, point.T, point.sigT};
         EXPECT_EQ(point.P, opticalPressure(scale, reading).P);
         std::normal_distribution<double> line(wavelength, sigma);
         std::normal_distribution<double> temperature(point.T, point.sigT);
@@ -138,7 +138,7 @@ TEST(GaugeColumns, RubyLineGivesTheOpticalScalesPressureAndSigma) {
         drawn.reserve(monteCarloDraws);
         for (int i = 0; i < monteCarloDraws; ++i) {
             OpticalReading one = reading;
-            one.wavelength = line(random);
+            one.line = line(random);
             one.T = point.sigT > 0.0 ? temperature(random) : point.T;
             drawn.push_back(opticalPressure(scale, one).P);
         }
@@ -146,6 +146,59 @@ TEST(GaugeColumns, RubyLineGivesTheOpticalScalesPressureAndSigma) {
     }
     EXPECT_EQ(data.pressureScale, "shen2020");
     EXPECT_EQ(data.pressureUnit, "GPa");
+}
+
+// A diamond Raman edge read from a nu column gives the pressure of akahama2006 and sigP the
+// spread over the edge's scatter; the scale's own sigmas shift every point alike and stay out.
+TEST(GaugeColumns, RamanEdgeGivesTheDiamondScalesPressureAndSigma) {
+    PvReadOptions options;
+    options.gauge = gaugeNamed("akahama2006");
+    const PvData data = readWith("V,sigV,nu,sigNu\n70,0.01,1400,1\n66,0.01,1500.5,2\n", options);
+    ASSERT_EQ(data.points.size(), 2U);
+    const OpticalScale& scale = *opticalScaleNamed("akahama2006");
+    std::mt19937_64 random(11);
+    for (const PvPoint& point : data.points) {
+        const double nu = point.row == 1 ? 1400.0 : 1500.5;
+        const double sigma = point.row == 1 ? 1.0 : 2.0;
+        const double x = (nu - 1334.0) / 1334.0;
+        EXPECT_NEAR(point.P, 547.0 * x * (1.0 + 0.5 * 2.75 * x), 1e-12 * point.P);
+        std::normal_distribution<double> edge(nu, sigma);
+        std::vector<double> drawn;
+        drawn.reserve(monteCarloDraws);
+        for (int i = 0; i < monteCarloDraws; ++i) {
+            drawn.push_back(opticalGaugePressure(scale, edge(random), scale.line0).P);
+        }
+        EXPECT_NEAR(point.sigP / standardDeviation(drawn), 1.0, 0.05) << "row " << point.row;
+    }
+    EXPECT_EQ(data.pressureScale, "akahama2006");
+    EXPECT_TRUE(data.warnings.empty());
+    // Without sigNu the warning names the sigma column the edge lacks.
+    const PvData bare = readWith("V,nu\n70,1400\n", options);
+    ASSERT_EQ(bare.warnings.size(), 1U);
+    EXPECT_NE(bare.warnings[0].find("(sigNu)"), std::string::npos) << bare.warnings[0];
+}
+
+// Each gauge column is read by the scales of its kind of reading alone.
+TEST(GaugeColumns, EachKindIsReadByItsScales) {
+    for (const GaugeColumn& column : gaugeColumns) {
+        EXPECT_EQ(&gaugeColumnOf(column.kind), &column);
+        for (const std::string& name : pressureGaugeNames()) {
+            const PressureGauge gauge = gaugeNamed(name);
+            const bool reads =
+                gauge.volumeScale != nullptr
+                    ? column.kind == GaugeKind::Volume || column.kind == GaugeKind::LatticeParameter
+                    : column.kind == (gauge.opticalScale->sensor == OpticalSensor::Diamond
+                                          ? GaugeKind::Wavenumber
+                                          : GaugeKind::Wavelength);
+            EXPECT_EQ(gauge.reads(column.kind), reads) << name << " " << pvColumnName(column.value);
+            if (!reads) {
+                const auto refused =
+                    gaugePointPressure(gauge, {column.kind, 1400.0, 0.0}, std::nullopt, 0.0);
+                EXPECT_FALSE(refused) << name;
+            }
+        }
+    }
+    EXPECT_EQ(gaugeColumnNamesText(), "Vstd, aStd, lambda or nu");
 }
 
 // The gauge wins over a P column; a row without a reading keeps the file's P.
@@ -204,6 +257,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"IsothermAtAnotherTemperature", "V,Vstd,T\n70,43,300\n69,42,1500\n",
                     "ni-dewaele2008",
                     "ni-dewaele2008 is an isotherm of 295 to 305 K, not for 1500 K", 2},
+        RefusedCase{"RubyScaleOnARamanEdge", "V,nu\n70,1400\n", "shen2020",
+                    "the scale shen2020 is an optical scale: it reads lambda, not nu", 2},
+        RefusedCase{"RamanScaleOnALine", "V,sigV,lambda\n70,0.1,700\n", "akahama2006",
+                    "the scale akahama2006 is an optical scale: it reads nu, not lambda", 3},
+        RefusedCase{"VolumeScaleOnARamanEdge", "V,nu\n70,1400\n", "pt-fei2007",
+                    "it reads Vstd or aStd, not nu", 2},
+        RefusedCase{"EdgeBelowAmbient", "V,nu\n70,1331\n", "akahama2006",
+                    "the line 1331 cm-1 lies below the ambient line 1334 cm-1 of akahama2006", 2},
+        RefusedCase{"LineAndEdge", "V,lambda,nu\n70,700,1400\n", "akahama2006",
+                    "two gauge columns, lambda and nu", 3},
         RefusedCase{"NeitherPNorGauge", "V,sigV\n70,0.1\n", "", "no P column", 0}),
     [](const testing::TestParamInfo<RefusedCase>& tested) {
         return std::string(tested.param.name);
@@ -350,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GaugeNames, UnknownNameOffersTheNearestOfBothSorts) {
     for (const auto& [typed, offered] :
          {std::pair{"pt-fie2007", "pt-fei2007"}, std::pair{"shen2002", "shen2020"},
-          std::pair{"dewaele2080", "dewaele2008"}}) {
+          std::pair{"dewaele2080", "dewaele2008"}, std::pair{"akahama2060", "akahama2006"}}) {
         const Result<PressureGauge> gauge = findPressureGauge(typed);
         ASSERT_FALSE(gauge);
         EXPECT_NE(gauge.problem().message().find(offered), std::string::npos)

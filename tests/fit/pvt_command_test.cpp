@@ -128,12 +128,31 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadPvtRun{
             "MissingUnits", {mgo, "--thermal", "mgd", "--fix", "theta0=773"}, "", "--volume-unit"},
+        // A unit left out is required; one given wrong must be above 0.
         BadPvtRun{
             "MissingAtoms",
             {mgo, "--thermal", "mgd", "--volume-unit", "A3", "--z", "4", "--fix", "theta0=773"},
             "",
-            "natoms"},
-        BadPvtRun{"AtomsNotPositive", mgoArguments({"--natoms", "0"}), "", "--natoms"},
+            "isoberg-fit: --natoms: required: the Mie-Grueneisen-Debye thermal pressure needs the "
+            "atoms per formula unit\n"},
+        BadPvtRun{"MissingZ",
+                  {mgo, "--thermal", "tange", "--volume-unit", "bohr3", "--natoms", "2"},
+                  "",
+                  "isoberg-fit: --z: required: a volume per cell (A3 or bohr3) needs Z, the "
+                  "formula units per cell\n"},
+        BadPvtRun{"AtomsNotPositive",
+                  {mgo, "--thermal", "mgd", "--natoms", "0", "--z", "4", "--volume-unit", "A3",
+                   "--fix", "theta0=773"},
+                  "",
+                  "isoberg-fit: --natoms: the atoms per formula unit must be above 0, not 0\n"},
+        // Data over temperature without a thermal model: the message names the option that fits
+        // them.
+        BadPvtRun{"WithoutThermalModel",
+                  {mgo},
+                  "",
+                  "the data are at more than one temperature (2015 and 2227 on line 17): give "
+                  "--thermal MODEL to fit them all over temperature, or --temperature T to fit "
+                  "the rows at T\n"},
         BadPvtRun{"DebyeTemperatureNotPositive",
                   {mgo, "--thermal", "mgd", "--natoms", "2", "--z", "4", "--volume-unit", "A3",
                    "--fix", "theta0=-5"},

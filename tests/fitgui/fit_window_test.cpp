@@ -1513,6 +1513,41 @@ TEST_F(FitWindowTest, ARubyLineColumnGivesThePressuresOfTheChosenScale) {
     EXPECT_EQ(K0s.size(), static_cast<std::size_t>(scales->count()));
 }
 
+// A file of diamond Raman edges opens with the nu gauge chosen; the scales offered are those that
+// read a wavenumber, and the pressures are those the fit library reads from the file.
+TEST_F(FitWindowTest, ARamanEdgeColumnGivesThePressuresOfTheDiamondScale) {
+    const std::string text = "V,sigV,nu,sigNu\n"
+                             "10.90,0.002,1350.0,0.5\n"
+                             "10.60,0.002,1372.0,0.5\n"
+                             "10.30,0.002,1398.0,0.5\n"
+                             "10.00,0.002,1428.0,0.5\n"
+                             "9.70,0.002,1461.0,0.5\n"
+                             "9.40,0.002,1498.0,0.5\n";
+    const QString path = directory.filePath(QStringLiteral("raman.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.c_str());
+    }
+    ASSERT_TRUE(window->openPath(path));
+    settle();
+    ASSERT_EQ(window->choices().gauge, GaugeKind::Wavenumber);
+    auto* scales = child<QComboBox>(*window, "pressureScale");
+    ASSERT_EQ(scales->count(), 1);
+    EXPECT_EQ(scales->itemData(0).toString(), QStringLiteral("akahama2006"));
+    EXPECT_EQ(window->choices().scale, "akahama2006");
+    PvReadOptions options;
+    options.gauge = findPressureGauge("akahama2006").value();
+    PvReadError error;
+    const std::optional<PvData> data = readPvData(text, options, error);
+    ASSERT_TRUE(data) << error.message;
+    ASSERT_EQ(window->lastData().points.size(), data->points.size());
+    for (std::size_t p = 0; p < data->points.size(); ++p) {
+        EXPECT_EQ(window->lastData().points[p].P, data->points[p].P) << p;
+        EXPECT_EQ(window->lastData().points[p].sigP, data->points[p].sigP) << p;
+    }
+}
+
 // A point beyond the temperatures of the scale is marked on its T, with the reason, and the
 // results warn of it; the points within are not marked.
 TEST_F(FitWindowTest, ATemperatureOutsideTheScalesIsMarked) {

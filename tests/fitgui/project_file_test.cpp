@@ -1,5 +1,7 @@
 #include "project_file.h"
 
+#include "fit/pv_data.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -76,6 +78,25 @@ TEST(ProjectFile, KeepsTheThermalChoicesAndOpensProjectsFromBeforeThem) {
             "model": {"eos": "vinet", "order": 3, "thermal": {"model": "hot"}}})",
         error));
     EXPECT_TRUE(error.contains(QStringLiteral("hot")));
+}
+
+// Every kind of gauge reading is kept by its column's name, with its scale.
+TEST(ProjectFile, KeepsEveryGaugeKindByItsColumnsName) {
+    for (const GaugeColumn& column : gaugeColumns) {
+        Project project;
+        project.rows = {DataRow{true, {"", "", "10.9", "0.002", "", "", "1350", "0.5"}}};
+        project.choices.gauge = column.kind;
+        project.choices.scale = column.kind == GaugeKind::Wavenumber ? "akahama2006" : "shen2020";
+        const QByteArray json = projectJson(project);
+        const std::string reading =
+            "\"reading\": \"" + std::string(pvColumnName(column.value)) + "\"";
+        EXPECT_TRUE(json.contains(reading.c_str())) << json.toStdString();
+        QString error;
+        const auto read = readProjectJson(json, error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(read->choices.gauge, column.kind);
+        EXPECT_EQ(read->choices.scale, project.choices.scale);
+    }
 }
 
 // What keeps the choices of a fit over temperature from making a model, in the panel's words.

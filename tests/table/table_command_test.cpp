@@ -3,6 +3,7 @@
 
 #include "engine/eos_catalogue.h"
 #include "engine/eos_model.h"
+#include "engine/pressure_volume.h"
 #include "support/print_case.h"
 
 #include <gtest/gtest.h>
@@ -104,8 +105,9 @@ EosModel startUpModel() {
     return isothermalModelAt(model, defaultEosParameters.Tref);
 }
 
-// Each kind of input, in each form, gives one row per value; the rows are the start-up model's
-// and the numbers read back to exactly the doubles computed.
+// Each kind of input, in each form, gives one row per value; the rows are the start-up model's,
+// volumes from pressures by the precise solve, and the numbers read back to exactly the doubles
+// computed.
 struct InputCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -126,7 +128,7 @@ TEST_P(InputKinds, GiveOneExactRowPerValue) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
         expectSameNumbers(rows[i], columnsOf(tabulatedStateOfSolid(model, c.kind, c.values[i],
-                                                                   VolumeSolver::Calculator)));
+                                                                   VolumeSolver::Precise)));
     }
 }
 
@@ -174,8 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {100.0, 101.0}}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
+// The calculator's published states; its volumes from pressures are those of its search.
 TEST(TableCommand, RowsMatchPublishedStates) {
-    const auto pressures = csvRows(runTable({"--pressure", "1,10,100", "--format", "csv"}));
+    const auto pressures =
+        csvRows(runTable({"--pressure", "1,10,100", "--solver", "calculator", "--format", "csv"}));
     ASSERT_EQ(pressures.size(), 3u);
     EXPECT_NEAR(pressures[0][1], 9.9024214, 5e-7);
     EXPECT_NEAR(pressures[1][1], 9.1901945, 5e-7);
@@ -192,9 +196,11 @@ TEST(TableCommand, RowsMatchPublishedStates) {
     EXPECT_NEAR(vinet[0][6], 3.154798, 1e-6);
 }
 
-// The texts the calculator shows for the --pressure 10 row of its start-up model.
+// The texts the calculator shows for the --pressure 10 row of its start-up model, from its
+// search.
 TEST(TableCommand, DigitsRoundLikeTheCalculatorShows) {
-    const Invocation run = runTable({"--pressure", "10", "--format", "csv", "--digits", "6"});
+    const Invocation run = runTable(
+        {"--pressure", "10", "--solver", "calculator", "--format", "csv", "--digits", "6"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "P,V,V/V0,f,F,K,K'\n"
                        "10.0000,9.19019,0.919019,0.0289568,100.000,138.446,3.71911\n");
@@ -283,7 +289,9 @@ TEST(TableCommand, NanRowsDoNotStopTheRun) {
     const auto lines = linesOf(csv.out);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "-20,nan,nan,nan,nan,nan,nan");
-    EXPECT_EQ(fieldsOf(lines[2])[1], "9.190194525163582");
+    EXPECT_EQ(
+        fieldsOf(lines[2])[1],
+        shortest(stateOfSolid(startUpModel(), InputKind::Pressure, 10.0, VolumeSolver::Precise).V));
 
     const Invocation table = runTable({"--pressure", "-20,10"});
     EXPECT_EQ(table.status, 0);
@@ -299,8 +307,9 @@ TEST(TableCommand, NanRowsDoNotStopTheRun) {
     EXPECT_TRUE(parsed[0]["V"].is_null());
     EXPECT_TRUE(parsed[0]["K'"].is_null());
 
-    const Invocation murnaghan =
-        runTable({"--eos", "m", "--pressure", "-25,-30", "--format", "csv"});
+    // The calculator's search gives Murnaghan's closed form, infinite at its asymptote -K0/K'0.
+    const Invocation murnaghan = runTable(
+        {"--eos", "m", "--pressure", "-25,-30", "--solver", "calculator", "--format", "csv"});
     EXPECT_EQ(murnaghan.status, 0);
     const auto murnaghanLines = linesOf(murnaghan.out);
     ASSERT_EQ(murnaghanLines.size(), 3u);
@@ -500,6 +509,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {10, 100, 4, -3.8888888359069824 / 100, 298, 0, 0, 0},
                       {"Kpp0"},
                       298,
+                      "precise"},
+        JsonModelCase{"CalculatorSolver",
+                      {"--solver", "calculator"},
+                      "birch-murnaghan",
+                      3,
+                      {10, 100, 4, -3.8888888359069824 / 100, 298, 0, 0, 0},
+                      {"Kpp0"},
+                      298,
                       "calculator"},
         JsonModelCase{"VinetOrder2",
                       {"--eos", "V", "--order", "2", "--k0", "50"},
@@ -508,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {10, 50, 1, -((0.25 + 0.5) - 0.5277777910232544) / 50, 298, 0, 0, 0},
                       {"Kp0", "Kpp0"},
                       298,
-                      "calculator"},
+                      "precise"},
         JsonModelCase{"Order4Precise",
                       {"--order", "4", "--kpp0", "-0.05", "--solver", "precise"},
                       "birch-murnaghan",
@@ -525,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {10, 100, 4, -3.8888888359069824 / 100, 298, 3, 0, -0.02},
                       {"Kpp0"},
                       348,
-                      "calculator"}),
+                      "precise"}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
 // With --header, CSV starts with the table's header as # lines; without it CSV stays plain.
@@ -606,8 +623,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "more row)\n"}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
-// The precise solver gives the engine's precise volumes, also where the calculator's search
-// stops short, and the header says which solver the rows come from.
+// The precise solver, the default, gives the engine's precise volumes, also where the
+// calculator's search stops short, and the header says which solver the rows come from.
 TEST(TableCommand, PreciseSolverGivesTheEnginesPreciseVolumes) {
     struct Reach {
         std::vector<std::string> arguments;
@@ -620,9 +637,12 @@ TEST(TableCommand, PreciseSolverGivesTheEnginesPreciseVolumes) {
         std::vector<std::string> arguments = reach.arguments;
         arguments.insert(arguments.end(),
                          {"--pressure", shortest(reach.P), "--format", "csv", "--digits", "17"});
-        const Invocation calculator = runTable(arguments);
-        arguments.insert(arguments.end(), {"--solver", "precise"});
-        const auto precise = csvRows(runTable(arguments));
+        const Invocation plain = runTable(arguments);
+        std::vector<std::string> withSolver = arguments;
+        withSolver.insert(withSolver.end(), {"--solver", "calculator"});
+        const Invocation calculator = runTable(withSolver);
+        withSolver.back() = "precise";
+        const auto precise = csvRows(runTable(withSolver));
         EosModel model = startUpModel();
         model.eosType = reach.type;
         applyImpliedParameters(model);
@@ -630,6 +650,7 @@ TEST(TableCommand, PreciseSolverGivesTheEnginesPreciseVolumes) {
         expectSameNumbers(precise[0], columnsOf(stateOfSolid(model, InputKind::Pressure, reach.P,
                                                              VolumeSolver::Precise)));
         EXPECT_TRUE(std::isfinite(precise[0][1]));
+        EXPECT_EQ(plain.out, runTable(withSolver).out);
         EXPECT_EQ(fieldsOf(linesOf(calculator.out).at(1)).at(1), "nan");
     }
     const Invocation header = runTable({"--solver", "precise", "--pressure", "1"});
@@ -637,9 +658,55 @@ TEST(TableCommand, PreciseSolverGivesTheEnginesPreciseVolumes) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2], "# volumes from pressures by a bracketed solve to a few ulps of the root "
                         "(--solver precise)");
-    const Invocation plain = runTable({"--pressure", "1"});
-    EXPECT_EQ(linesOf(plain.out).at(2), "# volumes from pressures by the calculator's search, as "
-                                        "the window shows (--solver calculator)");
+    EXPECT_EQ(linesOf(runTable({"--pressure", "1"}).out).at(2), lines[2]);
+    EXPECT_EQ(linesOf(runTable({"--solver", "calculator", "--pressure", "1"}).out).at(2),
+              "# volumes from pressures by the calculator's search, as the window shows "
+              "(--solver calculator)");
+}
+
+// The start-up model's P(V) without K'0's term, 1.5 K0 (x^(7/3) - x^(5/3)) with x = V0/V and
+// the exponents as fractions, not as the single-precision constants the engine takes from the
+// published tables.
+double textbookPressure(double V) {
+    const long double x = 10.0L / static_cast<long double>(V);
+    return static_cast<double>(150.0L * (std::pow(x, 7.0L / 3.0L) - std::pow(x, 5.0L / 3.0L)));
+}
+
+// The volume V between lo and hi where pressure(V) falls through P, by bisection down to two
+// neighbouring doubles; pressure falls as V grows.
+template <class Pressure> std::pair<double, double> bisect(Pressure pressure, double P) {
+    double lo = 9.0;
+    double hi = 10.0;
+    EXPECT_GT(pressure(lo), P);
+    EXPECT_LT(pressure(hi), P);
+    while (std::nextafter(lo, hi) < hi) {
+        const double mid = lo + (hi - lo) / 2.0;
+        (pressure(mid) > P ? lo : hi) = mid;
+    }
+    return {lo, hi};
+}
+
+// Without --solver the volume of a pressure is the root of P(V) to its last digits: within a few
+// ulps of a bisection of the engine's P(V), and where the textbook formula puts the root; the
+// calculator's search lies a few millionths away.
+TEST(TableCommand, DefaultVolumeIsTheRootOfPressure) {
+    const auto rows = csvRows(runTable({"--pressure", "10", "--format", "csv"}));
+    ASSERT_EQ(rows.size(), 1u);
+    const double V = rows[0][1];
+    const EosModel model = startUpModel();
+    const auto [lo, hi] =
+        bisect([&](double W) { return pressureAtVolume(model, W, model.parameters.Tref); }, 10.0);
+    const double ulp = hi - lo;
+    EXPECT_GE(V, lo - 4.0 * ulp);
+    EXPECT_LE(V, hi + 4.0 * ulp);
+    // The single-precision exponents move the root by about 4e-8.
+    const double textbook = bisect(textbookPressure, 10.0).first;
+    EXPECT_NEAR(V, textbook, 1e-7);
+
+    const auto calculator =
+        csvRows(runTable({"--pressure", "10", "--solver", "calculator", "--format", "csv"}));
+    ASSERT_EQ(calculator.size(), 1u);
+    EXPECT_GT(std::abs(calculator[0][1] - textbook), 4e-6);
 }
 
 // A model file gives the same rows as the options it was written from: isoberg-table's own JSON

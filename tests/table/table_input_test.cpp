@@ -190,5 +190,64 @@ INSTANTIATE_TEST_SUITE_P(
         BadValuesCase{"NothingAtAll", "-", "", "standard input holds no values"}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
+// Standard input of a value and its temperature a line, after a blank, a tab or a comma.
+struct RowsCase {
+    const char* name;
+    const char* text;
+    const char* input;
+    std::vector<double> values;
+    std::vector<double> seconds;
+};
+
+class InputRowsRead : public testing::TestWithParam<RowsCase> {};
+
+TEST_P(InputRowsRead, GiveEachValueItsSecond) {
+    std::istringstream in(GetParam().input);
+    std::string problem;
+    const auto rows = parseInputRows(GetParam().text, in, problem);
+    ASSERT_TRUE(rows.has_value()) << problem;
+    EXPECT_EQ(rows->values, GetParam().values);
+    EXPECT_EQ(rows->seconds, GetParam().seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableInput, InputRowsRead,
+    testing::Values(
+        RowsCase{"OneColumn", "-", "1\n2.5\n", {1.0, 2.5}, {}},
+        RowsCase{"TwoColumns", "-", "60.12 1500\n59.8 2000\n", {60.12, 59.8}, {1500.0, 2000.0}},
+        RowsCase{"TabsCommasAndBlankLines",
+                 "-",
+                 "\n1\t300\r\n\n2, 400\n  3  500  \n",
+                 {1.0, 2.0, 3.0},
+                 {300.0, 400.0, 500.0}},
+        RowsCase{"ListHasNoSeconds", "1,2", "1 300\n", {1.0, 2.0}, {}},
+        RowsCase{"RangeHasNoSeconds", "1:2:1", "", {1.0, 2.0}, {}}),
+    [](const auto& testParam) { return std::string(testParam.param.name); });
+
+class RefusedInputRows : public testing::TestWithParam<BadValuesCase> {};
+
+TEST_P(RefusedInputRows, NameTheProblem) {
+    std::istringstream in(GetParam().input);
+    std::string problem;
+    EXPECT_FALSE(parseInputRows(GetParam().text, in, problem).has_value());
+    EXPECT_EQ(problem, GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableInput, RefusedInputRows,
+    testing::Values(
+        BadValuesCase{"ThreeValues", "-", "1 2 3\n",
+                      "line 1 of standard input: holds 3 values, at most 2 (a value and its "
+                      "temperature)"},
+        BadValuesCase{"SecondMissing", "-", "1 300\n\n2\n",
+                      "line 3 of standard input: holds 1 value where the first line holds 2"},
+        BadValuesCase{"SecondWhereFirstHadNone", "-", "1\n2 300\n",
+                      "line 2 of standard input: holds 2 values where the first line holds 1"},
+        BadValuesCase{"BadSecond", "-", "1 hot\n",
+                      "line 1 of standard input: \"hot\" is not a number"},
+        BadValuesCase{"NoValues", "-", " \n", "standard input holds no values"},
+        BadValuesCase{"BadList", "1,,2", "", "empty value in the list \"1,,2\""}),
+    [](const auto& testParam) { return std::string(testParam.param.name); });
+
 } // namespace
 } // namespace isoberg
