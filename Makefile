@@ -146,10 +146,12 @@ test-web: web
 screenshot-web: web
 	/usr/bin/python3 tests/web/screenshot.py docs/isoberg-web.png
 
-# The page's transfer size, and in headless Chromium the time to the first result and from a
-# key to the boxes updated.
+# The pages' transfer sizes, and in headless Chromium the calculator's time to the first result
+# and from a key to the boxes updated, and the fit page's from pasted data to the first drawn
+# fit and from a changed choice to the redrawn fit.
 bench-web: web
 	/usr/bin/python3 bench/web/page_bench.py
+	/usr/bin/python3 bench/web/fit_page_bench.py
 
 clean:
 	rm -rf build

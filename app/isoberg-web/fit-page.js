@@ -426,122 +426,229 @@ window.isobergFitPage = (function () {
 
   // --- plots ---------------------------------------------------------------------------
 
-  const PLOT_CONFIG = {displaylogo: false, responsive: true,
-                       modeBarButtonsToRemove: ['toImage', 'select2d', 'lasso2d']};
-  // A figure of a paper's width: 1800 x 1200 pixels for PNG (6 x 4 in at 300 dpi).
-  const PAPER = {width: 900, height: 600};
+  // Each plot is an SVG drawn by d3 in a box of 600 x 360 units, scaled to its element; the
+  // downloads are that SVG, and a PNG of it at 1800 x 1080 pixels (6 x 3.6 in at 300 dpi).
+  const WIDTH = 600;
+  const HEIGHT = 360;
+  const MARGIN = {left: 70, right: 16, top: 14, bottom: 46};
+  const PNG_SCALE = 3;
+  const INK = '#1b1b1b';
+  const POINT = '#1a5fb4';
+  const CURVE = '#c01c28';
 
-  function layoutOf(x, y) {
-    return {margin: {l: 64, r: 16, t: 12, b: 48}, showlegend: false,
-            xaxis: {title: {text: x}, zeroline: false, mirror: true, showline: true, ticks: 'outside'},
-            yaxis: {title: {text: y}, zeroline: false, mirror: true, showline: true, ticks: 'outside'},
-            font: {family: 'DejaVu Sans, sans-serif', size: 13}, paper_bgcolor: '#ffffff',
-            plot_bgcolor: '#ffffff'};
+  function finite(values) {
+    return values.filter((v) => typeof v === 'number' && Number.isFinite(v));
   }
 
-  function column(points, key, used) {
-    return points.filter((p) => p.use === used).map((p) => p[key]);
-  }
-
-  function pointsTrace(points, x, y, sx, sy, used, extra) {
-    const trace = {type: 'scatter', mode: 'markers', x: column(points, x, used),
-                   y: column(points, y, used), name: used ? 'used' : 'left out',
-                   customdata: column(points, 'row', used),
-                   hovertemplate: 'row %{customdata}: %{x}, %{y}<extra></extra>',
-                   marker: {size: 7, symbol: used ? 'circle' : 'circle-open', color: '#1a5fb4'}};
-    if (sx) {
-      trace.error_x = {type: 'data', array: column(points, sx, used).map((v) => v || 0),
-                       visible: true, thickness: 1, width: 0};
+  // The span of the values with their error bars, widened by 4 % each side.
+  function extentOf(lists) {
+    const values = finite(lists.flat());
+    let [low, high] = d3.extent(values);
+    if (low === undefined) {
+      return [0, 1];
     }
-    if (sy) {
-      trace.error_y = {type: 'data', array: column(points, sy, used).map((v) => v || 0),
-                       visible: true, thickness: 1, width: 0};
+    if (low === high) {
+      low -= 1;
+      high += 1;
     }
-    return Object.assign(trace, extra || {});
-  }
-
-  function lineTrace(curve, color, name) {
-    return {type: 'scatter', mode: 'lines', x: curve.x, y: curve.y, name,
-            line: {color: color || '#c01c28', width: 1.5}, hoverinfo: 'skip'};
+    const margin = 0.04 * (high - low);
+    return [low - margin, high + margin];
   }
 
   // Blue at the lowest temperature to red at the highest.
-  function temperatureColor(T, low, high) {
-    const u = high > low ? (T - low) / (high - low) : 0;
-    return 'rgb(' + Math.round(30 + 200 * u) + ',' + Math.round(60 + 40 * (1 - Math.abs(2 * u - 1))) +
-           ',' + Math.round(220 - 190 * u) + ')';
+  function temperatureColor(low, high) {
+    return d3.scaleSequential(d3.interpolateRdYlBu).domain([high, low]);
+  }
+
+  // A plot: points with their error bars ({x, y, sx, sy, used, rows, color}), lines
+  // ({x, y, color, label, kind}) and the axes' labels.
+  function plot(id, {xLabel, yLabel, points = [], lines = [], legend = null}) {
+    const element = $(id);
+    const svg = d3.create('svg').attr('xmlns', 'http://www.w3.org/2000/svg')
+      .attr('viewBox', '0 0 ' + WIDTH + ' ' + HEIGHT).attr('class', 'fit-svg')
+      .attr('font-family', 'DejaVu Sans, sans-serif').attr('font-size', 13);
+    svg.append('rect').attr('width', WIDTH).attr('height', HEIGHT).attr('fill', '#ffffff');
+    const xs = [];
+    const ys = [];
+    for (const p of points) {
+      xs.push(p.x, p.sx ? p.x - p.sx : p.x, p.sx ? p.x + p.sx : p.x);
+      ys.push(p.y, p.sy ? p.y - p.sy : p.y, p.sy ? p.y + p.sy : p.y);
+    }
+    for (const line of lines) {
+      xs.push(...line.x);
+      ys.push(...line.y);
+    }
+    const x = d3.scaleLinear().domain(extentOf([xs])).range([MARGIN.left, WIDTH - MARGIN.right]);
+    const y = d3.scaleLinear().domain(extentOf([ys])).range([HEIGHT - MARGIN.bottom, MARGIN.top]);
+    const frame = svg.append('g').attr('stroke', INK).attr('fill', 'none');
+    frame.append('rect').attr('x', MARGIN.left).attr('y', MARGIN.top)
+      .attr('width', WIDTH - MARGIN.left - MARGIN.right)
+      .attr('height', HEIGHT - MARGIN.top - MARGIN.bottom);
+    svg.append('g').attr('transform', 'translate(0,' + (HEIGHT - MARGIN.bottom) + ')')
+      .call(d3.axisBottom(x).ticks(7).tickSizeOuter(0));
+    svg.append('g').attr('transform', 'translate(' + MARGIN.left + ',0)')
+      .call(d3.axisLeft(y).ticks(6).tickSizeOuter(0));
+    svg.selectAll('.domain').remove();
+    svg.append('text').attr('x', (MARGIN.left + WIDTH - MARGIN.right) / 2).attr('y', HEIGHT - 8)
+      .attr('text-anchor', 'middle').attr('fill', INK).text(xLabel);
+    svg.append('text').attr('transform', 'translate(16,' + (MARGIN.top + HEIGHT - MARGIN.bottom) / 2 +
+                                         ') rotate(-90)')
+      .attr('text-anchor', 'middle').attr('fill', INK).text(yLabel);
+    const clip = id + '-clip';
+    svg.append('clipPath').attr('id', clip).append('rect').attr('x', MARGIN.left)
+      .attr('y', MARGIN.top).attr('width', WIDTH - MARGIN.left - MARGIN.right)
+      .attr('height', HEIGHT - MARGIN.top - MARGIN.bottom);
+    const inside = svg.append('g').attr('clip-path', 'url(#' + clip + ')');
+    for (const line of lines) {
+      const path = d3.line().x((v) => x(v)).y((_, i) => y(line.y[i]));
+      inside.append('path').attr('class', line.kind || 'curve').attr('d', path(line.x))
+        .attr('fill', 'none').attr('stroke', line.color || CURVE).attr('stroke-width', 1.5)
+        .append('title').text(line.label || '');
+    }
+    const bars = inside.append('g').attr('class', 'error-bars').attr('stroke-width', 1);
+    const marks = inside.append('g');
+    for (const p of points) {
+      const color = p.color || POINT;
+      if (p.sx) {
+        bars.append('line').attr('x1', x(p.x - p.sx)).attr('x2', x(p.x + p.sx))
+          .attr('y1', y(p.y)).attr('y2', y(p.y)).attr('stroke', color);
+      }
+      if (p.sy) {
+        bars.append('line').attr('x1', x(p.x)).attr('x2', x(p.x))
+          .attr('y1', y(p.y - p.sy)).attr('y2', y(p.y + p.sy)).attr('stroke', color);
+      }
+      marks.append('circle').attr('class', p.used ? 'point' : 'point left-out')
+        .attr('cx', x(p.x)).attr('cy', y(p.y)).attr('r', 3.5).attr('data-row', p.row)
+        .attr('fill', p.used ? color : '#ffffff').attr('stroke', color).attr('stroke-width', 1.2)
+        .append('title').text('row ' + p.row + (p.used ? '' : ' (left out)'));
+    }
+    if (legend) {
+      legend(svg);
+    }
+    element.replaceChildren(svg.node());
+  }
+
+  // The points of the report for one plot: x and y by their keys, with sigmas where given.
+  function pointsOf(points, xKey, yKey, sxKey, syKey, color) {
+    return points.filter((p) => Number.isFinite(p[xKey]) && Number.isFinite(p[yKey]))
+      .map((p) => ({x: p[xKey], y: p[yKey], sx: sxKey ? p[sxKey] : 0, sy: syKey ? p[syKey] : 0,
+                    used: p.use, row: p.row, color: color ? color(p) : null}));
+  }
+
+  function temperatureLegend(color, low, high) {
+    return (svg) => {
+      const width = 120;
+      const g = svg.append('g').attr('class', 'legend')
+        .attr('transform', 'translate(' + (WIDTH - MARGIN.right - width - 10) + ',' +
+                           (MARGIN.top + 10) + ')');
+      const gradient = svg.append('defs').append('linearGradient').attr('id', 'fit-t-gradient');
+      for (let k = 0; k <= 10; k++) {
+        gradient.append('stop').attr('offset', k * 10 + '%')
+          .attr('stop-color', color(low + (high - low) * k / 10));
+      }
+      g.append('rect').attr('width', width).attr('height', 8).attr('fill', 'url(#fit-t-gradient)');
+      g.append('text').attr('y', 22).attr('fill', INK).attr('font-size', 11).text(Math.round(low) + ' K');
+      g.append('text').attr('x', width).attr('y', 22).attr('text-anchor', 'end').attr('fill', INK)
+        .attr('font-size', 11).text(Math.round(high) + ' K');
+    };
   }
 
   function drawPlots(report, curves, kind) {
     const points = report.points;
-    const draw = (id, traces, layout) => Plotly.react(id, traces, layout, PLOT_CONFIG);
     const figure = (id) => $(id).closest('figure');
     if (kind === 'ev') {
-      draw('fit-plot-pv', [pointsTrace(points, 'V', 'E', null, 'sigE', true),
-                           pointsTrace(points, 'V', 'E', null, 'sigE', false),
-                           lineTrace(curves.ev, null, 'fit')], layoutOf('V', 'E'));
-      draw('fit-plot-residuals', [pointsTrace(points, 'V', 'dE', null, null, true),
-                                  pointsTrace(points, 'V', 'dE', null, null, false)],
-           layoutOf('V', 'Ecalc - E'));
+      plot('fit-plot-pv', {xLabel: 'V', yLabel: 'E', points: pointsOf(points, 'V', 'E', null, 'sigE'),
+                           lines: [curves.ev]});
+      plot('fit-plot-residuals', {xLabel: 'V', yLabel: 'Ecalc − E',
+                                  points: pointsOf(points, 'V', 'dE', null, null)});
     } else if (kind === 'pvt') {
-      const temperatures = points.map((p) => p.T);
-      const low = Math.min(...temperatures);
-      const high = Math.max(...temperatures);
-      const traces = curves.isotherms.map((line) => lineTrace(line, temperatureColor(line.T, low, high),
-                                                               line.T + ' K'));
-      for (const used of [true, false]) {
-        traces.push(pointsTrace(points, 'V', 'P', 'sigV', 'sigP', used, {
-          marker: {size: 7, symbol: used ? 'circle' : 'circle-open', color: column(points, 'T', used),
-                   cmin: low, cmax: high,
-                   colorscale: [[0, temperatureColor(low, low, high)], [0.5, temperatureColor((low + high) / 2, low, high)],
-                                [1, temperatureColor(high, low, high)]],
-                   colorbar: used ? {title: {text: 'T (K)'}, thickness: 12} : undefined,
-                   showscale: used}}));
-      }
-      draw('fit-plot-pv', traces, layoutOf('V', 'P'));
-      draw('fit-plot-residuals', [pointsTrace(points, 'P', 'wres', null, null, true),
-                                  pointsTrace(points, 'P', 'wres', null, null, false)],
-           layoutOf('P', 'weighted residual'));
+      const [low, high] = d3.extent(points, (p) => p.T);
+      const color = temperatureColor(low, high);
+      plot('fit-plot-pv', {
+        xLabel: 'V', yLabel: 'P',
+        points: pointsOf(points, 'V', 'P', 'sigV', 'sigP', (p) => color(p.T)),
+        lines: curves.isotherms.map((line) => Object.assign({}, line, {
+          color: color(line.T), label: line.T + ' K', kind: 'curve isotherm'})),
+        legend: temperatureLegend(color, low, high)});
+      plot('fit-plot-residuals', {xLabel: 'P', yLabel: 'weighted residual',
+                                  points: pointsOf(points, 'P', 'wres', null, null, (p) => color(p.T))});
     } else {
-      draw('fit-plot-pv', [pointsTrace(points, 'V', 'P', 'sigV', 'sigP', true),
-                           pointsTrace(points, 'V', 'P', 'sigV', 'sigP', false),
-                           lineTrace(curves.pv, null, 'fit')], layoutOf('V', 'P'));
-      draw('fit-plot-residuals', [pointsTrace(points, 'P', 'wres', null, null, true),
-                                  pointsTrace(points, 'P', 'wres', null, null, false)],
-           layoutOf('P', 'weighted residual'));
+      plot('fit-plot-pv', {xLabel: 'V', yLabel: 'P', points: pointsOf(points, 'V', 'P', 'sigV', 'sigP'),
+                           lines: [curves.pv]});
+      plot('fit-plot-residuals', {xLabel: 'P', yLabel: 'weighted residual',
+                                  points: pointsOf(points, 'P', 'wres', null, null)});
     }
     const strain = kind === 'pv' && curves.ff !== undefined;
     figure('fit-plot-ff').hidden = !strain;
     if (strain) {
-      const finite = points.filter((p) => typeof p.F === 'number' && typeof p.f === 'number');
-      draw('fit-plot-ff', [pointsTrace(finite, 'f', 'F', 'sigf', 'sigF', true),
-                           pointsTrace(finite, 'f', 'F', 'sigf', 'sigF', false),
-                           lineTrace(curves.ff, null, 'fit')], layoutOf('f', 'F'));
+      plot('fit-plot-ff', {xLabel: 'f', yLabel: 'F', points: pointsOf(points, 'f', 'F', 'sigf', 'sigF'),
+                           lines: [curves.ff]});
     }
     const ellipses = kind === 'pv' && curves.ellipses !== undefined && curves.ellipses.length > 0;
     figure('fit-plot-ellipses').hidden = !ellipses;
     if (ellipses) {
-      const traces = curves.ellipses.map((e) => lineTrace(e, '#1a5fb4', 'delta chi² ' + e.level));
-      traces.push({type: 'scatter', mode: 'markers', x: [curves.center[0]], y: [curves.center[1]],
-                   marker: {color: '#c01c28', size: 7}, hoverinfo: 'skip'});
-      draw('fit-plot-ellipses', traces, layoutOf('K0', "K'0"));
+      plot('fit-plot-ellipses', {
+        xLabel: 'K0', yLabel: "K'0",
+        points: [{x: curves.center[0], y: curves.center[1], used: true, row: 'the fit'}],
+        lines: curves.ellipses.map((e) => Object.assign({}, e, {
+          color: POINT, label: 'Δχ² = ' + e.level, kind: 'curve ellipse'}))});
     }
+  }
+
+  // The SVG of a plot as a file: its text with the size of a paper's figure.
+  function svgText(id) {
+    const svg = $(id).querySelector('svg').cloneNode(true);
+    svg.setAttribute('width', WIDTH * 1.5);
+    svg.setAttribute('height', HEIGHT * 1.5);
+    return '<?xml version="1.0" encoding="UTF-8"?>\n' + new XMLSerializer().serializeToString(svg);
+  }
+
+  function download(name, url) {
+    const link = document.createElement('a');
+    link.download = name;
+    link.href = url;
+    document.body.append(link);
+    link.click();
+    link.remove();
+  }
+
+  function downloadPlot(id, format) {
+    const name = 'isoberg-' + id.replace('fit-plot-', '');
+    const svg = svgText(id);
+    const url = URL.createObjectURL(new Blob([svg], {type: 'image/svg+xml'}));
+    if (format === 'svg') {
+      download(name + '.svg', url);
+      setTimeout(() => URL.revokeObjectURL(url), 0);
+      return;
+    }
+    const image = new Image();
+    image.onload = () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = WIDTH * PNG_SCALE;
+      canvas.height = HEIGHT * PNG_SCALE;
+      canvas.getContext('2d').drawImage(image, 0, 0, canvas.width, canvas.height);
+      URL.revokeObjectURL(url);
+      canvas.toBlob((png) => {
+        const pngUrl = URL.createObjectURL(png);
+        download(name + '.png', pngUrl);
+        setTimeout(() => URL.revokeObjectURL(pngUrl), 0);
+      }, 'image/png');
+    };
+    image.src = url;
   }
 
   function addPlotTools() {
     for (const figure of document.querySelectorAll('.fit-plots figure')) {
-      const plot = figure.querySelector('.fit-plot');
+      const plotElement = figure.querySelector('.fit-plot');
       const tools = figure.querySelector('.fit-plot-tools');
       for (const format of ['svg', 'png']) {
         const button = document.createElement('button');
         button.type = 'button';
-        button.id = plot.id + '-' + format;
+        button.id = plotElement.id + '-' + format;
         button.textContent = format.toUpperCase();
-        button.setAttribute('aria-label', 'Download ' + plot.getAttribute('aria-label') + ' as ' +
-                                          format.toUpperCase());
-        button.addEventListener('click', () => Plotly.downloadImage(plot, {
-          format, width: PAPER.width, height: PAPER.height, scale: format === 'png' ? 2 : 1,
-          filename: 'isoberg-' + plot.id.replace('fit-plot-', '')}));
+        button.setAttribute('aria-label', 'Download ' + plotElement.getAttribute('aria-label') +
+                                          ' as ' + format.toUpperCase());
+        button.addEventListener('click', () => downloadPlot(plotElement.id, format));
         tools.append(button);
       }
     }
@@ -633,6 +740,11 @@ window.isobergFitPage = (function () {
     $('fit-download-model').href = 'data:application/json;charset=utf-8,' +
                                    encodeURIComponent(model);
     drawPlots(report, curves, kind);
+    // Once the frame that shows the fit is painted, the page says so (for its tests and
+    // benchmarks).
+    requestAnimationFrame(() => setTimeout(() => {
+      document.dispatchEvent(new CustomEvent('isoberg-fit-drawn'));
+    }));
   }
 
   function changed() {
@@ -716,6 +828,13 @@ window.isobergFitPage = (function () {
         loadFile(event.dataTransfer.files[0]);
       }
     });
+    // A point of a plot, clicked, leaves its row out or takes it back.
+    document.querySelector('.fit-plots').addEventListener('click', (event) => {
+      const point = event.target.closest('circle[data-row]');
+      if (point && /^\d+$/.test(point.dataset.row)) {
+        toggleRow(Number(point.dataset.row));
+      }
+    });
     $('fit-points').addEventListener('click', (event) => {
       const tr = event.target.closest('tr[data-row]');
       if (tr) {
@@ -733,5 +852,12 @@ window.isobergFitPage = (function () {
     refit();
   }
 
-  return {start, refit};
+  // The plots drawn again from the fit on screen, without fitting: the floor of a redraw.
+  function redraw() {
+    if (shown) {
+      drawPlots(shown.report, shown.curves, shown.kind);
+    }
+  }
+
+  return {start, refit, redraw, svgText};
 })();

@@ -51,7 +51,9 @@ std::string runFit(const std::string& argumentsJson, const std::string& data) {
     return Json{{"exit", status}, {"out", out.str()}, {"err", err.str()}}.dump();
 }
 
-constexpr int curveSamples = 161;
+// Enough for a smooth curve across a plot of 600 units; the isotherms of a P-V-T fit take
+// the most of the fit page's redraw.
+constexpr int curveSamples = 81;
 // The confidence regions of K0 and K'0: 68.3, 95.4 and 99.7 % for two parameters.
 constexpr std::array<double, 3> ellipseLevels{2.30, 6.18, 11.83};
 

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The calculator page's figures, in one run: its transfer size (every file compressed as a
+"""The calculator page's figures, in one run: its transfer size (each of its files compressed as a
 static host would send it, gzip -9), and in headless Chromium the time from navigation to the
 first computed result and from a key event to every box updated. Each time comes with its
 floor, measured the same way in the same run: navigation to a page of one line, and a key typed
@@ -58,9 +58,10 @@ document.addEventListener('input', () => {
 """
 
 
-def transfer_size():
-    files = sorted(f for f in os.listdir(browser.WEB_DIR)
-                   if f.endswith((".html", ".css", ".js", ".wasm")))
+CALCULATOR_FILES = ["index.html", "isoberg-web.css", "isoberg-web.js"]
+
+
+def transfer_size(files=CALCULATOR_FILES):
     sizes = {}
     for name in files:
         with open(os.path.join(browser.WEB_DIR, name), "rb") as f:

@@ -196,17 +196,27 @@ class FitPageTest(unittest.TestCase):
         self.open()
         self.load_file("MgO_Dewaele2000.csv")
         self.wait_converged()
-        count = "return document.querySelectorAll('#' + arguments[0] + ' .scatterlayer .point').length"
+        count = "return document.querySelectorAll('#' + arguments[0] + ' circle.point').length"
         self.assertEqual(self.driver.execute_script(count, "fit-plot-pv"), 19)
+        self.assertEqual(self.driver.execute_script(count, "fit-plot-residuals"), 19)
         # F-f has no point at zero pressure, where F is 0/0.
         self.assertEqual(self.driver.execute_script(count, "fit-plot-ff"), 18)
-        self.assertGreater(self.driver.execute_script(
-            "return document.getElementById('fit-plot-ellipses').data.length"), 2)
-        svg = self.driver.execute_async_script(
-            "const done = arguments[0];"
-            "Plotly.toImage('fit-plot-pv', {format: 'svg', width: 900, height: 600}).then(done);")
-        self.assertTrue(svg.startswith("data:image/svg+xml"))
-        self.assertIn("<svg", urllib.parse.unquote(svg))
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('#fit-plot-ellipses path.ellipse').length"), 3)
+        # Every point with its two error bars.
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('#fit-plot-pv .error-bars line').length"), 2 * 18 + 1)
+        svg = self.driver.execute_script("return isobergFitPage.svgText('fit-plot-pv')")
+        self.assertTrue(svg.startswith('<?xml'))
+        self.assertIn('width="900"', svg)
+        self.assertEqual(svg.count('class="point"'), 19)
+        # A click on a point leaves its row out.
+        self.driver.find_element(By.CSS_SELECTOR, '#fit-plot-pv circle[data-row="2"]').click()
+        WebDriverWait(self.driver, 10).until(
+            lambda d: not d.find_element(By.ID, "fit-row-2").is_selected())
+        self.assert_fit_as_native("MgO_Dewaele2000.csv", ["--exclude", "2"])
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('#fit-plot-pv circle.left-out').length"), 1)
 
     def test_fits_over_temperature_draw_one_isotherm_a_temperature(self):
         self.open()
@@ -214,11 +224,12 @@ class FitPageTest(unittest.TestCase):
         self.load_file("MgO_Dewaele2000_PVT.csv")
         self.wait_converged()
         lines = self.driver.execute_script(
-            "return document.getElementById('fit-plot-pv').data"
-            ".filter((t) => t.mode === 'lines').length")
+            "return document.querySelectorAll('#fit-plot-pv path.isotherm').length")
         temperatures = {round(p["T"]) for p in native("MgO_Dewaele2000_PVT.csv", MGD_OPTIONS)["points"]}
         self.assertGreater(lines, 5)
         self.assertLessEqual(lines, len(temperatures))
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('#fit-plot-pv circle.point').length"), 60)
 
     def assert_failed(self, text, *words):
         self.paste(text)
