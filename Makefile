@@ -142,9 +142,10 @@ test-web: web
 		ISOBERG_FIT=$(CURDIR)/build/$(WEB_NATIVE)/app/isoberg-fit/isoberg-fit \
 		/usr/bin/python3 -m unittest test_page test_fit_page
 
-# The README's picture of the page, from headless Chromium.
+# The README's pictures of the pages, from headless Chromium.
 screenshot-web: web
 	/usr/bin/python3 tests/web/screenshot.py docs/isoberg-web.png
+	/usr/bin/python3 tests/web/screenshot_fit.py docs/isoberg-web-fit.png
 
 # The pages' transfer sizes, and in headless Chromium the calculator's time to the first result
 # and from a key to the boxes updated, and the fit page's from pasted data to the first drawn

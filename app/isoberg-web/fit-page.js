@@ -466,7 +466,7 @@ window.isobergFitPage = (function () {
     const element = $(id);
     const svg = d3.create('svg').attr('xmlns', 'http://www.w3.org/2000/svg')
       .attr('viewBox', '0 0 ' + WIDTH + ' ' + HEIGHT).attr('class', 'fit-svg')
-      .attr('font-family', 'DejaVu Sans, sans-serif').attr('font-size', 13);
+      .attr('font-family', 'DejaVu Sans, sans-serif').attr('font-size', 15);
     svg.append('rect').attr('width', WIDTH).attr('height', HEIGHT).attr('fill', '#ffffff');
     const xs = [];
     const ys = [];

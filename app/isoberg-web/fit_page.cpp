@@ -41,6 +41,7 @@ std::string runFit(const std::string& argumentsJson, const std::string& data) {
         arguments.push_back(argument.get<std::string>());
     }
     std::vector<const char*> argv;
+    argv.reserve(arguments.size());
     for (const std::string& argument : arguments) {
         argv.push_back(argument.c_str());
     }
@@ -59,6 +60,7 @@ constexpr std::array<double, 3> ellipseLevels{2.30, 6.18, 11.83};
 
 std::vector<double> spread(double low, double high) {
     std::vector<double> xs;
+    xs.reserve(curveSamples);
     for (int i = 0; i < curveSamples; ++i) {
         xs.push_back(low + (high - low) * i / (curveSamples - 1));
     }

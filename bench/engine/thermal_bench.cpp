@@ -141,6 +141,7 @@ void BM_Debye3Gsl(benchmark::State& state) {
 // the series, the tail and GSL's Chebyshev pieces all take their turns.
 template <class Function> void debyeSpread(benchmark::State& state, Function function) {
     std::vector<double> xs;
+    xs.reserve(64);
     for (int i = 0; i < 64; ++i) {
         xs.push_back(0.1 * std::pow(100.0, i / 63.0));
     }

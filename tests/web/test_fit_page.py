@@ -31,6 +31,8 @@ MGD_OPTIONS = ["--thermal", "mgd", "--natoms", "2", "--z", "4", "--volume-unit",
 DATA_SETS = [
     ("MgO_Dewaele2000.csv", {}, {}, []),
     ("MgO_Dewaele2000_PVT.csv", MGD, {"theta0": "773"}, MGD_OPTIONS),
+    ("MgO_Dewaele2000_PVT.csv", dict(MGD, **{"fit-scale": "pt-fei2007", "fit-columns": "aStd=a_Pt"}),
+     {"theta0": "773"}, MGD_OPTIONS + ["--scale", "pt-fei2007", "--columns", "aStd=a_Pt"]),
     ("Ar_LJ_fcc_energy.txt", {"fit-kind": "ev"}, {}, ["--energy"]),
     ("pyrope_Zhang1998_cell.csv", {}, {}, []),
     ("stishovite_Andrault2003_cell.csv", {}, {}, []),
@@ -217,6 +219,22 @@ class FitPageTest(unittest.TestCase):
         self.assert_fit_as_native("MgO_Dewaele2000.csv", ["--exclude", "2"])
         self.assertEqual(self.driver.execute_script(
             "return document.querySelectorAll('#fit-plot-pv circle.left-out').length"), 1)
+
+    def test_the_report_downloads_as_isoberg_fit_writes_its_csv(self):
+        self.open()
+        self.load_file("MgO_Dewaele2000.csv")
+        self.choose({}, {"Kp0": "4"})
+        self.wait_converged()
+        href = self.driver.execute_script("""
+            const link = document.getElementById('fit-download-csv');
+            link.addEventListener('click', (event) => event.preventDefault(), {once: true});
+            link.click();
+            return link.href;""")
+        prefix = "data:text/csv;charset=utf-8,"
+        self.assertTrue(href.startswith(prefix), href[:40])
+        done = subprocess.run([FIT, os.path.join(DATA, "MgO_Dewaele2000.csv"), "--format", "csv",
+                               "--fix", "kp0=4"], capture_output=True, text=True, check=True)
+        self.assertEqual(urllib.parse.unquote(href[len(prefix):]), done.stdout)
 
     def test_fits_over_temperature_draw_one_isotherm_a_temperature(self):
         self.open()
