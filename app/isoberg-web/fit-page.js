@@ -285,7 +285,11 @@ window.isobergFitPage = (function () {
       text = text.slice(0, hold.index) + '; hold it or refine fewer parameters';
       if (row) {
         mark('fit-refine-' + row.key, text);
-        remedy('Hold ' + row.label, () => { $('fit-refine-' + row.key).checked = false; });
+        remedy('Hold ' + row.label, () => {
+          $('fit-refine-' + row.key).checked = false;
+          updatePlaceholder(row);
+          $('fit-start-' + row.key).focus();
+        });
       }
     }
     if (/; try other --start values$/.test(text)) {

@@ -266,7 +266,12 @@ std::string fitParameters(const std::string& eos, int order, const std::string& 
     if (const auto kind = thermalKindFromName(thermal); kind && !energy) {
         for (const Parameter parameter : pvtFitParameters(type, order, *kind)) {
             if (isThermalParameter(parameter)) {
-                rows.push_back(parameterRow(parameter, false));
+                Json row = parameterRow(parameter, false);
+                // Held, a coefficient the model cannot do without needs a value of its own.
+                if (thermalKindRequires(*kind, parameter)) {
+                    row["default"] = nullptr;
+                }
+                rows.push_back(row);
             }
         }
     }

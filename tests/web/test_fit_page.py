@@ -296,6 +296,25 @@ class FitPageTest(unittest.TestCase):
         self.assert_fit_as_native("MgO_Dewaele2000.csv", ["--fix", "k0=160"])
         self.assertNotIn("stale", self.element("fit-results").get_attribute("class"))
 
+    def test_a_failure_that_names_a_remedy_offers_the_pages_control(self):
+        self.open()
+        self.choose(MGD, {})
+        self.load_file("MgO_Dewaele2000_PVT.csv")
+        WebDriverWait(self.driver, 10).until(
+            lambda d: "failed" in d.find_element(By.ID, "fit-status").get_attribute("class"))
+        self.assertRegex(self.status(), r"^the data do not resolve theta0 \(.*\); hold it or "
+                                        r"refine fewer parameters$")
+        self.assertNotIn("--fix", self.status())
+        self.assertEqual(self.element("fit-refine-theta0").get_attribute("aria-invalid"), "true")
+        self.driver.find_element(
+            By.XPATH, "//div[@id='fit-remedies']/button[. = 'Hold theta0']").click()
+        self.assertFalse(self.element("fit-refine-theta0").is_selected())
+        self.assertEqual(self.status(), "theta0 is held: it needs a value")
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"),
+                         "fit-start-theta0")
+        self.driver.switch_to.active_element.send_keys("773")
+        self.assert_fit_as_native("MgO_Dewaele2000_PVT.csv", MGD_OPTIONS)
+
     def test_the_choices_are_remembered_for_the_next_file(self):
         self.open()
         Select(self.element("fit-eos")).select_by_value("vinet")
