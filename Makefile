@@ -52,7 +52,7 @@ test-asan:
 # Every libFuzzer target of the fuzz build, FUZZ_SECONDS each, from its seeds in
 # fuzz/seeds/<name> (the target <name>_fuzz); what it finds new goes to build/fuzz/corpus.
 fuzz-configure:
-	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 \
+	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
 		-DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
