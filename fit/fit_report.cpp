@@ -566,10 +566,7 @@ bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format
     return static_cast<bool>(out);
 }
 
-namespace {
-
-// The rows a P-V-T report lists: the refinable ones the thermal kind reads, and Tref.
-std::vector<Parameter> reportedParameters(ThermalKind kind) {
+std::vector<Parameter> pvtReportedParameters(ThermalKind kind) {
     std::vector<Parameter> rows;
     for (const ParameterInfo& row : parameterTable) {
         if ((row.refinable || row.parameter == Parameter::Tref) &&
@@ -579,6 +576,8 @@ std::vector<Parameter> reportedParameters(ThermalKind kind) {
     }
     return rows;
 }
+
+namespace {
 
 std::string statusOf(const PvtFitResult& fit, Parameter parameter) {
     if (fit.refined[indexOf(parameter)]) {
@@ -620,7 +619,7 @@ std::string tableText(const PvtFitResult& fit, const PvData& data) {
     std::string text = descriptionText(fit, data);
     TextColumns parameters({13, 18, 24});
     parameters.add(parameterHeader());
-    for (const Parameter parameter : reportedParameters(fit.model.thermal.kind)) {
+    for (const Parameter parameter : pvtReportedParameters(fit.model.thermal.kind)) {
         const std::size_t i = indexOf(parameter);
         parameters.add(parameterCells(labelCell(parameter), parameterValue(fit.model, parameter),
                                       fit.refined[i], fit.esd[i], statusOf(fit, parameter)));
@@ -634,7 +633,7 @@ std::string tableText(const PvtFitResult& fit, const PvData& data) {
 
 std::string parametersCsv(const PvtFitResult& fit) {
     std::string text = "parameter,value,esd,status\n";
-    for (const Parameter parameter : reportedParameters(fit.model.thermal.kind)) {
+    for (const Parameter parameter : pvtReportedParameters(fit.model.thermal.kind)) {
         const std::size_t i = indexOf(parameter);
         text += std::string(parameterKey(parameter)) + "," +
                 shortestText(parameterValue(fit.model, parameter)) + "," +

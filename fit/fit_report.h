@@ -41,6 +41,10 @@ bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format
 /// and the covariance of the refined parameters, as isoberg-table --model reads it.
 ModelFile modelFileOf(const PvtFitResult& fit);
 
+/// The parameters the report of a P-V-T fit with this thermal kind lists, in table order: the
+/// refinable rows the kind reads (implied or held ones too) and Tref.
+std::vector<Parameter> pvtReportedParameters(ThermalKind kind);
+
 /// Writes the report of one P-V-T fit: the parameters, statistics and every point with its
 /// temperature. Returns false when out failed.
 bool writePvtFitReport(const PvtFitResult& fit, const PvData& data, ReportFormat format,

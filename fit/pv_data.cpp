@@ -255,28 +255,15 @@ std::optional<PvPoint> readRow(const RawTable::Row& row, const ColumnLayout& lay
     point.use = cell(PvColumn::Use).value_or(1.0) == 1.0;
     fromGauge = false;
     if (gauge != nullptr && gaugeColumn) {
-        const auto reading = cell(gaugeColumn->value);
-        const std::size_t column = static_cast<std::size_t>(layout.of(gaugeColumn->value)) + 1;
-        // No standard was read on a row whose reading is empty or 0: the file's P stands.
-        if (reading && *reading > 0.0) {
-            const std::optional<double> T =
-                std::isfinite(point.T) ? std::optional(point.T) : temperature;
-            const auto pressure = gaugePointPressure(
-                *gauge, {gaugeColumn->kind, *reading, cell(gaugeColumn->sigma).value_or(0.0)}, T,
-                point.sigT);
-            if (!pressure) {
-                error = {pressure.problem().message(), row.line, column};
-                return std::nullopt;
-            }
-            point.P = pressure->P;
-            point.sigP = pressure->sigma;
-            point.outsideScale = pressure->outsideTemperatures;
-            fromGauge = true;
-        } else if (!cell(PvColumn::P)) {
-            error = {"row " + std::to_string(rowNumber) + " has no gauge reading and no P",
-                     row.line, column};
+        const auto made = applyGaugeReading(
+            point, *gauge, gaugeColumn->kind, cell(gaugeColumn->value),
+            cell(gaugeColumn->sigma).value_or(0.0), cell(PvColumn::P).has_value(), temperature);
+        if (!made) {
+            error = {made.problem().message(), row.line,
+                     static_cast<std::size_t>(layout.of(gaugeColumn->value)) + 1};
             return std::nullopt;
         }
+        fromGauge = *made;
     }
     const std::string problem = pointProblem(point);
     if (!problem.empty()) {
@@ -297,6 +284,46 @@ std::optional<PvPoint> readRow(const RawTable::Row& row, const ColumnLayout& lay
 }
 
 } // namespace
+
+Result<bool> applyGaugeReading(PvPoint& point, const PressureGauge& gauge, GaugeKind kind,
+                               std::optional<double> reading, double sigma, bool hasP,
+                               std::optional<double> temperature) {
+    // No standard was read on a row whose reading is empty or 0: its own P stands.
+    if (!reading || !(*reading > 0.0)) {
+        if (!hasP) {
+            return Problem{"",
+                           "row " + std::to_string(point.row) + " has no gauge reading and no P"};
+        }
+        return false;
+    }
+    const std::optional<double> T = std::isfinite(point.T) ? std::optional(point.T) : temperature;
+    const auto pressure = gaugePointPressure(gauge, {kind, *reading, sigma}, T, point.sigT);
+    if (!pressure) {
+        return Problem{"", pressure.problem().message()};
+    }
+    point.P = pressure->P;
+    point.sigP = pressure->sigma;
+    point.outsideScale = pressure->outsideTemperatures;
+    return true;
+}
+
+void recordGaugePressures(PvData& data, const PressureGauge& gauge, GaugeKind kind, bool hasSigma,
+                          const std::set<std::size_t>& gaugeRows) {
+    // Every scale gives GPa, and a gauge column may stand where no P column is.
+    data.pressureScale = gauge.name();
+    data.pressureUnit = "GPa";
+    data.hasSigP = true;
+    data.gaugePressures = static_cast<std::size_t>(std::ranges::count_if(
+        data.points, [&](const PvPoint& point) { return gaugeRows.contains(point.row); }));
+    std::vector<std::size_t> outside;
+    for (const PvPoint& point : data.points) {
+        if (point.outsideScale) {
+            outside.push_back(point.row);
+        }
+    }
+    data.warnings =
+        gaugeWarnings(gauge, pvColumnName(gaugeColumnOf(kind).sigma), hasSigma, outside);
+}
 
 std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& layout,
                                  std::size_t rowNumber, PvReadError& error) {
@@ -331,12 +358,6 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
     data.hasT = layout->of(PvColumn::T) >= 0;
     data.hasSigT = layout->of(PvColumn::SigT) >= 0;
     std::tie(data.pressureUnit, data.volumeUnit) = unitsOfTable(table);
-    if (options.gauge) {
-        // Every scale gives GPa, and a gauge column may stand where no P column is.
-        data.pressureScale = options.gauge->name();
-        data.pressureUnit = "GPa";
-        data.hasSigP = true;
-    }
 
     const std::set<std::size_t> excluded(options.excludedRows.begin(), options.excludedRows.end());
     std::set<std::size_t> gaugeRows;
@@ -378,17 +399,9 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
         error.column = static_cast<std::size_t>(layout->of(PvColumn::T)) + 1;
         return std::nullopt;
     }
-    data.gaugePressures = static_cast<std::size_t>(std::ranges::count_if(
-        data.points, [&](const PvPoint& point) { return gaugeRows.contains(point.row); }));
     if (const auto gaugeColumn = gaugeOf(*layout); gaugeColumn && options.gauge) {
-        std::vector<std::size_t> outside;
-        for (const PvPoint& point : data.points) {
-            if (point.outsideScale) {
-                outside.push_back(point.row);
-            }
-        }
-        data.warnings = gaugeWarnings(*options.gauge, pvColumnName(gaugeColumn->sigma),
-                                      layout->of(gaugeColumn->sigma) >= 0, outside);
+        recordGaugePressures(data, *options.gauge, gaugeColumn->kind,
+                             layout->of(gaugeColumn->sigma) >= 0, gaugeRows);
     }
     return data;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -151,6 +152,22 @@ std::string temperatureProblemOf(const PvPoint& point);
 /// when a field is missing or not a number, or the point is not a measurement.
 std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& layout,
                                  std::size_t rowNumber, PvReadError& error);
+
+/// Gives `point` the pressure that `gauge` makes of its reading in the gauge column of `kind`,
+/// by the rule of every data set: at the point's T (at `temperature` when the point has none),
+/// sigP from the reading's sigma and the point's sigT. A reading that is missing or 0 (no
+/// standard on that row) leaves the point its own P, which `hasP` says it has. Returns whether
+/// the gauge made the pressure; the problem when the reading gives none or the point has
+/// neither a reading nor a P.
+Result<bool> applyGaugeReading(PvPoint& point, const PressureGauge& gauge, GaugeKind kind,
+                               std::optional<double> reading, double sigma, bool hasP,
+                               std::optional<double> temperature);
+
+/// Records in `data` that `gauge` made the pressures of the points whose rows `gaugeRows` holds
+/// from the gauge column of `kind`, with or without its sigma column: the scale's name, GPa,
+/// sigP, the count, and the warnings of gaugeWarnings about the points.
+void recordGaugePressures(PvData& data, const PressureGauge& gauge, GaugeKind kind, bool hasSigma,
+                          const std::set<std::size_t>& gaugeRows);
 
 /// Whether every point of `data` is at the temperature of the first; when not, false, with the
 /// reason and the line of the first point at another in `error`.

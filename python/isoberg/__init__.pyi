@@ -16,6 +16,7 @@ _Esd = Literal["scaled", "unscaled"]
 _EnergyUnit = Literal["eV", "Ry", "Ha", "kJ/mol"]
 _VolumeUnit = Literal["A3", "bohr3", "cm3/mol"]
 _Curves = Union[Sequence[_ArrayLike], _ArrayLike]
+_GaugeKind = Literal["Vstd", "aStd", "lambda", "nu"]
 _Thermal = Literal["calculator", "fei", "hp98", "mgd", "hp", "linear", "tange", "mgd-power",
                    "speziale"]
 
@@ -200,7 +201,7 @@ class FitResult:
 
 def fit(
     *,
-    pressure: _ArrayLike,
+    pressure: Optional[_ArrayLike] = None,
     volume: _ArrayLike,
     sigma_pressure: Optional[_ArrayLike] = None,
     sigma_volume: Optional[_ArrayLike] = None,
@@ -211,6 +212,17 @@ def fit(
     start: Optional[Mapping[str, float]] = None,
     weights: _Weights = "sigma",
     esd: _Esd = "scaled",
+    sigma_temperature: Optional[_ArrayLike] = None,
+    use: Optional[_ArrayLike] = None,
+    thermal: Optional[_Thermal] = None,
+    natoms: Optional[float] = None,
+    z: Optional[float] = None,
+    volume_unit: Optional[_VolumeUnit] = None,
+    tref: Optional[float] = None,
+    gauge: Optional[_ArrayLike] = None,
+    sigma_gauge: Optional[_ArrayLike] = None,
+    gauge_kind: Optional[_GaugeKind] = None,
+    scale: Optional[str] = None,
 ) -> FitResult: ...
 def fit_energy(
     *,

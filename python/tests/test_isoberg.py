@@ -1129,7 +1129,7 @@ def stub_signatures():
 
 
 def module_signature(function):
-    """The parameters pybind11 states on the first line of a function's docstring, as
+    """The parameters the first line of a function's docstring states, as
     stub_signatures gives them; **kwargs left out."""
     match = re.match(r"^\w+\((.*)\) -> ", function.__doc__)
     assert match, function
@@ -1139,8 +1139,10 @@ def module_signature(function):
         if part == "*":
             current = keyword
         elif not part.startswith("**"):
-            name, _, default = part.partition(" = ")
-            name = name.split(":")[0]
+            # pybind11 writes "name: type = default", the module's own signatures
+            # "name=default".
+            name, _, default = part.partition("=")
+            name, default = name.split(":")[0].strip(), default.strip()
             current.append((name, ast.literal_eval(default) if default else None))
     return positional, keyword
 
