@@ -171,6 +171,14 @@ std::string gaugeColumnNamesText(const PressureGauge* gauge) {
     return alternativesText(names);
 }
 
+std::string pvColumnNameList() {
+    std::string names;
+    for (const std::string_view name : columnNames) {
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    return names;
+}
+
 std::optional<PvColumn> pvColumnFromName(std::string_view name) {
     const std::string_view bare = splitHeaderName(name).name;
     for (std::size_t i = 0; i < pvColumnCount; ++i) {
@@ -404,6 +412,61 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
                              layout->of(gaugeColumn->sigma) >= 0, gaugeRows);
     }
     return data;
+}
+
+std::optional<PvTable> readPvTable(std::string_view text, const PvReadOptions& options,
+                                   PvReadError& error) {
+    const RawTable table = splitTable(text);
+    if (table.header.empty()) {
+        error = {"no header row: the file holds no data", 0, 0};
+        return std::nullopt;
+    }
+    PvReadOptions named;
+    named.columnNames = options.columnNames;
+    named.scaleLater = true;
+    const auto layout = layoutOfHeader(table.header, named, error);
+    if (!layout) {
+        placeOnHeader(text, error);
+        return std::nullopt;
+    }
+    PvTable columns;
+    for (std::size_t i = 0; i < pvColumnCount; ++i) {
+        if (layout->index[i] >= 0) {
+            columns.columns.push_back(static_cast<PvColumn>(i));
+        }
+    }
+    std::ranges::sort(columns.columns, {}, [&](PvColumn column) { return layout->of(column); });
+    columns.values.resize(columns.columns.size());
+    const std::vector<ColumnSpec>& specs = pvColumnSpecs(gaugeOf(*layout).has_value());
+    const std::vector<int> cellOf(layout->index.begin(), layout->index.end());
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        bool fromGauge = false;
+        if (!readRow(table.rows[i], *layout, i + 1, nullptr, std::nullopt, fromGauge, error)) {
+            return std::nullopt;
+        }
+        const auto cells = readRowCells(table.rows[i], specs, cellOf, error);
+        if (!cells) {
+            return std::nullopt;
+        }
+        for (std::size_t c = 0; c < columns.columns.size(); ++c) {
+            const PvColumn column = columns.columns[c];
+            const bool sigma = std::ranges::any_of(gaugeColumns,
+                                                   [&](const GaugeColumn& gauge) {
+                                                       return gauge.sigma == column;
+                                                   }) ||
+                               column == PvColumn::SigP || column == PvColumn::SigV ||
+                               column == PvColumn::SigT;
+            columns.values[c].push_back(
+                (*cells)[static_cast<std::size_t>(column)].value_or(sigma ? 0.0 : std::nan("")));
+        }
+        columns.lines.push_back(table.rows[i].line);
+    }
+    if (auto problem = dataRowsProblem({}, table.rows.size())) {
+        error = std::move(*problem);
+        return std::nullopt;
+    }
+    std::tie(columns.pressureUnit, columns.volumeUnit) = unitsOfTable(table);
+    return columns;
 }
 
 bool atOneTemperature(const PvData& data, PvReadError& error) {

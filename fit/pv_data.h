@@ -81,6 +81,9 @@ const GaugeColumn& gaugeColumnOf(GaugeKind kind);
 /// message lists them: "Vstd, aStd, lambda or nu".
 std::string gaugeColumnNamesText(const PressureGauge* gauge = nullptr);
 
+/// Every column's canonical name in PvColumn order, as a message lists them: "P, sigP, V, ...".
+std::string pvColumnNameList();
+
 /// The column a header name stands for, without regard to case; a unit in brackets or
 /// parentheses after the name ("P (GPa)", "V [A^3]") is not part of the name.
 std::optional<PvColumn> pvColumnFromName(std::string_view name);
@@ -177,6 +180,23 @@ bool atOneTemperature(const PvData& data, PvReadError& error);
 /// exclusions applied. Nothing, with the reason in `error`, on the first problem.
 std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& options,
                                  PvReadError& error);
+
+// A data file's columns as its header names them and its rows give them, before a gauge's
+// scale makes any pressure: each row checked as readPvData checks it.
+struct PvTable {
+    std::vector<PvColumn> columns; // the header's, in its order
+    // One vector a column, a value a data row: NaN where the cell is empty, but 0 for an empty
+    // sigma (an exact value) and 1 for an empty use (a used row).
+    std::vector<std::vector<double>> values;
+    std::vector<std::size_t> lines; // each data row's line, 1 for the first line
+    std::string pressureUnit;       // as in PvData
+    std::string volumeUnit;
+};
+
+/// The columns of a text with the names of options.columnNames (its other options unused). A
+/// gauge column needs no scale here. Nothing, with the reason in `error`, on the first problem.
+std::optional<PvTable> readPvTable(std::string_view text, const PvReadOptions& options,
+                                   PvReadError& error);
 
 /// The units a table's header or comments give for pressure and volume ("P (GPa)", or a
 /// comment "units: P, sigP in GPa; V, sigV in A^3").

@@ -219,11 +219,8 @@ bool readColumns(const std::string& text, PvReadOptions& options, std::string& e
     for (const auto& [name, header] : *pairs) {
         const auto column = pvColumnFromName(name);
         if (!column) {
-            std::string names;
-            for (std::size_t i = 0; i < pvColumnCount; ++i) {
-                names += (i == 0 ? "" : ", ") + std::string(pvColumnName(static_cast<PvColumn>(i)));
-            }
-            error = "--columns: unknown column " + quotedText(name) + " (use " + names + ")";
+            error = "--columns: unknown column " + quotedText(name) + " (use " +
+                    pvColumnNameList() + ")";
             return false;
         }
         options.columnNames.emplace_back(*column, std::string(header));
@@ -408,20 +405,9 @@ bool readText(const std::string& file, std::istream& in, std::string& text, std:
     return true;
 }
 
-std::string placeOf(const std::string& file, const PvReadError& error) {
-    std::string place = file == "-" ? "standard input" : file;
-    if (error.line > 0) {
-        place += ", line " + std::to_string(error.line);
-    }
-    if (error.column > 0) {
-        place += ", column " + std::to_string(error.column);
-    }
-    return place;
-}
-
 // The one line of a P-V data file that does not read.
 std::string readProblemText(const std::string& file, const PvReadError& readError) {
-    return placeOf(file, readError) + ": " + readError.message +
+    return placeOfProblem(file, readError) + ": " + readError.message +
            (readError.columnMissing ? "; --columns maps other names" : "") +
            (readError.scaleMissing ? "; --scale NAME gives it" : "") +
            (readError.temperaturesMixed ? ": give --thermal MODEL to fit them all over "
@@ -888,7 +874,7 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
         return bad();
     }
     if (!data->hasT) {
-        error = placeOf(texts.file, {}) +
+        error = placeOfProblem(texts.file, {}) +
                 ": no T column: a fit over temperature needs each point's temperature";
         return bad();
     }

@@ -1,6 +1,7 @@
 // The Python module `isoberg`: the engine's models, states and volume solves over NumPy arrays.
 
 #include "arrays.h"
+#include "data_file.h"
 #include "fitting.h"
 #include "model_object.h"
 #include "parallel.h"
@@ -928,5 +929,6 @@ pressure), the columns of isoberg-table's table over temperature, bit for bit.
 )doc");
 
     ip::registerFitting(module);
+    ip::registerDataFiles(module);
     ip::registerScales(module);
 }

@@ -1153,7 +1153,7 @@ def test_the_stub_gives_every_signature_of_the_module():
                  if callable(getattr(isoberg, name)) and not isinstance(getattr(isoberg, name),
                                                                         type)}
     assert "fit_energy" in functions
-    for cls in (isoberg.Model, isoberg.FitResult, isoberg.Scale):
+    for cls in (isoberg.Model, isoberg.FitResult, isoberg.Scale, isoberg.DataFile):
         for name in vars(cls):
             member = getattr(cls, name)
             # Only Model is made in Python.
