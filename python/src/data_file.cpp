@@ -63,15 +63,13 @@ PvReadOptions readOptionsOf(const py::object& columns) {
 
 DataFile readData(const Arguments& a) {
     const PvReadOptions options = readOptionsOf(a["columns"]);
-    const py::object path = py::module_::import("os").attr("fspath")(a["path"]);
-    if (!py::isinstance<py::str>(path)) {
-        throw py::type_error("path: expected a path as text or os.PathLike, not bytes");
-    }
     DataFile file;
-    file.path = path.cast<std::string>();
+    file.path = pathArgument("path", a["path"]);
     // The bytes as isoberg-fit reads them; an OSError names the file.
-    const auto text =
-        py::module_::import("pathlib").attr("Path")(path).attr("read_bytes")().cast<std::string>();
+    const auto text = py::module_::import("pathlib")
+                          .attr("Path")(file.path)
+                          .attr("read_bytes")()
+                          .cast<std::string>();
     PvReadError error;
     std::optional<PvTable> table = readPvTable(text, options, error);
     if (!table) {

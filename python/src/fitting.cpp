@@ -1351,11 +1351,18 @@ parameter, a minimum where no solid is).
 )doc",
                    [](const Arguments& a) { return fitMeasured(a); });
 
-    module.def("fit_energy", &fitEnergy, py::kw_only(), py::arg("volume"), py::arg("energy"),
-               py::arg("sigma_energy") = py::none(), py::arg("eos") = "birch-murnaghan",
-               py::arg("order") = 3, py::arg("fix") = py::none(), py::arg("start") = py::none(),
-               py::arg("energy_unit") = "eV", py::arg("volume_unit") = "A3",
-               py::arg("atoms") = py::none(), R"doc(
+    const py::object none = py::none();
+    const std::vector<ParameterSpec> energyChoices{{"eos", py::str("birch-murnaghan")},
+                                                   {"order", py::int_(3)},
+                                                   {"fix", none},
+                                                   {"start", none},
+                                                   {"energy_unit", py::str("eV")},
+                                                   {"volume_unit", py::str("A3")},
+                                                   {"atoms", none}};
+    std::vector<ParameterSpec> single{
+        {"volume", std::nullopt}, {"energy", std::nullopt}, {"sigma_energy", none}};
+    single.insert(single.end(), energyChoices.begin(), energyChoices.end());
+    defineFunction(module, Signature("fit_energy", false, {}, single), "FitResult", R"doc(
 Fits the energy E(V) of an equation of state to computed energy-volume points.
 
 Refines E0, V0, K0 and, where the order offers them, K'0 and K''0. volume, energy: one value
@@ -1370,14 +1377,20 @@ cells as given, and per_atom holds V0 and E0 per atom with their esd's (each tim
 Returns a FitResult. Raises ValueError naming the argument for bad input or too few points
 (before any fitting), and isoberg.FitError when the fit finds no result: no minimum, a V0
 outside the data's volumes, K0 not above 0, not converged, or an unresolved parameter.
-)doc");
+)doc",
+                   [](const Arguments& a) {
+                       return fitEnergy(a["volume"], a["energy"], a["sigma_energy"],
+                                        textArgument("eos", a["eos"]), a["order"], a["fix"],
+                                        a["start"], textArgument("energy_unit", a["energy_unit"]),
+                                        textArgument("volume_unit", a["volume_unit"]), a["atoms"]);
+                   });
 
-    module.def("fit_energy_many", &fitEnergyMany, py::arg("volumes"), py::arg("energies"),
-               py::kw_only(), py::arg("sigma_energies") = py::none(),
-               py::arg("eos") = "birch-murnaghan", py::arg("order") = 3,
-               py::arg("fix") = py::none(), py::arg("start") = py::none(),
-               py::arg("energy_unit") = "eV", py::arg("volume_unit") = "A3",
-               py::arg("atoms") = py::none(), R"doc(
+    std::vector<ParameterSpec> batch{{"sigma_energies", none}};
+    batch.insert(batch.end(), energyChoices.begin(), energyChoices.end());
+    defineFunction(module,
+                   Signature("fit_energy_many", false,
+                             {{"volumes", std::nullopt}, {"energies", std::nullopt}}, batch),
+                   "dict", R"doc(
 fit_energy for a batch of curves, on every core with the GIL released.
 
 volumes, energies (and sigma_energies): a list of 1-D arrays, or 2-D arrays with one curve a
@@ -1389,7 +1402,14 @@ NumPy arrays with one entry a curve: 'e0', 'v0', 'k0', 'kp0', 'kpp0' (as FitResu
 'unresolved'); and 'message', the reason of a failed curve or the warnings of a converged one
 ('' when none). A failed curve has NaN values and never stops the batch; only arguments that
 concern the whole batch (eos, units, the number of curves) raise ValueError.
-)doc");
+)doc",
+                   [](const Arguments& a) {
+                       return fitEnergyMany(
+                           a["volumes"], a["energies"], a["sigma_energies"],
+                           textArgument("eos", a["eos"]), a["order"], a["fix"], a["start"],
+                           textArgument("energy_unit", a["energy_unit"]),
+                           textArgument("volume_unit", a["volume_unit"]), a["atoms"]);
+                   });
 }
 
 } // namespace isoberg::python

@@ -158,6 +158,21 @@ std::optional<std::string> optionalTextArgument(std::string_view argument,
     return textArgument(argument, value);
 }
 
+std::string pathArgument(std::string_view argument, const py::handle& value) {
+    if (!py::isinstance<py::str>(value) &&
+        !py::isinstance(value, py::module_::import("os").attr("PathLike"))) {
+        throw py::type_error(std::string(argument) +
+                             ": expected a path (a str or an "
+                             "os.PathLike), not " +
+                             described(value));
+    }
+    const py::object path = py::module_::import("os").attr("fspath")(value);
+    if (!py::isinstance<py::str>(path)) {
+        throw py::type_error(std::string(argument) + ": expected a path as text, not bytes");
+    }
+    return path.cast<std::string>();
+}
+
 bool flagArgument(std::string_view argument, const py::handle& value) {
     if (py::isinstance<py::bool_>(value) ||
         py::isinstance(value, py::module_::import("numpy").attr("bool_"))) {

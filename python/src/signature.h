@@ -111,6 +111,10 @@ std::optional<std::string> optionalTextArgument(std::string_view argument,
 /// True or False (NumPy's too); TypeError naming the argument for anything else.
 bool flagArgument(std::string_view argument, const pybind11::handle& value);
 
+/// A file's path as text, from a str or an os.PathLike; TypeError naming the argument for
+/// anything else.
+std::string pathArgument(std::string_view argument, const pybind11::handle& value);
+
 /// A real number (an int or a float, NumPy's too, no bool); TypeError naming the argument for
 /// anything else.
 double numberArgument(std::string_view argument, const pybind11::handle& value);
