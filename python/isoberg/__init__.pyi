@@ -336,3 +336,24 @@ def diamond_raman_pressure(wavenumber: _Scalar, scale: _DiamondScale = "akahama2
 @overload
 def diamond_raman_pressure(wavenumber: _ArrayLike, scale: _DiamondScale = "akahama2006",
                            wavenumber0: Optional[float] = None) -> _Array: ...
+
+_CellSystem = Literal["cubic", "tetragonal", "hexagonal", "trigonal", "orthorhombic",
+                      "monoclinic", "triclinic"]
+_StrainMeasure = Literal["lagrangian", "eulerian", "infinitesimal"]
+
+@overload
+def cell_volume(a: _Scalar, b: _Scalar, c: _Scalar, alpha: _Scalar, beta: _Scalar,
+                gamma: _Scalar, sigma: None = None, *,
+                system: Optional[_CellSystem] = None) -> float: ...
+@overload
+def cell_volume(a: _ArrayLike, b: _ArrayLike, c: _ArrayLike, alpha: _ArrayLike,
+                beta: _ArrayLike, gamma: _ArrayLike, sigma: None = None, *,
+                system: Optional[_CellSystem] = None) -> _Array: ...
+@overload
+def cell_volume(a: _ArrayLike, b: _ArrayLike, c: _ArrayLike, alpha: _ArrayLike,
+                beta: _ArrayLike, gamma: _ArrayLike, sigma: Sequence[_ArrayLike], *,
+                system: Optional[_CellSystem] = None
+                ) -> tuple[Union[float, _Array], Union[float, _Array]]: ...
+def strain(reference: _ArrayLike, cells: _ArrayLike, measure: _StrainMeasure = "lagrangian", *,
+           sigma: Optional[_ArrayLike] = None, reference_sigma: Optional[_ArrayLike] = None,
+           system: Optional[_CellSystem] = None) -> dict[str, Union[_Array, float]]: ...

@@ -1,6 +1,7 @@
 // The Python module `isoberg`: the engine's models, states and volume solves over NumPy arrays.
 
 #include "arrays.h"
+#include "cells.h"
 #include "data_file.h"
 #include "fitting.h"
 #include "model_object.h"
@@ -957,4 +958,5 @@ pressure), the columns of isoberg-table's table over temperature, bit for bit.
     ip::registerFitting(module);
     ip::registerDataFiles(module);
     ip::registerScales(module);
+    ip::registerCells(module);
 }

@@ -273,6 +273,15 @@ BAD_CALLS = [
      r"^read_data\(\) got an unexpected keyword argument 'column' \(did you mean 'columns'\?\)$"),
     (lambda: isoberg.read_data(BIG), TypeError, r"^path: expected a path"),
     (lambda: isoberg.scale(3), TypeError, r"^name: expected text \(a str\), not 3$"),
+    (lambda: isoberg.cell_volume(BIG, bb=BIG), TypeError,
+     r"^cell_volume\(\) got an unexpected keyword argument 'bb' \(did you mean 'b'\?\)$"),
+    (lambda: isoberg.cell_volume(BIG, BIG, BIG, 90, 90), TypeError,
+     r"^cell_volume\(\) missing the required argument 'gamma'$"),
+    (lambda: isoberg.strain(BIG, BIG, "lagrangian", BIG), TypeError,
+     r"^strain\(\) takes at most 3 positional arguments \(reference, cells, measure\) but 4 "
+     r"were given$"),
+    (lambda: isoberg.strain(BIG, BIG, measure=BIG), TypeError,
+     r"^measure: expected text \(a str\), not a numpy\.ndarray$"),
 ]
 
 
