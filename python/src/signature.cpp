@@ -14,7 +14,7 @@ namespace {
 // an array is never printed whole.
 std::string described(const py::handle& value) {
     constexpr std::size_t longest = 40;
-    const auto text = py::repr(value).cast<std::string>();
+    auto text = py::repr(value).cast<std::string>();
     if (text.size() <= longest && text.find('\n') == std::string::npos) {
         return text;
     }
