@@ -107,6 +107,9 @@ struct PvData {
     std::size_t gaugePressures = 0; // the points whose P the scale made
     // The crystal system of the cell columns and where it came from, if the file has cells.
     std::optional<CellSource> cells;
+    // The cell's edge or spacing l whose cube the points hold in V (an axial fit's); empty for
+    // volumes.
+    std::string axis;
     // What a fit of the data should say beside its result (gaugeWarnings); the fits carry them.
     std::vector<std::string> warnings;
 };
