@@ -470,6 +470,10 @@ std::optional<Solution> solveFit(const PvData& data, const std::vector<FitPoint>
         return std::nullopt;
     }
 
+    // The sum of squares is flat to its rounding within about 1e-8 of an esd of the minimum,
+    // where the minimiser stops; Gauss-Newton steps finish the fit to the last digits, so that
+    // two fits of one minimum (a cubic cell's edge cubed and its volume) end at the same values.
+    polishMinimum(cost, values);
     result.model = builder.with(values.data());
 
     // Residuals and Jacobian at the solution.

@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <unsupported/Eigen/LevenbergMarquardt>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -90,6 +91,42 @@ SolverSummary solveLeastSquares(const LeastSquaresCost& cost, Eigen::VectorXd& x
         return {SolverOutcome::IterationLimit, iterations};
     default: // the derivatives failed at a step's end
         return {SolverOutcome::NoDerivatives, iterations};
+    }
+}
+
+void polishMinimum(const LeastSquaresCost& cost, Eigen::VectorXd& x) {
+    const Eigen::Index m = cost.residualCount();
+    Eigen::VectorXd residuals(m);
+    Eigen::MatrixXd jacobian(m, x.size());
+    if (!cost.evaluate(x, residuals, &jacobian)) {
+        return;
+    }
+    double sum = residuals.squaredNorm();
+    for (int step = 0; step < 5; ++step) {
+        const Eigen::VectorXd change = jacobian.colPivHouseholderQr().solve(-residuals);
+        if (!change.allFinite()) {
+            return;
+        }
+        const Eigen::VectorXd next = x + change;
+        Eigen::VectorXd nextResiduals(m);
+        Eigen::MatrixXd nextJacobian(m, x.size());
+        if (!cost.evaluate(next, nextResiduals, &nextJacobian)) {
+            return;
+        }
+        const double nextSum = nextResiduals.squaredNorm();
+        // Near the minimum the sum is flat to its rounding and the steps are judged by their
+        // size; one that raises it beyond that has left the minimum and is not taken.
+        if (!(nextSum <= sum * (1.0 + 1e-9))) {
+            return;
+        }
+        x = next;
+        sum = nextSum;
+        residuals = nextResiduals;
+        jacobian = nextJacobian;
+        if (change.lpNorm<Eigen::Infinity>() <=
+            1e-14 * std::max(1.0, x.lpNorm<Eigen::Infinity>())) {
+            return;
+        }
     }
 }
 

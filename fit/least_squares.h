@@ -64,6 +64,11 @@ struct SolverSummary {
 SolverSummary solveLeastSquares(const LeastSquaresCost& cost, Eigen::VectorXd& x, int maxIterations,
                                 const SolverTolerances& tolerances);
 
+/// Gauss-Newton steps from a minimum the minimiser reached, until one moves no variable by more
+/// than 1e-14 of its scale; at most five, each gaining about twice the digits of the one before.
+/// A step that raises the sum of squares by more than 1e-9 of it is not taken.
+void polishMinimum(const LeastSquaresCost& cost, Eigen::VectorXd& x);
+
 /// Why the solver stopped without converging, in one line; `noStart` says what cannot be
 /// computed when not even the start could be.
 std::string solverFailureText(const SolverSummary& summary, std::string_view noStart);
