@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace isoberg::fitgui {
 namespace {
@@ -69,6 +70,28 @@ QString qtext(std::string_view view) {
 
 QSettings settings() {
     return QSettings(QStringLiteral("Isoberg"), QStringLiteral("isoberg-fit-gui"));
+}
+
+// The distinct temperatures of the points (of the used ones alone with `used`).
+std::size_t temperatureCount(const PvData& data, bool used) {
+    std::set<double> temperatures;
+    for (const PvPoint& point : data.points) {
+        if (std::isfinite(point.T) && (point.use || !used)) {
+            temperatures.insert(point.T);
+        }
+    }
+    return temperatures.size();
+}
+
+// What the window asks when the gauge's readings have no scale yet, naming the scales to offer.
+std::string scaleQuestion(GaugeKind kind, const std::vector<std::string>& offered) {
+    std::string text = "the gauge's readings (" + std::string(gaugeKindName(kind)) +
+                       ") have no pressure scale yet: choose the scale under Scale in the Model "
+                       "panel";
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        text += (i == 0 ? " (" : i + 1 == offered.size() ? " or " : ", ") + offered[i];
+    }
+    return offered.empty() ? text : text + ")";
 }
 
 // Keys of an action: the platform's, and `key` everywhere, also where the platform's key scheme
@@ -314,7 +337,9 @@ void FitWindow::refitNow() {
     sheetOptions.overTemperature = overTemperature_;
     sheetOptions.gaugeKind = current.gauge;
     std::string scaleProblem;
-    if (current.gauge) {
+    if (current.gauge && current.scale.empty()) {
+        scaleProblem = scaleQuestion(*current.gauge, modelDock_->suggestedScales());
+    } else if (current.gauge) {
         Result<PressureGauge> gauge = findPressureGauge(current.scale);
         if (gauge) {
             sheetOptions.gauge = *gauge;
@@ -325,6 +350,7 @@ void FitWindow::refitNow() {
     SheetPoints sheet = sheetPoints(model_.rows(), model_.readings(), files_->pressureUnit(),
                                     files_->volumeUnit(), sheetOptions);
     showGaugeMarks(sheet, sheetOptions);
+    modelDock_->setDataTemperatures(sheet.data.points.size(), temperatureCount(sheet.data, false));
     data_ = std::move(sheet.data);
     pointRows_ = std::move(sheet.rows);
     sheetProblem_ = scaleProblem.empty() ? sheet.problem : scaleProblem;
@@ -377,6 +403,11 @@ void FitWindow::refitOverTemperature(const FitChoices& chosen) {
         pvtFit_.message = sheetProblem_;
     } else if (data_.points.empty()) {
         pvtFit_.message = noPointsText;
+    } else if (temperatureCount(data_, true) < 2) {
+        // Advice about the thermal parameters would be beside the point.
+        pvtFit_.message = "the used points are at one temperature, and a fit over temperature "
+                          "needs points at several";
+        choicesRemedy_ = "Choose Thermal: none in the Model panel to fit them as one isotherm.";
     } else {
         pvtFit_ = fitOverTemperature(data_, *options);
     }
@@ -390,9 +421,8 @@ void FitWindow::refitOverTemperature(const FitChoices& chosen) {
     std::vector<std::optional<PointResidual>> residuals(model_.rows().size());
     for (const PvtPointResult& point : pvtFit_.points) {
         if (point.index < pointRows_.size() && point.used && std::isfinite(point.Pcalc)) {
-            // The table's ΔP is Pobs - P(Vobs), as in the isothermal fit.
             residuals[static_cast<std::size_t>(pointRows_[point.index])] =
-                PointResidual{point.Pcalc, -point.dP, point.weightedResidual};
+                PointResidual{point.Pcalc, point.dP, point.weightedResidual};
         }
     }
     model_.setResiduals(std::move(residuals));
@@ -400,20 +430,21 @@ void FitWindow::refitOverTemperature(const FitChoices& chosen) {
 }
 
 void FitWindow::showGaugeMarks(const SheetPoints& sheet, const SheetOptions& options) {
-    std::vector<QString> pressures(model_.rows().size());
-    std::vector<QString> outside(model_.rows().size());
+    std::vector<DataTableModel::GaugeMark> marks(options.gauge ? model_.rows().size() : 0);
+    const QString scale = options.gauge ? QString::fromStdString(options.gauge->name()) : QString();
     for (std::size_t p = 0; p < sheet.rows.size() && p < sheet.gaugePressures.size(); ++p) {
         const auto& pressure = sheet.gaugePressures[p];
         if (!pressure || !options.gauge) {
             continue;
         }
-        const auto row = static_cast<std::size_t>(sheet.rows[p]);
-        const QString scale = QString::fromStdString(options.gauge->name());
-        pressures[row] =
+        DataTableModel::GaugeMark& mark = marks[static_cast<std::size_t>(sheet.rows[p])];
+        mark.P = pressure->P;
+        mark.sigP = pressure->sigma;
+        mark.made =
             tr("P = %1 GPa from %2").arg(qtext(esdNotation(pressure->P, pressure->sigma)), scale);
         if (pressure->outsideTemperatures && options.gauge->volumeScale != nullptr) {
             const PressureScale& published = *options.gauge->volumeScale;
-            outside[row] =
+            mark.outside =
                 tr("T = %1 K lies outside %2–%3 K, the temperatures %4 was fitted over: this "
                    "row's pressure is an extrapolation of the scale")
                     .arg(qtext(shortestText(sheet.data.points[p].T)),
@@ -421,7 +452,8 @@ void FitWindow::showGaugeMarks(const SheetPoints& sheet, const SheetOptions& opt
                          qtext(shortestText(published.highestTemperature)), scale);
         }
     }
-    model_.setGaugeMarks(std::move(pressures), std::move(outside));
+    table_->showGaugePressures(options.gauge.has_value());
+    model_.setGaugeMarks(std::move(marks), scale);
 }
 
 int FitWindow::rowOfPoint(std::size_t pointIndex) const {

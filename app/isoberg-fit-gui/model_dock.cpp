@@ -5,6 +5,7 @@
 #include "fit/gauge_pressure.h"
 #include "fit/pv_data.h"
 #include "fit/pvt_fit.h"
+#include "model/number_text.h"
 #include "model/parameters.h"
 
 #include <QAbstractItemView>
@@ -17,6 +18,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -37,6 +39,51 @@ bool shownInPanel(Parameter parameter) {
 constexpr int natomsField = 100;
 constexpr int zField = 101;
 constexpr int trefField = 102;
+
+// Whether a column's name names the material of a scale: "a_Pt" or "Pt a" names Pt, as a word
+// of its own, without regard to case.
+bool namesMaterial(std::string_view column, const PressureGauge& gauge) {
+    if (gauge.volumeScale == nullptr || column.empty()) {
+        return false;
+    }
+    const std::string& material = gauge.volumeScale->material;
+    std::string word;
+    for (std::size_t i = 0; i <= column.size(); ++i) {
+        const bool letter =
+            i < column.size() && std::isalnum(static_cast<unsigned char>(column[i])) != 0;
+        if (letter) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(column[i])));
+            continue;
+        }
+        if (!word.empty() && word.size() == material.size() &&
+            std::equal(word.begin(), word.end(), material.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return true;
+        }
+        word.clear();
+    }
+    return false;
+}
+
+// The scales that read `kind`, those of the material `column` names first.
+std::vector<std::string> scalesReading(GaugeKind kind, std::string_view column,
+                                       std::size_t& ofMaterial) {
+    std::vector<std::string> matching;
+    std::vector<std::string> others;
+    for (const std::string& name : pressureGaugeNames()) {
+        const Result<PressureGauge> gauge = findPressureGauge(name);
+        if (gauge && gauge->reads(kind)) {
+            (namesMaterial(column, *gauge) ? matching : others).push_back(name);
+        }
+    }
+    ofMaterial = matching.size();
+    matching.insert(matching.end(), others.begin(), others.end());
+    return matching;
+}
+
+// Scales named in a message when the gauge column names no material: every one, when so few.
+constexpr std::size_t fewScales = 5;
 
 // The characters a choice box is sized for, whatever the length of its items.
 constexpr int comboContentsLength = 14;
@@ -103,8 +150,6 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
         thermal_->addItem(qtext(kind.name) + QStringLiteral(": ") + qtext(kind.longName),
                           static_cast<int>(kind.kind));
     }
-    thermal_->setToolTip(tr("A thermal model fits every point at its own temperature (the T "
-                            "column, with σT where given)"));
     grid->addWidget(new QLabel(tr("Form")), 0, 0);
     grid->addWidget(form_, 0, 1, 1, 2);
     grid->addWidget(new QLabel(tr("Order")), 1, 0);
@@ -154,8 +199,6 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
                          static_cast<int>(VolumeUnit::CubicBohr));
     volumeUnit_->addItem(tr("cm³/mol of formula units"),
                          static_cast<int>(VolumeUnit::CubicCentimetrePerMole));
-    volumeUnit_->setToolTip(tr("The unit of the table's V, by which a thermal pressure's energies "
-                               "become GPa"));
     const auto numberBox = [](const QString& name) {
         auto* box = new QLineEdit;
         box->setObjectName(name);
@@ -325,6 +368,44 @@ void ModelDock::setChoices(const FitChoices& choices) {
     refreshParameterControls();
 }
 
+void ModelDock::setFromFile(const DataFileHeader& header) {
+    fromFile_ = header;
+    refreshParameterControls();
+}
+
+void ModelDock::setDataTemperatures(std::size_t points, std::size_t temperatures) {
+    if (points != points_ || temperatures != temperatures_) {
+        points_ = points;
+        temperatures_ = temperatures;
+        refreshParameterControls();
+    }
+}
+
+void ModelDock::setGaugeSource(const std::string& columnName) {
+    gaugeSource_ = columnName;
+    const FitChoices current = choices();
+    const bool wasSetting = settingChoices_;
+    settingChoices_ = true;
+    fillScales(current.gauge, current.scale);
+    settingChoices_ = wasSetting;
+}
+
+std::vector<std::string> ModelDock::suggestedScales() const {
+    const int kind = gauge_->currentData().toInt();
+    if (kind < 0) {
+        return {};
+    }
+    std::size_t ofMaterial = 0;
+    std::vector<std::string> scales =
+        scalesReading(static_cast<GaugeKind>(kind), gaugeSource_, ofMaterial);
+    if (ofMaterial > 0) {
+        scales.resize(ofMaterial);
+    } else if (scales.size() > fewScales) {
+        scales.clear();
+    }
+    return scales;
+}
+
 void ModelDock::fillScales(std::optional<GaugeKind> kind, const std::string& chosen) {
     scale_->clear();
     scale_->setVisible(kind.has_value());
@@ -332,12 +413,18 @@ void ModelDock::fillScales(std::optional<GaugeKind> kind, const std::string& cho
     if (!kind) {
         return;
     }
-    // The scales that read this kind of reading, each with its source and temperatures.
-    for (const std::string& name : pressureGaugeNames()) {
+    // The scales that read this kind of reading, each with its source and temperatures; those
+    // of the material the gauge column names first. None is chosen for the user: a scale of
+    // another material gives wrong pressures without a sign.
+    std::size_t ofMaterial = 0;
+    const std::vector<std::string> names = scalesReading(*kind, gaugeSource_, ofMaterial);
+    scale_->setPlaceholderText(
+        ofMaterial > 0 ? tr("choose a scale (%1 first)")
+                             .arg(QString::fromStdString(
+                                 findPressureGauge(names.front())->volumeScale->material))
+                       : tr("choose a scale"));
+    for (const std::string& name : names) {
         const Result<PressureGauge> gauge = findPressureGauge(name);
-        if (!gauge || !gauge->reads(*kind)) {
-            continue;
-        }
         scale_->addItem(QString::fromStdString(name), QString::fromStdString(name));
         if (const PressureScale* scale = gauge->volumeScale) {
             scale_->setItemData(scale_->count() - 1,
@@ -355,7 +442,7 @@ void ModelDock::fillScales(std::optional<GaugeKind> kind, const std::string& cho
                         QString::fromStdString(chosen));
         at = scale_->count() - 1;
     }
-    scale_->setCurrentIndex(std::max(at, 0));
+    scale_->setCurrentIndex(at);
 }
 
 void ModelDock::edited(int field) {
@@ -430,8 +517,47 @@ void ModelDock::refreshParameterControls() {
         unitLabels_[u]->setVisible(unitShown[u]);
         unitBoxes[u]->setVisible(unitShown[u]);
     }
-    markNumberBox(natoms_, tr("The atoms in one formula unit (2 for MgO)"));
-    markNumberBox(z_, tr("The formula units in one cell of the table's volume (4 for MgO)"));
+    // A gauge without a scale is asked for, never read on a scale the user did not pick.
+    const bool scaleMissing = current.gauge && current.scale.empty();
+    scale_->setStyleSheet(scaleMissing ? QStringLiteral("background: #ffcdcd") : QString());
+    scale_->setToolTip(scaleMissing ? tr("Choose the scale that gives P from the gauge's readings")
+                                    : tr("The scale that gives P from the gauge's readings"));
+    // A box that holds what the data file's header said is marked as the file's.
+    const auto fromFile = [](const QString& tip, const std::optional<double>& value,
+                             const QString& typed, const char* key) {
+        if (value && typed.toStdString() == shortestText(*value)) {
+            return tr("%1; from the data file's header (# %2: %3)")
+                .arg(tip, QLatin1String(key), typed);
+        }
+        return tip;
+    };
+    markNumberBox(natoms_, fromFile(tr("The atoms in one formula unit (2 for MgO)"),
+                                    fromFile_.atomsPerFormulaUnit, natoms_->text(),
+                                    "n_atoms_per_formula_unit"));
+    markNumberBox(z_,
+                  fromFile(tr("The formula units in one cell of the table's volume (4 for MgO)"),
+                           fromFile_.formulaUnits, z_->text(), "Z"));
+    const QString unitTip = tr("The unit of the table's V, by which a thermal pressure's energies "
+                               "become GPa");
+    volumeUnit_->setToolTip(fromFile_.volumeUnit == current.volumeUnit
+                                ? tr("%1; from the data file's header").arg(unitTip)
+                                : unitTip);
+    for (const auto& [label, box] : {std::pair{unitLabels_[0], static_cast<QWidget*>(volumeUnit_)},
+                                     std::pair{unitLabels_[1], static_cast<QWidget*>(natoms_)},
+                                     std::pair{unitLabels_[2], static_cast<QWidget*>(z_)}}) {
+        QFont font = label->font();
+        font.setItalic(box->toolTip().contains(QStringLiteral("from the data file")));
+        label->setFont(font);
+        label->setToolTip(box->toolTip());
+    }
+    // A thermal model is offered for data at several temperatures; one already chosen can be
+    // taken back.
+    const bool offered = points_ == 0 || temperatures_ > 1 || current.thermal.has_value();
+    thermal_->setEnabled(offered);
+    thermal_->setToolTip(offered ? tr("A thermal model fits every point at its own temperature "
+                                      "(the T column, with σT where given)")
+                                 : tr("The data are at one temperature: a thermal model needs "
+                                      "points at several (a T column)"));
     markNumberBox(tref_, tr("The temperature of the isotherm, K; empty: the lowest T of the data"));
 }
 

@@ -5,6 +5,7 @@
 #include "project_file.h"
 
 #include "fit/fit_report.h"
+#include "model/number_text.h"
 #include "plot/fit_plots.h"
 
 #include <QFile>
@@ -86,6 +87,7 @@ bool ProjectFiles::openPath(const QString& path) {
         }
         pressureUnit_ = project->pressureUnit;
         volumeUnit_ = project->volumeUnit;
+        modelDock_.setGaugeSource({});
         modelDock_.setChoices(project->choices);
         model_.resetRows(project->rows);
         unread_.clear();
@@ -103,9 +105,28 @@ bool ProjectFiles::openPath(const QString& path) {
         }
         pressureUnit_ = block->pressureUnit;
         volumeUnit_ = block->volumeUnit;
-        // The file's gauge column says what the table's holds; the scale stays where it reads it.
-        FitChoices choices = modelDock_.choices();
+        // A data file starts from what its own columns and header say: the form and the
+        // weighting stay as the user chose them, the thermal model, the units, the gauge and
+        // every parameter's value are the new file's.
+        const FitChoices previous = modelDock_.choices();
+        FitChoices choices;
+        choices.eosType = previous.eosType;
+        choices.eosOrder = previous.eosOrder;
+        choices.weighting = previous.weighting;
+        choices.esdScaling = previous.esdScaling;
         choices.gauge = block->gaugeKind;
+        const DataFileHeader& header = block->header;
+        if (header.formulaUnits) {
+            choices.z = shortestText(*header.formulaUnits);
+        }
+        if (header.atomsPerFormulaUnit) {
+            choices.natoms = shortestText(*header.atomsPerFormulaUnit);
+        }
+        if (header.volumeUnit) {
+            choices.volumeUnit = *header.volumeUnit;
+        }
+        modelDock_.setGaugeSource({});
+        modelDock_.setFromFile(header);
         modelDock_.setChoices(choices);
         model_.resetRows(std::move(block->rows));
         setCurrentPath(path, false);
@@ -314,6 +335,7 @@ void ProjectFiles::readColumnAsGauge() {
         row.cells[static_cast<std::size_t>(Column::Gauge)] = cell;
         block.rows.push_back(std::move(row));
     }
+    modelDock_.setGaugeSource(column.name);
     model_.pasteBlock(0, block);
     window_.statusBar()->showMessage(
         tr("%1 is in the gauge column: say what it holds under Gauge in the Model panel").arg(name),

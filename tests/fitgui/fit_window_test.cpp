@@ -9,6 +9,7 @@
 #include "run_fit.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
@@ -279,6 +281,9 @@ class FitWindowTest : public ::testing::Test {
     // Picks an entry of a combo box by typing the start of its text, as a user would.
     static void chooseByKeys(QComboBox* box, const QString& text) {
         box->setFocus();
+        // A new search, as after a pause: keys typed within the keyboard interval of the last
+        // choice would continue its search.
+        box->view()->keyboardSearch(QString());
         QTest::keyClicks(box, text);
         EXPECT_TRUE(box->currentText().startsWith(text)) << box->currentText().toStdString();
     }
@@ -314,6 +319,13 @@ class FitWindowTest : public ::testing::Test {
     // The file's a_Pt column put into the gauge column by Edit ▸ Read Column as Gauge (or, with
     // `paste`, copied in as from a spreadsheet), read as lattice parameters on `scale`.
     void pastePtGauge(const QString& scale, bool paste = false) {
+        readPtAsLatticeParameters(paste);
+        chooseByKeys(child<QComboBox>(*window, "pressureScale"), scale);
+        settle();
+    }
+
+    // The a_Pt column in the gauge column, and Gauge = aStd chosen, with no scale yet.
+    void readPtAsLatticeParameters(bool paste = false) {
         if (paste) {
             QApplication::clipboard()->setText(mgoPtColumn());
             clickCell(cell(0, Column::Gauge));
@@ -335,8 +347,6 @@ class FitWindowTest : public ::testing::Test {
         EXPECT_EQ(window->tableModel().rows()[5].cells[static_cast<std::size_t>(Column::Gauge)],
                   mgoPtColumn().split(QLatin1Char('\n'))[5].toStdString());
         chooseByKeys(child<QComboBox>(*window, "gaugeKind"), QStringLiteral("aStd"));
-        settle();
-        chooseByKeys(child<QComboBox>(*window, "pressureScale"), scale);
         settle();
     }
 
@@ -1142,6 +1152,9 @@ TEST_F(FitWindowTest, CellsAndTicksAreNeverElidedOrOverlapping) {
     const QFontMetrics metrics(table.font());
     DataTableModel& model = window->tableModel();
     for (int c = DataTableModel::firstDataColumn; c < model.columnCount(); ++c) {
+        if (table.isColumnHidden(c)) {
+            continue;
+        }
         for (int r = 0; r < model.rowCount(); ++r) {
             const QString text = model.data(model.index(r, c), Qt::DisplayRole).toString();
             EXPECT_GE(table.columnWidth(c), metrics.horizontalAdvance(text) + 6)
@@ -1253,7 +1266,13 @@ TEST_F(FitWindowTest, AThermalModelChosenByKeysFitsThePvtDataAsTheLibraryDoes) {
     EXPECT_TRUE(child<QLineEdit>(*window, "natoms")->isVisible());
     EXPECT_TRUE(child<QCheckBox>(*window, "refine_theta0")->isVisible());
     EXPECT_FALSE(child<QCheckBox>(*window, "refine_a0")->isVisible());
-    // The units a thermal pressure needs are asked for by the window's names.
+    // The file's header gives the atoms; emptied, they are asked for by the window's names.
+    auto* natoms = child<QLineEdit>(*window, "natoms");
+    EXPECT_EQ(natoms->text(), QStringLiteral("2"));
+    QTest::mouseClick(natoms, Qt::LeftButton);
+    natoms->selectAll();
+    QTest::keyClick(natoms, Qt::Key_Delete);
+    settle();
     EXPECT_TRUE(fitMessage().contains(QStringLiteral("Atoms per formula unit")))
         << fitMessage().toStdString();
     EXPECT_TRUE(fitMessage().contains(QStringLiteral("Model panel"))) << fitMessage().toStdString();
@@ -1352,13 +1371,14 @@ TEST_F(FitWindowTest, UndoTakesBackTheChoiceOfAThermalModel) {
     holdTheta0();
     ASSERT_TRUE(window->lastPvtFit().converged()) << window->lastPvtFit().message;
     reactivate();
-    // theta0's value, its tick, Z, the atoms: four steps back to the model itself.
-    for (int step = 0; step < 4; ++step) {
+    // theta0's value and its tick (Z and the atoms typed as the file's header gave them change
+    // nothing): two steps back to the model itself.
+    for (int step = 0; step < 2; ++step) {
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
         settle();
     }
     EXPECT_TRUE(window->fitsOverTemperature());
-    EXPECT_EQ(window->choices().natoms, "");
+    EXPECT_EQ(window->choices().natoms, "2");
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_FALSE(window->fitsOverTemperature());
@@ -1440,11 +1460,11 @@ TEST_F(FitWindowTest, AGaugeColumnGivesThePressuresAndAnotherScaleRefits) {
         window->tableModel().data(cell(5, Column::Gauge), Qt::ToolTipRole).toString();
     EXPECT_TRUE(made.contains(QStringLiteral("pt-fei2007"))) << made.toStdString();
 
-    // Home: the first scale of the list, gold's.
+    // Gold's scale, chosen by its name.
     auto* scales = child<QComboBox>(*window, "pressureScale");
-    QTest::keyClick(scales, Qt::Key_Home);
+    chooseByKeys(scales, QStringLiteral("au-fei2007"));
     settle();
-    ASSERT_EQ(scales->currentText(), QStringLiteral("au-fei2007"));
+    ASSERT_EQ(window->choices().scale, "au-fei2007");
     const PvtFitResult onAu =
         fitPvtEquationOfState(mgoPvtDataOnScale("au-fei2007"), mgoPvtOptions());
     // Reading Pt with the gold scale is no physics, but it is another scale: K0 moves with it.
@@ -1478,11 +1498,11 @@ TEST_F(FitWindowTest, ARubyLineColumnGivesThePressuresOfTheChosenScale) {
     ASSERT_TRUE(window->openPath(path));
     settle();
     ASSERT_EQ(window->choices().gauge, GaugeKind::Wavelength);
-    // The first fit's results say where its pressures came from.
-    auto* source = child<QLabel>(*window, "pressureSource");
-    EXPECT_TRUE(source->isVisible());
-    EXPECT_TRUE(source->text().contains(QStringLiteral("6 of 6 points from the gauge")))
-        << source->text().toStdString();
+    // No ruby scale is taken for granted: the window asks for one.
+    EXPECT_EQ(window->choices().scale, "");
+    EXPECT_FALSE(window->lastFit().converged());
+    EXPECT_TRUE(fitMessage().contains(QStringLiteral("choose the scale")))
+        << fitMessage().toStdString();
     auto* scales = child<QComboBox>(*window, "pressureScale");
     std::set<double> K0s;
     for (int i = 0; i < scales->count(); ++i) {
@@ -1491,6 +1511,13 @@ TEST_F(FitWindowTest, ARubyLineColumnGivesThePressuresOfTheChosenScale) {
         settle();
         const std::string scale = window->choices().scale;
         SCOPED_TRACE(scale);
+        if (i == 0) {
+            // The first fit's results say where its pressures came from.
+            auto* source = child<QLabel>(*window, "pressureSource");
+            EXPECT_TRUE(source->isVisible());
+            EXPECT_TRUE(source->text().contains(QStringLiteral("6 of 6 points from the gauge")))
+                << source->text().toStdString();
+        }
         PvReadOptions options;
         options.gauge = findPressureGauge(scale).value();
         ASSERT_NE(options.gauge->opticalScale, nullptr);
@@ -1535,6 +1562,12 @@ TEST_F(FitWindowTest, ARamanEdgeColumnGivesThePressuresOfTheDiamondScale) {
     auto* scales = child<QComboBox>(*window, "pressureScale");
     ASSERT_EQ(scales->count(), 1);
     EXPECT_EQ(scales->itemData(0).toString(), QStringLiteral("akahama2006"));
+    // The one scale of the edge is offered, not applied.
+    EXPECT_EQ(window->choices().scale, "");
+    EXPECT_TRUE(fitMessage().contains(QStringLiteral("akahama2006"))) << fitMessage().toStdString();
+    scales->setFocus();
+    QTest::keyClick(scales, Qt::Key_Home);
+    settle();
     EXPECT_EQ(window->choices().scale, "akahama2006");
     PvReadOptions options;
     options.gauge = findPressureGauge("akahama2006").value();
@@ -1617,6 +1650,186 @@ TEST_F(FitWindowTest, TheGaugeAndScaleAreKeptAndAFilesGaugeColumnIsRead) {
     EXPECT_EQ(opened.choices().gauge, GaugeKind::LatticeParameter);
     EXPECT_EQ(opened.tableModel().rows()[5].cells[static_cast<std::size_t>(Column::Gauge)],
               window->tableModel().rows()[5].cells[static_cast<std::size_t>(Column::Gauge)]);
+}
+
+// A gauge chosen for the Pt column takes no scale for granted: the window asks for one, offers
+// the Pt scales first, and fits nothing from the gauge until one is picked.
+TEST_F(FitWindowTest, AGaugeReadFromAPtColumnAsksForItsScaleAndOffersPtFirst) {
+    chooseMgdForMgo();
+    holdTheta0();
+    ASSERT_TRUE(window->lastPvtFit().converged());
+    readPtAsLatticeParameters();
+    EXPECT_EQ(window->choices().gauge, GaugeKind::LatticeParameter);
+    EXPECT_EQ(window->choices().scale, "");
+    EXPECT_TRUE(window->lastData().pressureScale.empty());
+    EXPECT_FALSE(window->lastPvtFit().converged());
+    const QString asked = fitMessage();
+    EXPECT_TRUE(asked.contains(QStringLiteral("choose the scale"))) << asked.toStdString();
+    for (const char* pt : {"pt-fei2007", "pt-holmes1989", "pt-matsui2009"}) {
+        EXPECT_TRUE(asked.contains(QLatin1String(pt))) << pt << " " << asked.toStdString();
+    }
+    EXPECT_FALSE(asked.contains(QStringLiteral("au-fei2007"))) << asked.toStdString();
+    auto* scales = child<QComboBox>(*window, "pressureScale");
+    EXPECT_EQ(scales->currentIndex(), -1);
+    EXPECT_EQ(scales->count(), 16);
+    EXPECT_EQ(scales->itemData(0).toString(), QStringLiteral("pt-fei2007"));
+    EXPECT_EQ(scales->itemData(1).toString(), QStringLiteral("pt-holmes1989"));
+    EXPECT_EQ(scales->itemData(2).toString(), QStringLiteral("pt-matsui2009"));
+
+    chooseByKeys(scales, QStringLiteral("pt-holmes1989"));
+    settle();
+    EXPECT_EQ(window->choices().scale, "pt-holmes1989");
+    expectSamePvtFit(window->lastPvtFit(),
+                     fitPvtEquationOfState(mgoPvtDataOnScale("pt-holmes1989"), mgoPvtOptions()));
+}
+
+// ΔP is calculated minus observed in every kind of fit, as isoberg-fit's points table and the
+// sign of the weighted residual have it.
+TEST_F(FitWindowTest, DeltaPIsCalculatedMinusObservedInEveryKindOfFit) {
+    const auto shownDeltaP = [this](int row) {
+        return window->tableModel()
+            .index(row, DataTableModel::firstResidualColumn + 1)
+            .data()
+            .toString()
+            .toStdString();
+    };
+    openMgo();
+    const FitResult isotherm = libraryFit(FitOptions{});
+    ASSERT_TRUE(isotherm.converged());
+    EXPECT_EQ(shownDeltaP(0), roundedText(isotherm.points[0].dP, 4));
+    EXPECT_LT(isotherm.points[0].dP, 0.0);
+
+    chooseMgdForMgo();
+    holdTheta0();
+    const PvtFitResult library = fitPvtEquationOfState(mgoPvtData(), mgoPvtOptions());
+    ASSERT_TRUE(library.converged());
+    const PvtPointResult& first = library.points[0];
+    EXPECT_EQ(first.dP, first.Pcalc - first.P);
+    EXPECT_EQ(shownDeltaP(0), roundedText(first.dP, 4));
+    EXPECT_EQ(shownDeltaP(0), "-0.3953");
+    // isoberg-fit's points of the same fit.
+    const test::Invocation run =
+        test::runFit({mgoPvtPath.toStdString(), "--thermal", "mgd", "--natoms", "2", "--z", "4",
+                      "--volume-unit", "A3", "--fix", "theta0=773", "--format", "csv-points"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    std::vector<std::string> header;
+    std::vector<std::string> row1;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const RawTable table = splitTable(line);
+        (header.empty() ? header : row1) = table.header;
+        if (!row1.empty()) {
+            break;
+        }
+    }
+    const auto dP = std::ranges::find(header, std::string("dP")) - header.begin();
+    ASSERT_LT(static_cast<std::size_t>(dP), row1.size());
+    EXPECT_EQ(parseNumber(row1[static_cast<std::size_t>(dP)]).value(), first.dP);
+}
+
+// With a gauge the pressures the fit takes are columns of their own, and the file's P, which
+// the fit does not use, is marked with the reason.
+TEST_F(FitWindowTest, TheGaugesPressuresAreShownAndTheFilesPIsMarkedUnused) {
+    chooseMgdForMgo();
+    holdTheta0();
+    QTableView& table = window->tableView();
+    // Right after the gauge's own columns.
+    const int gaugeP = DataTableModel::firstDataColumn + static_cast<int>(dataColumnCount);
+    EXPECT_TRUE(table.isColumnHidden(gaugeP));
+    EXPECT_TRUE(table.isColumnHidden(gaugeP + 1));
+    pastePtGauge(QStringLiteral("pt-fei2007"));
+    EXPECT_FALSE(table.isColumnHidden(gaugeP));
+    EXPECT_FALSE(table.isColumnHidden(gaugeP + 1));
+    const PvData onPt = mgoPvtDataOnScale("pt-fei2007");
+    DataTableModel& model = window->tableModel();
+    for (const int row : {0, 5}) {
+        const PvPoint& point = onPt.points[static_cast<std::size_t>(row)];
+        EXPECT_EQ(model.index(row, gaugeP).data().toString().toStdString(),
+                  roundedText(point.P, 5));
+        EXPECT_EQ(model.index(row, gaugeP + 1).data().toString().toStdString(),
+                  roundedText(point.sigP, 3));
+        const QString why = model.data(cell(row, Column::P), Qt::ToolTipRole).toString();
+        EXPECT_TRUE(why.contains(QStringLiteral("not used")) && why.contains("pt-fei2007"))
+            << why.toStdString();
+        EXPECT_EQ(model.data(cell(row, Column::P), Qt::ForegroundRole).value<QBrush>().color(),
+                  QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    }
+    // The ambient row has no Pt reading: its own P is the one fitted, unmarked.
+    const int ambient = 49;
+    ASSERT_TRUE(model.rows()[ambient].cells[static_cast<std::size_t>(Column::Gauge)] == "0");
+    EXPECT_TRUE(model.index(ambient, gaugeP).data().toString().isEmpty());
+    EXPECT_FALSE(model.data(cell(ambient, Column::P), Qt::ToolTipRole)
+                     .toString()
+                     .contains(QStringLiteral("not used")));
+    const QString title = model.headerData(gaugeP, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_TRUE(title.contains(QStringLiteral("gauge"))) << title.toStdString();
+}
+
+// A file opened starts from its own columns: data at one temperature have no thermal model (and
+// no advice about its parameters), data at several are offered one.
+TEST_F(FitWindowTest, AFileOpenedStartsFromItsOwnColumnsNotTheLastFilesThermalModel) {
+    chooseMgdForMgo();
+    holdTheta0();
+    ASSERT_TRUE(window->fitsOverTemperature());
+    openMgo();
+    EXPECT_FALSE(window->choices().thermal.has_value());
+    EXPECT_FALSE(window->fitsOverTemperature());
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    auto* thermal = child<QComboBox>(*window, "thermalModel");
+    EXPECT_FALSE(thermal->isEnabled());
+    EXPECT_TRUE(thermal->toolTip().contains(QStringLiteral("one temperature")))
+        << thermal->toolTip().toStdString();
+    EXPECT_FALSE(child<QCheckBox>(*window, "refine_gamma0")->isVisible());
+
+    ASSERT_TRUE(window->openPath(mgoPvtPath));
+    settle();
+    EXPECT_FALSE(window->choices().thermal.has_value());
+    EXPECT_TRUE(thermal->isEnabled());
+    EXPECT_TRUE(fitMessage().contains(QStringLiteral("thermal model in the Model panel")))
+        << fitMessage().toStdString();
+}
+
+// The file's header fills Z, the atoms per formula unit and the volume unit, marked as the
+// file's, and the fit needs nothing typed.
+TEST_F(FitWindowTest, TheFilesHeaderFillsZAtomsAndTheVolumeUnit) {
+    ASSERT_TRUE(window->openPath(mgoPvtPath));
+    settle();
+    chooseByKeys(child<QComboBox>(*window, "thermalModel"), QStringLiteral("mgd"));
+    settle();
+    EXPECT_EQ(child<QLineEdit>(*window, "natoms")->text(), QStringLiteral("2"));
+    EXPECT_EQ(child<QLineEdit>(*window, "formulaUnits")->text(), QStringLiteral("4"));
+    EXPECT_EQ(window->choices().volumeUnit, VolumeUnit::CubicAngstrom);
+    for (const char* name : {"natoms", "formulaUnits", "volumeUnit"}) {
+        const QString tip = child<QWidget>(*window, name)->toolTip();
+        EXPECT_TRUE(tip.contains(QStringLiteral("from the data file"))) << name;
+    }
+    holdTheta0();
+    expectSamePvtFit(window->lastPvtFit(), fitPvtEquationOfState(mgoPvtData(), mgoPvtOptions()));
+
+    // Typed over, a box is the user's again.
+    typeIntoBox("natoms", QStringLiteral("3"));
+    EXPECT_FALSE(child<QLineEdit>(*window, "natoms")
+                     ->toolTip()
+                     .contains(QStringLiteral("from the data file")));
+
+    const QString path = directory.filePath(QStringLiteral("bohr.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Z: 2\n# n_atoms_per_formula_unit: 3\nP,V (bohr^3),T\n"
+                   "0,500,300\n1,495,300\n2,490,300\n3,486,300\n4,482,300\n0,505,900\n");
+    }
+    ASSERT_TRUE(window->openPath(path));
+    settle();
+    chooseByKeys(child<QComboBox>(*window, "thermalModel"), QStringLiteral("mgd"));
+    settle();
+    EXPECT_EQ(child<QLineEdit>(*window, "natoms")->text(), QStringLiteral("3"));
+    EXPECT_EQ(child<QLineEdit>(*window, "formulaUnits")->text(), QStringLiteral("2"));
+    EXPECT_EQ(window->choices().volumeUnit, VolumeUnit::CubicBohr);
 }
 
 } // namespace
