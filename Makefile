@@ -94,6 +94,11 @@ screenshot: deps
 	cmake --build --preset dev -j $(JOBS) --target isoberg-fit-gui-screenshot
 	QT_QPA_PLATFORM=offscreen ./build/dev/tests/fitgui/isoberg-fit-gui-screenshot \
 		tests/fit/data/MgO_Dewaele2000.csv docs/isoberg-fit-gui.png
+	for screen in 1280x800 1366x768; do \
+		QT_QPA_PLATFORM=offscreen:configfile=tests/fitgui/screens/$$screen.json \
+			./build/dev/tests/fitgui/isoberg-fit-gui-screenshot \
+			tests/fit/data/MgO_Dewaele2000_PVT.csv docs/isoberg-fit-gui-$$screen.png --pvt || exit 1; \
+	done
 	$(MAKE) screenshot-web
 
 # The calculator as a web page: the same calculator, handlers and engine compiled to

@@ -180,17 +180,23 @@ std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult&
         plot, *againstP, fit, colours, [](const PvtPointResult& p) { return p.P; }, labels.pressure,
         drawn);
 
+    // The colour scale a narrow bar beside the P-V panel alone, its few ticks readable.
     auto* scale = new QCPColorScale(&plot);
-    body->addElement(0, 1, scale);
+    leftColumn->addElement(0, 1, scale);
+    leftColumn->setColumnStretchFactors({1.0, 0.01});
     scale->setType(QCPAxis::atRight);
     scale->setGradient(colours.gradient);
     scale->setDataRange(colours.range);
     scale->axis()->setLabel(QStringLiteral("T (K)"));
-    scale->setBarWidth(12);
+    scale->axis()->ticker()->setTickCount(4);
+    scale->setBarWidth(8);
+    auto* scaleMargins = new QCPMarginGroup(&plot);
+    pv->setMarginGroup(QCP::msTop | QCP::msBottom, scaleMargins);
+    scale->setMarginGroup(QCP::msTop | QCP::msBottom, scaleMargins);
 
     // The residuals against T, and V0(T) where the data have points at zero pressure, right.
     auto* rightColumn = new QCPLayoutGrid;
-    body->addElement(0, 2, rightColumn);
+    body->addElement(0, 1, rightColumn);
     QCPAxisRect* againstT = newAxisRect(plot);
     rightColumn->addElement(0, 0, againstT);
     drawResiduals(
@@ -201,7 +207,7 @@ std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult&
         rightColumn->addElement(1, 0, zero);
         drawZeroPressureVolume(plot, *zero, fit, colours, labels);
     }
-    body->setColumnStretchFactors({3.0, 0.15, 2.0});
+    body->setColumnStretchFactors({3.0, 1.4});
     plot.replot();
     return drawn;
 }

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -130,7 +131,7 @@ FitWindow::FitWindow(QWidget* parent) : QMainWindow(parent) {
     resultsDock_ = new ResultsDock(this);
     addDockWidget(Qt::LeftDockWidgetArea, modelDock_);
     addDockWidget(Qt::LeftDockWidgetArea, resultsDock_);
-    resizeDocks({modelDock_, resultsDock_}, {1, 2}, Qt::Vertical);
+    resizeDocks({modelDock_, resultsDock_}, {1, 1}, Qt::Vertical);
     buildActions();
     statusBar();
 
@@ -261,6 +262,12 @@ void FitWindow::buildActions() {
                                      });
     reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     view->addSeparator();
+    QAction* showTable = view->addAction(tr("Data &Table"));
+    showTable->setObjectName(QStringLiteral("showTableAction"));
+    showTable->setCheckable(true);
+    showTable->setChecked(true);
+    showTable->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    connect(showTable, &QAction::toggled, table_, &QWidget::setVisible);
     view->addAction(modelDock_->toggleViewAction());
     view->addAction(resultsDock_->toggleViewAction());
 
@@ -298,8 +305,15 @@ void FitWindow::buildActions() {
 
 void FitWindow::restoreSettings() {
     QSettings stored = settings();
+    // The first size is a laptop's screen, within the screen there is; a stored size from a
+    // larger screen is brought within this one.
+    const QRect available = screen()->availableGeometry();
+    const int frame = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QSize room(available.width(), std::max(available.height() - frame, 1));
     if (!restoreGeometry(stored.value(QStringLiteral("geometry")).toByteArray())) {
-        resize(1280, 800);
+        resize(QSize(1280, 800).boundedTo(room));
+    } else if (size() != size().boundedTo(room)) {
+        resize(size().boundedTo(room));
     }
     restoreState(stored.value(QStringLiteral("windowState")).toByteArray());
     std::vector<QSplitter*> splitters = plots_->splitters();
@@ -315,11 +329,15 @@ void FitWindow::showEvent(QShowEvent* event) {
     if (splittersRestored_) {
         return;
     }
-    // At the first start the table is as wide as its columns and the plots take the rest.
+    // At the first start the table is as wide as its columns, and the plots take the rest but
+    // never less than half: a table wider than that scrolls.
+    // Split once the docks have taken their widths, at the next turn of the event loop.
     splittersRestored_ = true;
-    const int tableWidth = table_->fullWidth();
-    const int total = mainSplitter_->width();
-    mainSplitter_->setSizes({tableWidth, std::max(total - tableWidth, total / 3)});
+    QTimer::singleShot(0, this, [this] {
+        const int total = mainSplitter_->width();
+        const int tableWidth = std::min(table_->fullWidth(), total / 2);
+        mainSplitter_->setSizes({tableWidth, total - tableWidth});
+    });
 }
 
 // ---- the fit -----------------------------------------------------------------------------

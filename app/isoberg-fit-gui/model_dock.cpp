@@ -1,5 +1,7 @@
 #include "model_dock.h"
 
+#include "vertical_scroll.h"
+
 #include "engine/eos_catalogue.h"
 #include "fit/fit_report.h"
 #include "fit/gauge_pressure.h"
@@ -297,10 +299,32 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(comboContentsLength);
     }
+    // The labels' column as wide as its widest label, shown or not (in italics, as the file's
+    // are marked), so that choosing a thermal model or a gauge does not widen the dock and take
+    // the plots' room.
+    QFont italic = font();
+    italic.setItalic(true);
+    const QFontMetrics labelMetrics(italic);
+    int widestLabel = 0;
+    for (int item = 0; item < grid->count(); ++item) {
+        int at = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(item, &at, &column, &rowSpan, &columnSpan);
+        const auto* label = qobject_cast<const QLabel*>(grid->itemAt(item)->widget());
+        if (column == 0 && label != nullptr) {
+            widestLabel = std::max(widestLabel, labelMetrics.horizontalAdvance(label->text()));
+        }
+    }
+    grid->setColumnMinimumWidth(0, widestLabel + 4);
     // The panel is filled before the dock shows it: shown first, it would be laid out once for
     // the controls as made and again for the choices.
     setChoices(FitChoices{});
-    setWidget(panel);
+    // The panel scrolls where the screen is too short for it: its rows never push the window
+    // past the screen or the dock below over it.
+    auto* scroll = new VerticalScroll(panel, QStringLiteral("modelScroll"));
+    setWidget(scroll);
 }
 
 FitChoices ModelDock::choices() const {

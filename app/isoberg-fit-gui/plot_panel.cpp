@@ -106,6 +106,8 @@ PlotPanel::PlotPanel(QWidget* parent) : QSplitter(Qt::Vertical, parent) {
         return plot;
     };
     pv_ = makePlot(QStringLiteral("pvPlot"));
+    // The P-V plot holds the whole page of a fit over temperature: room for its panels.
+    pv_->setMinimumSize(420, 320);
     strain_ = makePlot(QStringLiteral("strainPlot"));
     ellipse_ = makePlot(QStringLiteral("ellipsePlot"));
     lower_ = new QSplitter(Qt::Horizontal);

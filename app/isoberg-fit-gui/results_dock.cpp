@@ -1,11 +1,14 @@
 #include "results_dock.h"
 
+#include "vertical_scroll.h"
+
 #include "model/number_text.h"
 
 #include "fit/fit_report.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,6 +47,19 @@ template <class Fit> QString statisticsText(const Fit& fit) {
         .arg(fit.largestResidualRow)
         .arg(fit.esdScaling == EsdScaling::Scaled ? ResultsDock::tr("scaled by χ²/dof")
                                                   : ResultsDock::tr("unscaled"));
+}
+
+// A table as high as its rows, which it never scrolls: the parameters and correlations of a
+// fit are few, and each is read beside the others.
+void showAllRows(QTableWidget& table) {
+    table.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int height = table.horizontalHeader()->sizeHint().height() + 2 * table.frameWidth();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        height += table.rowHeight(r);
+    }
+    // Room for the bar of a table wider than the dock, which scrolls sideways.
+    height += table.horizontalScrollBar()->sizeHint().height();
+    table.setFixedHeight(height);
 }
 
 QLabel* wrappedLabel(const QString& name) {
@@ -92,20 +108,24 @@ void ResultsDock::makeResultsPage() {
     correlation_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     correlation_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(warnings_);
-    layout->addWidget(parameters_, 3);
+    layout->addWidget(parameters_);
     layout->addWidget(source_);
     layout->addWidget(summary_);
     layout->addWidget(new QLabel(tr("Correlation")));
-    layout->addWidget(correlation_, 2);
+    layout->addWidget(correlation_);
     pointsTitle_ = new QLabel(tr("Points"));
     points_ = new QTableWidget(0, 4);
     points_->setObjectName(QStringLiteral("pointTable"));
     points_->setHorizontalHeaderLabels({tr("T (K)"), tr("P"), tr("P(Vobs, T)"), tr("w. res.")});
     points_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     points_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    points_->setMinimumHeight(points_->horizontalHeader()->sizeHint().height() +
+                              6 * points_->verticalHeader()->defaultSectionSize());
     layout->addWidget(pointsTitle_);
     layout->addWidget(points_, 3);
-    stack_->addWidget(page);
+    // The page scrolls where the dock is too short for it, so that its tables keep their rows.
+    auto* scroll = new VerticalScroll(page, QStringLiteral("resultsScroll"));
+    stack_->addWidget(scroll);
 }
 
 void ResultsDock::setPressureSource(const QString& source) {
@@ -155,6 +175,7 @@ template <class Fit> void ResultsDock::showCorrelation(const Fit& fit) {
                 r, c, readOnlyItem(c > r ? QString() : qtext(fixedText(fit.correlation(r, c), 3))));
         }
     }
+    showAllRows(*correlation_);
 }
 
 void ResultsDock::showFit(const FitResult& fit, const QStringList& warnings) {
@@ -173,6 +194,7 @@ void ResultsDock::showFit(const FitResult& fit, const QStringList& warnings) {
                                           : tr("held"));
     }
     parameters_->setVerticalHeaderLabels(names);
+    showAllRows(*parameters_);
 
     summary_->setText(statisticsText(fit));
     showCorrelation(fit);
@@ -235,6 +257,7 @@ void ResultsDock::showPvtFit(const PvtFitResult& fit, const QStringList& warning
                          pvtStatus(fit, parameter));
     }
     parameters_->setVerticalHeaderLabels(names);
+    showAllRows(*parameters_);
     summary_->setText(tr("%1 over %2 temperatures. ")
                           .arg(qtext(thermalKindInfo(fit.model.thermal.kind).longName))
                           .arg(usedTemperatures(fit)) +

@@ -30,7 +30,10 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -1235,7 +1238,10 @@ int main(int argc, char** argv) {
     // The window's settings go to a scratch folder, never to the user's.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The layout tests name a screen of their size for the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);
@@ -1830,6 +1836,98 @@ TEST_F(FitWindowTest, TheFilesHeaderFillsZAtomsAndTheVolumeUnit) {
     EXPECT_EQ(child<QLineEdit>(*window, "natoms")->text(), QStringLiteral("3"));
     EXPECT_EQ(child<QLineEdit>(*window, "formulaUnits")->text(), QStringLiteral("2"));
     EXPECT_EQ(window->choices().volumeUnit, VolumeUnit::CubicBohr);
+}
+
+// The window on a laptop's screen, with a thermal model and a gauge: the first size fits the
+// screen, no dock covers another or the table and plots, the P-V-T page keeps room for its
+// panels, every parameter shows without scrolling, the splitter moves with the mouse and the
+// table hides. Run by fitgui.layout.<width>x<height> on an offscreen screen of that size.
+TEST_F(FitWindowTest, OnALaptopScreenEveryPartFitsAndNoneCoversAnother) {
+    const QString expected = qEnvironmentVariable("ISOBERG_SCREEN");
+    ASSERT_FALSE(expected.isEmpty()) << "run by fitgui.layout.* with ISOBERG_SCREEN set";
+    const QRect available = window->screen()->availableGeometry();
+    ASSERT_EQ(QStringLiteral("%1x%2").arg(available.width()).arg(available.height()), expected);
+    EXPECT_TRUE(available.contains(window->frameGeometry())) << window->height();
+
+    chooseMgdForMgo();
+    holdTheta0();
+    pastePtGauge(QStringLiteral("pt-fei2007"));
+    ASSERT_TRUE(window->lastPvtFit().converged()) << window->lastPvtFit().message;
+    settle();
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << window->width() << "x" << window->height();
+
+    auto* modelDock = child<QDockWidget>(*window, "modelDock");
+    auto* resultsDock = child<QDockWidget>(*window, "resultsDock");
+    ASSERT_TRUE(modelDock->isVisible() && resultsDock->isVisible());
+    const QRect central = window->centralWidget()->geometry();
+    EXPECT_FALSE(modelDock->geometry().intersects(resultsDock->geometry()));
+    EXPECT_FALSE(modelDock->geometry().intersects(central));
+    EXPECT_FALSE(resultsDock->geometry().intersects(central));
+    for (QDockWidget* dock : {modelDock, resultsDock}) {
+        EXPECT_TRUE(window->rect().contains(dock->geometry())) << dock->objectName().toStdString();
+        EXPECT_TRUE(dock->features().testFlags(QDockWidget::DockWidgetMovable |
+                                               QDockWidget::DockWidgetFloatable |
+                                               QDockWidget::DockWidgetClosable));
+    }
+    // Every box of the Model panel keeps its right edge in view.
+    auto* modelScroll = child<QWidget>(*window, "modelScroll");
+    for (const char* box : {"value_gamma0", "pressureScale", "natoms"}) {
+        QWidget* shown = child<QWidget>(*window, box);
+        const QPoint right = shown->mapTo(modelScroll, QPoint(shown->width() - 1, 0));
+        EXPECT_LT(right.x(), modelScroll->width()) << box;
+    }
+
+    auto* pv = child<QCustomPlot>(*window, "pvPlot");
+    EXPECT_GE(pv->width(), 400);
+    EXPECT_GE(pv->height(), 300);
+    pv->replot();
+    // The P-V panel: the one over volume that is not its residuals'.
+    QCPAxisRect* pvRect = nullptr;
+    for (QCPAxisRect* rect : pv->axisRects()) {
+        if (rect->axis(QCPAxis::atBottom)->label().startsWith(QLatin1Char('V')) &&
+            (pvRect == nullptr || rect->height() > pvRect->height())) {
+            pvRect = rect;
+        }
+    }
+    ASSERT_NE(pvRect, nullptr);
+    EXPECT_GE(pvRect->width(), 150);
+    EXPECT_GE(pvRect->height(), 150);
+
+    // Every refined parameter is a row in view of a table that does not scroll.
+    auto* parameters = child<QTableWidget>(*window, "parameterTable");
+    ASSERT_GE(parameters->rowCount(),
+              static_cast<int>(window->lastPvtFit().refinedParameters.size()));
+    EXPECT_EQ(parameters->verticalScrollBar()->maximum(), 0);
+    for (int r = 0; r < parameters->rowCount(); ++r) {
+        EXPECT_TRUE(parameters->viewport()->rect().contains(
+            parameters->visualRect(parameters->model()->index(r, 0))))
+            << r;
+    }
+
+    // The splitter between the table and the plots follows the mouse.
+    auto* splitter = child<QSplitter>(*window, "mainSplitter");
+    const int tableWidth = splitter->sizes().front();
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint middle = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(handle, middle - QPoint(80, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, middle - QPoint(80, 0));
+    settle();
+    EXPECT_LT(splitter->sizes().front(), tableWidth - 40);
+
+    // View ▸ Data Table hides the table, and the plots take its room.
+    const int plotsWidth = pv->width();
+    reactivate();
+    QAction* showTable = menuAction(*window, QStringLiteral("View"), QStringLiteral("Data Table"));
+    ASSERT_NE(showTable, nullptr);
+    QTest::keySequence(window.get(), showTable->shortcut());
+    settle();
+    EXPECT_FALSE(window->tableView().isVisible());
+    EXPECT_GT(pv->width(), plotsWidth);
+    QTest::keySequence(window.get(), showTable->shortcut());
+    settle();
+    EXPECT_TRUE(window->tableView().isVisible());
 }
 
 } // namespace
