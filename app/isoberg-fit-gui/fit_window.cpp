@@ -212,7 +212,8 @@ void FitWindow::buildActions() {
                                            tr("&K0–K′0 Ellipses…")};
     for (std::size_t i = 0; i < plots.size(); ++i) {
         QCustomPlot* plot = plots[i];
-        exportPlots->addAction(plotNames[i], this, [this, plot] { files_->exportPlot(*plot); });
+        exportPlotActions_.push_back(exportPlots->addAction(
+            plotNames[i], this, [this, plot] { files_->exportPlot(*plot); }));
     }
     file->addSeparator();
     QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
@@ -268,6 +269,12 @@ void FitWindow::buildActions() {
     showTable->setChecked(true);
     showTable->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     connect(showTable, &QAction::toggled, table_, &QWidget::setVisible);
+    QAction* showParameters = view->addAction(tr("&Parameters on the P–V Plot"));
+    showParameters->setCheckable(true);
+    connect(showParameters, &QAction::toggled, this, [this](bool shown) {
+        plots_->showParameters(shown);
+        showFit();
+    });
     view->addAction(modelDock_->toggleViewAction());
     view->addAction(resultsDock_->toggleViewAction());
 
@@ -572,6 +579,7 @@ void FitWindow::showFit() {
         }
         resultsDock_->showPvtFit(pvtFit_, warnings);
         plots_->drawPvt(pvtFit_, data_);
+        enableExports();
         return;
     }
     if (fit_.converged()) {
@@ -581,10 +589,20 @@ void FitWindow::showFit() {
         }
         resultsDock_->showFit(fit_, warnings);
         plots_->draw(fit_, data_, QString());
+        enableExports();
         return;
     }
     resultsDock_->showNoFit(noFitText());
     plots_->draw(fit_, data_, qtext(fit_.message));
+    enableExports();
+}
+
+void FitWindow::enableExports() {
+    // Only the plots the fit has are offered: no empty F-f page for a fit over temperature.
+    const std::vector<bool> drawn = plots_->plotsDrawn();
+    for (std::size_t i = 0; i < exportPlotActions_.size() && i < drawn.size(); ++i) {
+        exportPlotActions_[i]->setEnabled(drawn[i]);
+    }
 }
 
 void FitWindow::copyResults() {

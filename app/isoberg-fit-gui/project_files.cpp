@@ -8,10 +8,15 @@
 #include "model/number_text.h"
 #include "plot/fit_plots.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -21,6 +26,8 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
+#include <optional>
 #include <sstream>
 #include <type_traits>
 
@@ -51,6 +58,60 @@ QString withSuffix(const QString& path, const QString& filter) {
     }
     const QString suffix = suffixOfFilter(filter);
     return suffix.isEmpty() ? path : path + QLatin1Char('.') + suffix;
+}
+
+// The page a plot is written on: its size in millimetres and, for PNG, its resolution, as the
+// user gives them (the last ones given, else the plot's size on screen at 300 dpi). Nothing
+// when the user cancels.
+std::optional<PageFormat> askPageFormat(QWidget& parent, const QCustomPlot& plot,
+                                        const QString& suffix) {
+    QSettings stored = settings();
+    QDialog dialog(&parent);
+    dialog.setWindowTitle(QObject::tr("Export Plot"));
+    auto* form = new QFormLayout(&dialog);
+    const auto box = [&dialog](const QString& name, double lowest, double highest, double value,
+                               const QString& unit) {
+        auto* spin = new QDoubleSpinBox(&dialog);
+        spin->setObjectName(name);
+        // A point, whatever the desktop's locale.
+        spin->setLocale(QLocale::c());
+        spin->setDecimals(0);
+        spin->setRange(lowest, highest);
+        spin->setValue(value);
+        spin->setSuffix(unit);
+        return spin;
+    };
+    constexpr double mmPerPixel = 25.4 / 96.0;
+    QDoubleSpinBox* width =
+        box(QStringLiteral("exportWidth"), 10, 2000,
+            stored.value(QStringLiteral("exportWidthMm"), std::round(plot.width() * mmPerPixel))
+                .toDouble(),
+            QStringLiteral(" mm"));
+    QDoubleSpinBox* height =
+        box(QStringLiteral("exportHeight"), 10, 2000,
+            stored.value(QStringLiteral("exportHeightMm"), std::round(plot.height() * mmPerPixel))
+                .toDouble(),
+            QStringLiteral(" mm"));
+    QDoubleSpinBox* dpi =
+        box(QStringLiteral("exportDpi"), 10, 2400,
+            stored.value(QStringLiteral("exportDpi"), 300.0).toDouble(), QStringLiteral(" dpi"));
+    dpi->setEnabled(suffix == QLatin1String("png"));
+    dpi->setToolTip(QObject::tr("The pixels per inch of a PNG; PDF and SVG are vector pages of "
+                                "the size"));
+    form->addRow(QObject::tr("Width"), width);
+    form->addRow(QObject::tr("Height"), height);
+    form->addRow(QObject::tr("Resolution"), dpi);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    stored.setValue(QStringLiteral("exportWidthMm"), width->value());
+    stored.setValue(QStringLiteral("exportHeightMm"), height->value());
+    stored.setValue(QStringLiteral("exportDpi"), dpi->value());
+    return PageFormat{width->value(), height->value(), dpi->value()};
 }
 
 } // namespace
@@ -352,8 +413,12 @@ void ProjectFiles::exportPlot(QCustomPlot& plot) {
         return;
     }
     const QString path = withSuffix(chosen, filter);
+    const auto format = askPageFormat(window_, plot, QFileInfo(path).suffix().toLower());
+    if (!format) {
+        return;
+    }
     QString error;
-    if (!isoberg::exportPlot(plot, path, plot.width(), plot.height(), error)) {
+    if (!isoberg::exportPlot(plot, path, *format, error)) {
         QMessageBox::warning(&window_, tr("Export Plot"),
                              tr("Could not write %1: %2").arg(path, error));
         return;

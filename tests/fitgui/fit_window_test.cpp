@@ -8,6 +8,7 @@
 #include "model/model_file.h"
 #include "run_fit.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -160,6 +162,44 @@ void answerFileDialog(const QString& path) {
         name->setText(path);
         QTest::keyClick(name, Qt::Key_Return);
     });
+}
+
+// Answers the page dialog of a plot's export that follows its file dialog: the size in
+// millimetres and the dots per inch typed over the boxes' values, then Return.
+void answerPageDialog(const QString& width = {}, const QString& height = {},
+                      const QString& dpi = {}) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, width, height, dpi] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr ||
+            dialog->findChild<QWidget*>(QStringLiteral("exportWidth")) == nullptr) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        for (const auto& [name, text] :
+             {std::pair{"exportWidth", width}, std::pair{"exportHeight", height},
+              std::pair{"exportDpi", dpi}}) {
+            auto* box = dialog->findChild<QAbstractSpinBox*>(QLatin1String(name));
+            ASSERT_NE(box, nullptr) << name;
+            if (!text.isEmpty()) {
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, text);
+            }
+        }
+        QTest::keyClick(dialog->findChild<QAbstractSpinBox*>(QStringLiteral("exportWidth")),
+                        Qt::Key_Return);
+    });
+    timer->start();
+}
+
+// A plot's export answered: the file's name, then its page.
+void answerPlotExport(const QString& path, const QString& width = {}, const QString& height = {},
+                      const QString& dpi = {}) {
+    answerFileDialog(path);
+    answerPageDialog(width, height, dpi);
 }
 
 QAction* menuAction(QMainWindow& window, const QString& menuText, const QString& actionText) {
@@ -664,7 +704,7 @@ TEST_F(FitWindowTest, ExportsAPlotAndAProjectThatReopensToTheSameFit) {
 
     for (const char* suffix : {"pdf", "png", "svg"}) {
         const QString path = directory.filePath(QStringLiteral("pv.") + QLatin1String(suffix));
-        answerFileDialog(path);
+        answerPlotExport(path);
         menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->trigger();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -1191,7 +1231,7 @@ TEST_F(FitWindowTest, CellsAndTicksAreNeverElidedOrOverlapping) {
 TEST_F(FitWindowTest, ExportSuffixModelUndoAndSaveAsKey) {
     openMgo();
     const QString bare = directory.filePath(QStringLiteral("plot"));
-    answerFileDialog(bare);
+    answerPlotExport(bare);
     menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->trigger();
     EXPECT_TRUE(QFile::exists(bare + QStringLiteral(".pdf")));
     EXPECT_FALSE(QFile::exists(bare));
@@ -1928,6 +1968,127 @@ TEST_F(FitWindowTest, OnALaptopScreenEveryPartFitsAndNoneCoversAnother) {
     QTest::keySequence(window.get(), showTable->shortcut());
     settle();
     EXPECT_TRUE(window->tableView().isVisible());
+}
+
+// Before the first fit each plot says why it is empty, not axes from 0 to 5.
+TEST_F(FitWindowTest, AnEmptyPlotSaysWhyInsteadOfShowingEmptyAxes) {
+    for (const char* name : {"pvPlot", "strainPlot", "ellipsePlot"}) {
+        auto* plot = child<QCustomPlot>(*window, name);
+        EXPECT_EQ(plot->axisRectCount(), 0) << name;
+        auto* why = plot->findChild<QCPTextElement*>(QStringLiteral("emptyPlotReason"));
+        ASSERT_NE(why, nullptr) << name;
+        EXPECT_FALSE(why->text().isEmpty()) << name;
+    }
+    EXPECT_TRUE(child<QCustomPlot>(*window, "pvPlot")
+                    ->findChild<QCPTextElement*>(QStringLiteral("emptyPlotReason"))
+                    ->text()
+                    .contains(QStringLiteral("open a data file")));
+    openMgo();
+    for (const char* name : {"pvPlot", "strainPlot", "ellipsePlot"}) {
+        EXPECT_GT(child<QCustomPlot>(*window, name)->axisRectCount(), 0) << name;
+    }
+}
+
+// The ellipses say which confidence each is; the axes carry typeset units; the parameters go on
+// the P-V plot on request; a plot is written at the size and resolution given.
+TEST_F(FitWindowTest, PlotsCarryTheirUnitsAndLevelsAndExportAtTheSizeGiven) {
+    openMgo();
+    auto* ellipses = child<QCustomPlot>(*window, "ellipsePlot");
+    auto* legend = ellipses->findChild<QCPLegend*>(QStringLiteral("ellipseLegend"));
+    ASSERT_NE(legend, nullptr);
+    QStringList levels;
+    for (int i = 0; i < legend->itemCount(); ++i) {
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i))) {
+            levels << item->plottable()->name();
+        }
+    }
+    EXPECT_EQ(levels, (QStringList{QStringLiteral("68.3% (Δχ² = 2.30)"),
+                                   QStringLiteral("95.4% (Δχ² = 6.18)"),
+                                   QStringLiteral("99.73% (Δχ² = 11.83)")}));
+    auto* pv = child<QCustomPlot>(*window, "pvPlot");
+    EXPECT_EQ(pv->axisRect(0)->axis(QCPAxis::atLeft)->label(), QStringLiteral("P (GPa)"));
+    EXPECT_EQ(pv->axisRect(0)->axis(QCPAxis::atBottom)->label(), QStringLiteral("V (Å³)"));
+
+    QAction* parameters =
+        menuAction(*window, QStringLiteral("View"), QStringLiteral("Parameters on the P–V Plot"));
+    ASSERT_NE(parameters, nullptr);
+    parameters->trigger();
+    settle();
+    auto* note = pv->findChild<QCPItemText*>(QStringLiteral("parameterNote"));
+    ASSERT_NE(note, nullptr);
+    const FitResult& fit = window->lastFit();
+    EXPECT_TRUE(
+        note->text().contains(QStringLiteral("K0 = %1 GPa")
+                                  .arg(QString::fromStdString(esdNotation(
+                                      fit.model.parameters.K0, fit.esd[indexOf(Parameter::K0)])))))
+        << note->text().toStdString();
+
+    const QString path = directory.filePath(QStringLiteral("paper.png"));
+    answerPlotExport(path, QStringLiteral("160"), QStringLiteral("120"), QStringLiteral("300"));
+    menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->trigger();
+    const QImage image(path);
+    EXPECT_EQ(image.size(), QSize(1890, 1417));
+    EXPECT_EQ(image.dotsPerMeterX(), qRound(300 / 0.0254));
+}
+
+// The page over temperature: an error bar on every point, a few isotherms each named by its
+// temperature, a narrow colour bar; the isotherm's F-f and ellipses are not offered for export.
+TEST_F(FitWindowTest, ThePageOverTemperatureIsOneAPaperCanShow) {
+    chooseMgdForMgo();
+    holdTheta0();
+    ASSERT_TRUE(window->lastPvtFit().converged());
+    auto* plot = child<QCustomPlot>(*window, "pvPlot");
+    plot->replot();
+    QCPAxisRect* pvRect = nullptr;
+    for (QCPAxisRect* rect : plot->axisRects()) {
+        if (rect->axis(QCPAxis::atBottom)->label() == QStringLiteral("V (Å³)")) {
+            pvRect = rect;
+        }
+    }
+    ASSERT_NE(pvRect, nullptr);
+    std::set<QCPAbstractPlottable*> barred;
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        if (auto* bars = qobject_cast<QCPErrorBars*>(plot->plottable(i))) {
+            barred.insert(bars->dataPlottable());
+        }
+    }
+    int points = 0;
+    for (QCPGraph* graph : pvRect->graphs()) {
+        if (graph->lineStyle() == QCPGraph::lsNone) {
+            ++points;
+            EXPECT_TRUE(barred.contains(graph)) << points;
+        }
+    }
+    EXPECT_EQ(points, 60);
+    auto* legend = plot->findChild<QCPLegend*>(QStringLiteral("isothermLegend"));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_GE(legend->itemCount(), 2);
+    EXPECT_LE(legend->itemCount(), 6);
+    const QRegularExpression kelvin(QStringLiteral("^\\d+ K$"));
+    for (int i = 0; i < legend->itemCount(); ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(kelvin.match(item->plottable()->name()).hasMatch())
+            << item->plottable()->name().toStdString();
+    }
+    auto* scale = plot->findChild<QCPColorScale*>();
+    ASSERT_NE(scale, nullptr);
+    // A bar of a few pixels, with its ticks and title a narrow column.
+    EXPECT_LE(scale->barWidth(), 10);
+    EXPECT_LT(scale->outerRect().width(), 90);
+    EXPECT_FALSE(menuAction(*window, QStringLiteral("File"), QStringLiteral("F–f"))->isEnabled());
+    EXPECT_FALSE(
+        menuAction(*window, QStringLiteral("File"), QStringLiteral("K0–K′0"))->isEnabled());
+    EXPECT_TRUE(menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->isEnabled());
+
+    const QString path = directory.filePath(QStringLiteral("pvt.svg"));
+    answerPlotExport(path);
+    menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->trigger();
+    QFile svg(path);
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(svg.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("V (Å³)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("T (K)")));
 }
 
 } // namespace
