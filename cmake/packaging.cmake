@@ -38,7 +38,9 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "modulus and its pressure derivative. isoberg-table writes the same numbers as\n"
     "a table, CSV or JSON for scripts and papers. isoberg-pressure gives the\n"
     "pressure of a gauge with its esd: a volume on a published scale at any\n"
-    "temperature, or the line of ruby or Sm2+:SrB4O7.\n"
+    "temperature, or the line of ruby or Sm2+:SrB4O7. isoberg-strain gives the\n"
+    "finite strain tensors between unit cells, with their principal strains and\n"
+    "esd's.\n"
     "\n"
     "Licence: GPL-3.0-or-later.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -77,7 +77,9 @@ std::optional<ElectronicPressure> electronicPressureFromName(std::string_view na
         return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     };
     for (const ElectronicPressureTable& table : electronicPressureTables) {
-        if (std::ranges::equal(name, table.name, {}, lower, lower)) {
+        // std::equal: the WebAssembly build's C++ library has no std::ranges::equal.
+        if (std::equal(name.begin(), name.end(), table.name.begin(), table.name.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); })) {
             return table.id;
         }
     }

@@ -408,6 +408,27 @@ std::vector<std::string> parameterHeader() {
     return {"parameter", "value(esd)", "value", "esd"};
 }
 
+// The line naming the crystal system of the data's cells and where V came from, if they have
+// cells.
+std::string cellLineOf(const PvData& data) {
+    if (!data.cells) {
+        return {};
+    }
+    return "Cells: " + cellSourceText(*data.cells) +
+           (data.cells->volumesFromCells ? "; V and sigV from each cell\n"
+                                         : "; V as the file gives it, checked against each cell\n");
+}
+
+void addCells(const PvData& data, Json& statistics) {
+    if (data.cells) {
+        const CellSetting& setting = *data.cells->setting;
+        statistics["cells"] = {{"system", std::string(crystalSystemName(setting.system))},
+                               {"axes", std::string(setting.axes)},
+                               {"system_from", data.cells->fromOption ? "option" : "columns"},
+                               {"volumes_from_cells", data.cells->volumesFromCells}};
+    }
+}
+
 // A parameter's row: refined, its value with the esd in brackets, the value and the esd in full;
 // otherwise the rounded value, the value in full and its status.
 std::vector<std::string> parameterCells(std::string label, double value, bool refined, double esd,
@@ -425,8 +446,8 @@ std::string descriptionText(const FitResult& fit, const PvData& data) {
     const EosForm& form = eosFormOf(fit.model.eosType);
     return "Model: " + std::string(form.displayName) + ", order " +
            std::to_string(fit.model.eosOrder) + ", T " + shortestText(fit.model.parameters.Tref) +
-           "\n" + pressureSourceText(data) + "Weighting: " + weightingText(fit) + "\n" +
-           esdAndWarningLines(fit);
+           "\n" + pressureSourceText(data) + cellLineOf(data) + "Weighting: " + weightingText(fit) +
+           "\n" + esdAndWarningLines(fit);
 }
 
 std::string tableText(const FitResult& fit, const PvData& data) {
@@ -607,6 +628,7 @@ std::string descriptionText(const PvtFitResult& fit, const PvData& data) {
                        shortestText(isotherm.parameters.Tref) + " K\n";
     text += "Units: " + unitsText(fit.model.units) + "\n";
     text += pressureSourceText(data);
+    text += cellLineOf(data);
     text += "Weighting: " +
             std::string(fit.weighting == Weighting::None
                             ? "none (pressure residuals, unweighted)"
@@ -778,6 +800,7 @@ bool writeReportOfFit(const Fit& fit, const PvData& data,
             Json report = fitReportJson(modelJson(withPressureScale(modelFileOf(fit), data)),
                                         statisticsJson(fit), pointsJson(fit, data, columns));
             addPressureScale(data, report["fit"]);
+            addCells(data, report["fit"]);
             return report;
         });
 }

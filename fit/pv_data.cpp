@@ -29,13 +29,13 @@ static_assert(
 
 // The columns of a P-V file in PvColumn order, as the shared reader takes them. P is required
 // on every row unless a gauge column may give it; the header's lack of both is found by
-// layoutOfHeader.
-const std::vector<ColumnSpec>& pvColumnSpecs(bool withGauge) {
-    const auto specsWith = [](ColumnRole pressure) {
+// layoutOfHeader. V is required unless cell columns may give it.
+const std::vector<ColumnSpec>& pvColumnSpecs(bool withGauge, bool withCells = false) {
+    const auto specsWith = [](ColumnRole pressure, bool cells) {
         std::vector<ColumnSpec> specs{
             {columnNames[0], pressure, false},
             {columnNames[1], ColumnRole::Optional, false},
-            {columnNames[2], ColumnRole::Required, true},
+            {columnNames[2], cells ? ColumnRole::Optional : ColumnRole::Required, !cells},
             {columnNames[3], ColumnRole::Optional, false},
             {columnNames[4], ColumnRole::Required, false},
             {columnNames[5], ColumnRole::Use, false},
@@ -46,9 +46,10 @@ const std::vector<ColumnSpec>& pvColumnSpecs(bool withGauge) {
         }
         return specs;
     };
-    static const std::vector<ColumnSpec> plain = specsWith(ColumnRole::Required);
-    static const std::vector<ColumnSpec> gauged = specsWith(ColumnRole::Optional);
-    return withGauge ? gauged : plain;
+    static const std::array<std::vector<ColumnSpec>, 4> specs{
+        specsWith(ColumnRole::Required, false), specsWith(ColumnRole::Optional, false),
+        specsWith(ColumnRole::Required, true), specsWith(ColumnRole::Optional, true)};
+    return specs[(withGauge ? 1U : 0U) + (withCells ? 2U : 0U)];
 }
 
 // The gauge column a layout has, if any (layoutOfHeader refuses more than one).
@@ -135,7 +136,9 @@ void readUnitsComment(std::string_view comment, std::string& pressure, std::stri
         if (in == std::string_view::npos) {
             continue;
         }
-        const std::string_view unit = trimmed(group.substr(in + 4));
+        // A sentence after the last unit ("A^3 per cell. Esds as printed.") is no part of it.
+        const std::string_view unit =
+            trimmed(group.substr(in + 4).substr(0, group.substr(in + 4).find(". ")));
         std::string_view names = group.substr(0, in);
         while (!names.empty()) {
             const std::size_t comma = names.find(',');
@@ -181,13 +184,19 @@ std::optional<PvColumn> pvColumnFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
-                                           const PvReadOptions& options, PvReadError& error) {
+namespace {
+
+// layoutOfHeader's work; with cells, a header of cell columns needs no V.
+std::optional<ColumnLayout> headerLayout(const std::vector<std::string>& header,
+                                         const PvReadOptions& options, bool withCells,
+                                         PvReadError& error) {
     std::vector<std::pair<std::size_t, std::string>> mapped;
     for (const auto& [column, name] : options.columnNames) {
         mapped.emplace_back(static_cast<std::size_t>(column), name);
     }
-    const auto indices = layoutOfColumns(header, pvColumnSpecs(false), mapped, error);
+    const auto indices = layoutOfColumns(
+        header, pvColumnSpecs(false, withCells && hasCellColumns(header, options.cells)), mapped,
+        error);
     if (!indices) {
         return std::nullopt;
     }
@@ -198,6 +207,13 @@ std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& heade
         return std::nullopt;
     }
     return layout;
+}
+
+} // namespace
+
+std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
+                                           const PvReadOptions& options, PvReadError& error) {
+    return headerLayout(header, options, false, error);
 }
 
 std::string pointProblem(const PvPoint& point) {
@@ -230,17 +246,18 @@ std::string temperatureProblemOf(const PvPoint& point) {
 namespace {
 
 // One data row: readPvRow's work, with the pressure made by `gauge` where the layout has a
-// gauge column and the row a reading. A point without a T column is at `temperature`.
+// gauge column and the row a reading, and the row's unit cell `measured`, which gives V and sigV
+// where the row has no V. A point without a T column is at `temperature`.
 std::optional<PvPoint> readRow(const RawTable::Row& row, const ColumnLayout& layout,
                                std::size_t rowNumber, const PressureGauge* gauge,
-                               std::optional<double> temperature, bool& fromGauge,
-                               PvReadError& error) {
+                               std::optional<double> temperature, const MeasuredCell* measured,
+                               bool& fromGauge, PvReadError& error) {
     PvPoint point;
     point.row = rowNumber;
     point.line = row.line;
     const std::optional<GaugeColumn> gaugeColumn = gaugeOf(layout);
     const auto cells =
-        readRowCells(row, pvColumnSpecs(gaugeColumn.has_value()),
+        readRowCells(row, pvColumnSpecs(gaugeColumn.has_value(), measured != nullptr),
                      std::vector<int>(layout.index.begin(), layout.index.end()), error);
     if (!cells) {
         return std::nullopt;
@@ -253,6 +270,14 @@ std::optional<PvPoint> readRow(const RawTable::Row& row, const ColumnLayout& lay
     point.T = cell(PvColumn::T).value_or(std::nan(""));
     point.sigT = cell(PvColumn::SigT).value_or(0.0);
     point.use = cell(PvColumn::Use).value_or(1.0) == 1.0;
+    if (measured != nullptr) {
+        point.cell = *measured;
+        if (!cell(PvColumn::V)) {
+            const CellQuantity volume = volumeOf(*measured);
+            point.V = volume.value;
+            point.sigV = volume.sigma;
+        }
+    }
     fromGauge = false;
     if (gauge != nullptr && gaugeColumn) {
         const auto reading = cell(gaugeColumn->value);
@@ -301,7 +326,7 @@ std::optional<PvPoint> readRow(const RawTable::Row& row, const ColumnLayout& lay
 std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& layout,
                                  std::size_t rowNumber, PvReadError& error) {
     bool fromGauge = false;
-    return readRow(row, layout, rowNumber, nullptr, std::nullopt, fromGauge, error);
+    return readRow(row, layout, rowNumber, nullptr, std::nullopt, nullptr, fromGauge, error);
 }
 
 std::pair<std::string, std::string> unitsOfTable(const RawTable& table) {
@@ -320,7 +345,7 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
         error = {"no header row: the file holds no data", 0, 0};
         return std::nullopt;
     }
-    const auto layout = layoutOfHeader(table.header, options, error);
+    const auto layout = headerLayout(table.header, options, true, error);
     if (!layout) {
         placeOnHeader(text, error);
         return std::nullopt;
@@ -331,6 +356,24 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
     data.hasT = layout->of(PvColumn::T) >= 0;
     data.hasSigT = layout->of(PvColumn::SigT) >= 0;
     std::tie(data.pressureUnit, data.volumeUnit) = unitsOfTable(table);
+    std::vector<std::pair<int, std::string_view>> taken;
+    for (std::size_t column = 0; column < pvColumnCount; ++column) {
+        taken.emplace_back(layout->index[column], columnNames[column]);
+    }
+    auto cells = readCellTable(table, options.cells, taken, error);
+    if (!cells) {
+        if (error.line == 0) {
+            placeOnHeader(text, error);
+        }
+        return std::nullopt;
+    }
+    if (cells->source) {
+        data.cells = cells->source;
+        data.cells->volumesFromCells = layout->of(PvColumn::V) < 0;
+        if (data.volumeUnit.empty()) {
+            data.volumeUnit = "A^3";
+        }
+    }
     if (options.gauge) {
         // Every scale gives GPa, and a gauge column may stand where no P column is.
         data.pressureScale = options.gauge->name();
@@ -342,9 +385,9 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
     std::set<std::size_t> gaugeRows;
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         bool fromGauge = false;
-        auto point =
-            readRow(table.rows[i], *layout, i + 1, options.gauge ? &*options.gauge : nullptr,
-                    options.temperature, fromGauge, error);
+        auto point = readRow(table.rows[i], *layout, i + 1,
+                             options.gauge ? &*options.gauge : nullptr, options.temperature,
+                             cells->source ? &cells->cells[i] : nullptr, fromGauge, error);
         if (!point) {
             return std::nullopt;
         }
@@ -389,6 +432,23 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
         }
         data.warnings = gaugeWarnings(*options.gauge, pvColumnName(gaugeColumn->sigma),
                                       layout->of(gaugeColumn->sigma) >= 0, outside);
+    }
+    if (data.cells) {
+        // A refinement's own V carries correlations its cell's esd's lack; it stands, and a V
+        // far from its cell's is named.
+        std::vector<std::size_t> disagreeing;
+        for (const PvPoint& point : data.points) {
+            if (volumeDisagrees(point.V, point.sigV, volumeOf(*point.cell))) {
+                disagreeing.push_back(point.row);
+            }
+        }
+        if (auto warning = cellVolumeWarning(disagreeing)) {
+            data.warnings.push_back(std::move(*warning));
+        }
+        if (data.cells->volumesFromCells) {
+            data.hasSigV = std::ranges::any_of(
+                data.points, [](const PvPoint& point) { return point.sigV > 0.0; });
+        }
     }
     return data;
 }

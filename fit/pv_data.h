@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fit/cell_data.h"
 #include "fit/data_table.h"
 #include "fit/gauge_pressure.h"
 
@@ -27,6 +28,9 @@ struct PvPoint {
     bool use = true;   // false: left out of the fit (use column, --exclude, an unticked row)
     // Its P came from a gauge at a temperature outside those the scale was fitted over.
     bool outsideScale = false;
+    // The row's unit cell, where the file has cell columns (V and sigV come from it where the
+    // file gives no V).
+    std::optional<MeasuredCell> cell;
     std::size_t row = 0;  // data row number, 1 for the first row after the header
     std::size_t line = 0; // line number in the text, 1 for the first line
 };
@@ -97,6 +101,8 @@ struct PvData {
     // rows without a reading keep the file's P.
     std::string pressureScale;
     std::size_t gaugePressures = 0; // the points whose P the scale made
+    // The crystal system of the cell columns and where it came from, if the file has cells.
+    std::optional<CellSource> cells;
     // What a fit of the data should say beside its result (gaugeWarnings); the fits carry them.
     std::vector<std::string> warnings;
 };
@@ -118,6 +124,8 @@ struct PvReadOptions {
     // The gauge's scale is chosen after the columns are read (a window's table): a gauge column
     // without `gauge` is laid out, not refused.
     bool scaleLater = false;
+    // The crystal system and column names of cell columns.
+    CellReadOptions cells;
 };
 
 using PvReadError = TableReadError;
@@ -134,9 +142,9 @@ struct ColumnLayout {
 };
 
 /// The layout of a header, with the names of `options` in place of the canonical ones. Fails
-/// when V is missing, P is missing without a gauge column, a gauge column has no scale in
-/// `options` or a scale no gauge column it reads, there are two gauges, a name is given twice, or a
-/// mapped name is not in the header.
+/// when V is missing, P is missing without a gauge column, a gauge
+/// column has no scale in `options` or a scale no gauge column it reads, there are two gauges, a
+/// name is given twice, or a mapped name is not in the header.
 std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
                                            const PvReadOptions& options, PvReadError& error);
 

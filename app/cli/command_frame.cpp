@@ -3,6 +3,9 @@
 #include "model/number_text.h"
 #include "model/parameters.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iterator>
 
 namespace isoberg::cli {
@@ -133,6 +136,24 @@ std::optional<std::string> readWhole(std::istream& in, std::string& text) {
     }
     if (in.bad()) {
         return std::string("read error");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readFileOrInput(const std::string& file, std::istream& in,
+                                           std::string& text) {
+    if (file == "-") {
+        if (const auto reason = readWhole(in, text)) {
+            return "cannot read standard input: " + *reason;
+        }
+        return std::nullopt;
+    }
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        return "cannot read " + quotedText(file) + ": " + std::strerror(errno);
+    }
+    if (const auto reason = readWhole(stream, text)) {
+        return "cannot read " + quotedText(file) + ": " + *reason;
     }
     return std::nullopt;
 }

@@ -88,6 +88,11 @@ std::optional<std::string> missingUnitProblem(std::string_view keyword, ThermalK
 std::optional<std::string> readOptionValue(const CLI::Option& option, std::string_view name,
                                            bool flag, std::optional<std::string>& value);
 
+/// Reads a data file, or `in` where the file is "-", into text. The one-line reason when it
+/// cannot be read, naming the file (or standard input).
+std::optional<std::string> readFileOrInput(const std::string& file, std::istream& in,
+                                           std::string& text);
+
 /// Reads all of `in` into text. The reason when it cannot be read (a directory, a closed
 /// standard input), which a file's stream buffer reports by throwing rather than by a state.
 std::optional<std::string> readWhole(std::istream& in, std::string& text);

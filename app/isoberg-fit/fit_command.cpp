@@ -5,6 +5,7 @@
 #include "model/number_text.h"
 
 #include "engine/eos_catalogue.h"
+#include "fit/cell_data.h"
 #include "fit/energy_data.h"
 #include "fit/energy_fit.h"
 #include "fit/eos_fit.h"
@@ -68,6 +69,16 @@ row whose reading is empty or 0 keeps the file's P and is refused without one. A
 without --scale, --scale without a gauge column, two gauges or a scale of another reading (a
 ruby scale on nu) are refused.
 --columns aStd=a_Pt maps other names. The report and JSON name the scale.
+
+Unit cells: columns a, b, c, alpha, beta, gamma (A and degrees) with siga, sigb, sigc,
+sigAlpha, sigBeta, sigGamma give each row's cell. The crystal system (--system cubic,
+tetragonal, hexagonal, trigonal, orthorhombic, monoclinic or triclinic) fills in what its
+symmetry ties; without --system it comes from the columns: a alone is cubic (rhombohedral with
+an oblique alpha), a and c tetragonal (hexagonal where gamma is 120), a, b and c orthorhombic,
+monoclinic with one oblique angle, triclinic with more. A value the symmetry ties must agree
+with it within 3 esd's. Without a V column, V and sigV come from each cell (the triclinic
+formula; sigV to first order from the free parameters' esd's); with one, the file's V is fitted
+and a row more than 3 sigma from its cell's volume is named in a warning.
 
 Fit: V0, K0, K'0 and K''0 are refined where the order does not imply them. --fix kp0=4 holds a
 parameter at a value; --start v0=74,k0=160 sets starting values, otherwise they are found from
@@ -159,6 +170,7 @@ struct OptionTexts {
     std::string natoms;
     std::string z;
     std::string tref;
+    std::string system;
 };
 
 // The options a user gave, where their defaults would not tell.
@@ -225,13 +237,18 @@ bool readColumns(const std::string& text, PvReadOptions& options, std::string& e
         return false;
     }
     for (const auto& [name, header] : *pairs) {
+        if (const auto cellColumn = cellColumnFromName(name)) {
+            options.cells.columnNames.emplace_back(*cellColumn, std::string(header));
+            continue;
+        }
         const auto column = pvColumnFromName(name);
         if (!column) {
             std::string names;
             for (std::size_t i = 0; i < pvColumnCount; ++i) {
                 names += (i == 0 ? "" : ", ") + std::string(pvColumnName(static_cast<PvColumn>(i)));
             }
-            error = "--columns: unknown column " + quotedText(name) + " (use " + names + ")";
+            error = "--columns: unknown column " + quotedText(name) + " (use " + names +
+                    ", or a cell's a, b, c, alpha, beta, gamma and their sigmas)";
             return false;
         }
         options.columnNames.emplace_back(*column, std::string(header));
@@ -251,6 +268,15 @@ bool readDataOptions(const OptionTexts& texts, PvReadOptions& options, std::stri
             return false;
         }
         options.gauge = *gauge;
+    }
+    if (!texts.system.empty()) {
+        options.cells.system = crystalSystemFromName(texts.system);
+        if (!options.cells.system) {
+            error = optionProblem("--system", "unknown crystal system " + quotedText(texts.system) +
+                                                  " (use cubic, tetragonal, hexagonal, trigonal, "
+                                                  "orthorhombic, monoclinic or triclinic)");
+            return false;
+        }
     }
     return true;
 }
@@ -726,7 +752,8 @@ std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& g
                  {given.weights, "--weights", " (an energy fit weighs by sigE when given)"},
                  {given.esd, "--esd",
                   " (an energy fit's esd's come from sigE, or are scaled without it)"},
-                 {!texts.scale.empty(), "--scale", " (energies need no pressures from a gauge)"}},
+                 {!texts.scale.empty(), "--scale", " (energies need no pressures from a gauge)"},
+                 {!texts.system.empty(), "--system", " (energy data have no cell columns)"}},
                 error)) {
         return bad();
     }
@@ -1173,6 +1200,10 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
         ->capture_default_str();
     app.add_option("--columns", texts.columns, "Header names of columns: P=press,V=vol,...")
         ->type_name("MAP");
+    app.add_option("--system", texts.system,
+                   "Crystal system of the cell columns: cubic, tetragonal, hexagonal, trigonal, "
+                   "orthorhombic, monoclinic, triclinic")
+        ->type_name("NAME");
     app.add_option("--scale", texts.scale,
                    "Pressures from the gauge column with this scale: " +
                        alternativesText(pressureGaugeNames()))
@@ -1248,8 +1279,8 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
         return frame.fail(err, cli::exitBadInput, *problem);
     }
     // These are read only where their text is not empty: given empty, they would do nothing.
-    for (const char* name : {"--columns", "--scale", "--exclude", "--fix", "--start", "--plot",
-                             "--plot-size", "--dpi", "--plot-isotherms"}) {
+    for (const char* name : {"--columns", "--scale", "--system", "--exclude", "--fix", "--start",
+                             "--plot", "--plot-size", "--dpi", "--plot-isotherms"}) {
         std::optional<std::string> value;
         if (const auto problem = cli::readOptionValue(*app.get_option(name), name, false, value)) {
             return frame.fail(err, cli::exitBadInput, *problem);

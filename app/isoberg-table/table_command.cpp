@@ -64,6 +64,8 @@ enum class Opt : std::size_t {
     Digits,
     Header,
     Esd,
+    SigmaPressure,
+    SigmaTemperature,
     Count
 };
 constexpr std::size_t optionCount = static_cast<std::size_t>(Opt::Count);
@@ -74,16 +76,36 @@ struct OptionSpec {
 };
 
 constexpr std::array<OptionSpec, optionCount> optionSpecs{{
-    {"--eos", "NAME"},           {"--order", "N"},         {"--v0", "NUMBER"},
-    {"--k0", "NUMBER"},          {"--kp0", "NUMBER"},      {"--kpp0", "NUMBER"},
-    {"--temperature", "NUMBER"}, {"--tref", "NUMBER"},     {"--alpha0", "NUMBER"},
-    {"--alpha1", "NUMBER"},      {"--dkdt", "NUMBER"},     {"--thermal", "MODEL"},
-    {"--volume-unit", "UNIT"},   {"--z", "NUMBER"},        {"--natoms", "NUMBER"},
-    {"--model", "FILE"},         {"--pressure", "VALUES"}, {"--volume", "VALUES"},
-    {"--ratio", "VALUES"},       {"--strain", "VALUES"},   {"--normalised-pressure", "VALUES"},
-    {"--isotherms", "VALUES"},   {"--isobars", "VALUES"},  {"--solver", "NAME"},
-    {"--format", "FORMAT"},      {"--digits", "N"},        {"--header", nullptr},
+    {"--eos", "NAME"},
+    {"--order", "N"},
+    {"--v0", "NUMBER"},
+    {"--k0", "NUMBER"},
+    {"--kp0", "NUMBER"},
+    {"--kpp0", "NUMBER"},
+    {"--temperature", "NUMBER"},
+    {"--tref", "NUMBER"},
+    {"--alpha0", "NUMBER"},
+    {"--alpha1", "NUMBER"},
+    {"--dkdt", "NUMBER"},
+    {"--thermal", "MODEL"},
+    {"--volume-unit", "UNIT"},
+    {"--z", "NUMBER"},
+    {"--natoms", "NUMBER"},
+    {"--model", "FILE"},
+    {"--pressure", "VALUES"},
+    {"--volume", "VALUES"},
+    {"--ratio", "VALUES"},
+    {"--strain", "VALUES"},
+    {"--normalised-pressure", "VALUES"},
+    {"--isotherms", "VALUES"},
+    {"--isobars", "VALUES"},
+    {"--solver", "NAME"},
+    {"--format", "FORMAT"},
+    {"--digits", "N"},
+    {"--header", nullptr},
     {"--esd", nullptr},
+    {"--sigma-pressure", "NUMBER"},
+    {"--sigma-temperature", "NUMBER"},
 }};
 
 constexpr std::array<Opt, 5> inputOptions{Opt::Pressure, Opt::Volume, Opt::Ratio, Opt::Strain,
@@ -239,7 +261,8 @@ Model file: --model FILE reads the model from a JSON object, bare or under "mode
 isoberg-table's JSON and isoberg-fit write it; the options that give a model (--eos to --dkdt)
 may not be given with it. The file's temperature and solver hold unless --temperature or
 --solver is given. With --esd, every column is followed by its sigma, from the file's
-covariance of the refined parameters by first-order propagation.
+covariance of the refined parameters by first-order propagation; over temperature,
+--sigma-pressure and --sigma-temperature add the input's own sigmas.
 
 Exit status: 0 done; 2 bad input, told in one line on standard error with nothing written on
 standard output (a bad line on standard input refuses the whole run); 1 standard output could
@@ -677,6 +700,33 @@ bool readModelOfRun(const GivenOptions& given, TableRun& run, std::string& error
     return true;
 }
 
+// --sigma-pressure and --sigma-temperature: the esd's of a table over temperature's input, with
+// --esd; not below 0.
+bool readInputSigmas(const GivenOptions& given, TableRun& run, std::string& error) {
+    for (const auto& [option, field] : {std::pair{Opt::SigmaPressure, &InputSigmas::value},
+                                        std::pair{Opt::SigmaTemperature, &InputSigmas::T}}) {
+        const auto& text = valueOf(given, option);
+        if (!text) {
+            continue;
+        }
+        if (!run.esd || !run.thermal) {
+            error = optionProblem(nameOf(option), "goes with --esd in a table over temperature");
+            return false;
+        }
+        const Result<double> number = numberFromText(*text);
+        if (!number) {
+            error = optionProblem(nameOf(option), number.problem().text);
+            return false;
+        }
+        if (!(*number >= 0.0) || !std::isfinite(*number)) {
+            error = optionProblem(nameOf(option), "must be a number not below 0");
+            return false;
+        }
+        run.inputSigmas.*field = *number;
+    }
+    return true;
+}
+
 std::optional<TableRun> readRun(const GivenOptions& given, std::istream& in, std::string& error) {
     TableRun run{};
     if (!readModelOfRun(given, run, error)) {
@@ -688,8 +738,7 @@ std::optional<TableRun> readRun(const GivenOptions& given, std::istream& in, std
         return std::nullopt;
     }
     run.esd = isGiven(given, Opt::Esd);
-    if (run.esd && run.thermal) {
-        error = optionProblem("--esd", "a table over temperature has no sigmas");
+    if (!readInputSigmas(given, run, error)) {
         return std::nullopt;
     }
     if (run.esd && !run.covariance) {
@@ -778,6 +827,10 @@ std::string optionHelp(Opt option) {
         return "CSV starts with the model as # comment lines";
     case Opt::Esd:
         return "Every column followed by its sigma, from the covariance of --model";
+    case Opt::SigmaPressure:
+        return "With --esd over temperature: the esd of each --pressure [default: 0]";
+    case Opt::SigmaTemperature:
+        return "With --esd over temperature: the esd of each temperature in K [default: 0]";
     case Opt::Count:
         break;
     }

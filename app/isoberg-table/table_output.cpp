@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <string>
+#include <vector>
 
 namespace isoberg {
 
@@ -19,9 +21,11 @@ namespace {
 
 constexpr std::array<std::string_view, stateColumnCount> sigmaNames{
     "sigP", "sigV", "sigV/V0", "sigf", "sigF", "sigK", "sigK'"};
+constexpr std::array<std::string_view, thermalStateColumnCount> thermalSigmaNames{
+    "sigT", "sigP", "sigV", "sigV/V0", "sigK", "sigK'", "sigalpha", "siggamma", "sigPth"};
 
 // A row's cells: the columns, each followed by its sigma when the run gives esd's.
-constexpr std::size_t mostCells = 2 * stateColumnCount;
+constexpr std::size_t mostCells = 2 * std::max(stateColumnCount, thermalStateColumnCount);
 struct Cells {
     std::array<double, mostCells> values;
     std::size_t count;
@@ -50,10 +54,10 @@ void appendNumber(std::string& text, double x) {
     text += significantText(x, 0).view();
 }
 
-// The columns of a table over temperature; gamma and Pth only where the kind has them.
-constexpr std::array<std::string_view, 9> thermalColumnNames{"T",  "P",     "V",     "V/V0", "K",
-                                                             "K'", "alpha", "gamma", "Pth"};
+// The columns of a table over temperature are those of thermalStateColumnNames; gamma and Pth
+// only where the kind has them.
 constexpr std::size_t thermalGammaColumn = 7;
+constexpr std::size_t thermalPressureColumn = 8;
 
 bool hasGamma(const TableRun& run) {
     return hasGrueneisenParameter(run.thermal->thermal.kind);
@@ -63,17 +67,34 @@ bool hasThermalPressure(const TableRun& run) {
     return isThermalPressure(run.thermal->thermal.kind);
 }
 
+// The state's columns a table over temperature has, in order.
+std::vector<std::size_t> thermalColumns(const TableRun& run) {
+    std::vector<std::size_t> columns(thermalGammaColumn);
+    std::iota(columns.begin(), columns.end(), std::size_t{0});
+    if (hasGamma(run)) {
+        columns.push_back(thermalGammaColumn);
+    }
+    if (hasThermalPressure(run)) {
+        columns.push_back(thermalPressureColumn);
+    }
+    return columns;
+}
+
 std::size_t cellCount(const TableRun& run) {
     if (run.thermal) {
-        return thermalGammaColumn + (hasGamma(run) ? 1 : 0) + (hasThermalPressure(run) ? 1 : 0);
+        return thermalColumns(run).size() * (run.esd ? 2 : 1);
     }
-    return run.esd ? mostCells : stateColumnCount;
+    return run.esd ? 2 * stateColumnCount : stateColumnCount;
 }
 
 std::string_view cellName(const TableRun& run, std::size_t cell) {
     if (run.thermal) {
-        return cell == thermalGammaColumn && !hasGamma(run) ? thermalColumnNames.back()
-                                                            : thermalColumnNames[cell];
+        const std::vector<std::size_t> columns = thermalColumns(run);
+        if (!run.esd) {
+            return thermalStateColumnNames[columns[cell]];
+        }
+        return cell % 2 == 0 ? thermalStateColumnNames[columns[cell / 2]]
+                             : thermalSigmaNames[columns[cell / 2]];
     }
     if (!run.esd) {
         return stateColumnNames[cell];
@@ -94,31 +115,25 @@ void countNoVolume(NoVolumeReason reason, double value, NoVolumeNotes& notes) {
     }
 }
 
-// The row of one input value at one temperature, from the model over temperature.
+// The row of one input value at one temperature, from the model over temperature, each column
+// followed by its sigma with esd's.
 Cells thermalRowCells(const TableRun& run, double value, double T, NoVolumeNotes& notes) {
     const ThermalEosModel& model = *run.thermal;
-    const double V0 = model.isotherm.parameters.V0;
-    ThermalState state;
-    switch (run.kind) {
-    case InputKind::Pressure:
-        state = thermalStateAtPressure(model, value, T);
-        break;
-    case InputKind::Ratio:
-        state = thermalStateAtVolume(model, value * V0, T);
-        break;
-    default:
-        state = thermalStateAtVolume(model, value, T);
-        break;
-    }
+    const ThermalState state = thermalStateOfInput(model, run.kind, value, T);
     countNoVolume(state.reason, value, notes);
-    Cells cells{{T, state.P, state.V, state.V / V0, state.KT, state.KpT, state.alpha},
-                cellCount(run)};
-    std::size_t next = thermalGammaColumn;
-    if (hasGamma(run)) {
-        cells.values[next++] = state.gamma;
+    const ThermalStateColumns columns = thermalStateColumns(model, state);
+    ThermalStateColumns sigmas{};
+    if (run.esd) {
+        sigmas =
+            thermalStateSigmas(model, *run.covariance, state, run.kind, value, run.inputSigmas);
     }
-    if (hasThermalPressure(run)) {
-        cells.values[next] = state.Pth;
+    Cells cells{{}, cellCount(run)};
+    std::size_t next = 0;
+    for (const std::size_t c : thermalColumns(run)) {
+        cells.values[next++] = columns[c];
+        if (run.esd) {
+            cells.values[next++] = sigmas[c];
+        }
     }
     return cells;
 }
@@ -206,6 +221,27 @@ void appendIsothermParameters(std::string& text, const EosModel& model) {
     }
 }
 
+// The source of the sigmas, with esd's: the covariance's parameters, and over temperature the
+// input's own sigmas where given.
+void appendSigmaLine(const TableRun& run, std::string& text) {
+    if (run.esd) {
+        text += "# sigmas by first-order propagation of the covariance of ";
+        for (std::size_t i = 0; i < run.covariance->parameters.size(); ++i) {
+            text += i == 0 ? "" : ", ";
+            text += parameterKey(run.covariance->parameters[i]);
+        }
+        text += " (" + std::string(esdScalingName(run.covariance->esd)) + ")";
+        if (run.thermal && (run.inputSigmas.value > 0.0 || run.inputSigmas.T > 0.0)) {
+            text += " and of the input's sigma ";
+            appendNumber(text, run.inputSigmas.value);
+            text += " and sigT ";
+            appendNumber(text, run.inputSigmas.T);
+            text += " K";
+        }
+        text += '\n';
+    }
+}
+
 // The model over temperature as # lines: the isotherm at Tref, the thermal model with its
 // parameters, the units, and how the volumes are found.
 void appendThermalHeader(std::string& text, const TableRun& run) {
@@ -246,6 +282,7 @@ void appendThermalHeader(std::string& text, const TableRun& run) {
     text += "# T in K, alpha in /K; V/V0 of V0 at Tref; volumes from pressures by ";
     text += solverNameOf(VolumeSolver::Precise).description;
     text += '\n';
+    appendSigmaLine(run, text);
 }
 
 // The model in use, as lines beginning with "#" so that plotting tools skip them. Its numbers
@@ -291,14 +328,7 @@ void appendModelHeader(std::string& text, const TableRun& run) {
     text += " (--solver ";
     text += solverNameOf(run.solver).name;
     text += ")\n";
-    if (run.esd) {
-        text += "# sigmas by first-order propagation of the covariance of ";
-        for (std::size_t i = 0; i < run.covariance->parameters.size(); ++i) {
-            text += i == 0 ? "" : ", ";
-            text += parameterKey(run.covariance->parameters[i]);
-        }
-        text += " (" + std::string(esdScalingName(run.covariance->esd)) + ")\n";
-    }
+    appendSigmaLine(run, text);
 }
 
 void appendPadded(std::string& text, std::string_view cell, std::size_t width) {

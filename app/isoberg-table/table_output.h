@@ -6,6 +6,7 @@
 #include "model/esd.h"
 #include "model/model_file.h"
 #include "model/number_text.h"
+#include "model/thermal_esd.h"
 
 #include <array>
 #include <cstddef>
@@ -54,6 +55,7 @@ struct TableRun {
     bool csvHeader = false;                        // CSV starts with the model as # lines
     std::optional<ParameterCovariance> covariance; // of the given model's refined parameters
     bool esd = false;                              // every column followed by its sigma
+    InputSigmas inputSigmas;                       // over temperature: the input's own esd's
     // A table over temperature: the model, its temperatures, and whether the rows go through
     // every input at one temperature before the next (isotherms) rather than through every
     // temperature at one input (the default, and isobars). Its volumes come from the precise
@@ -76,7 +78,8 @@ using NoVolumeNotes = std::array<NoVolumeNote, noVolumeReasonCount>;
 /// and the rows, null for values that are not finite. Rows without a volume are counted in
 /// notes by their reason. A table over temperature has a row for each pair of input and
 /// temperature, with the columns T, P, V, V/V0, K, K', alpha, and gamma (Mie-Grueneisen-Debye)
-/// and Pth (a thermal pressure). Returns false when out could not take the text.
+/// and Pth (a thermal pressure), each followed by its sigma with esd. Returns false when out
+/// could not take the text.
 bool writeTable(const TableRun& run, std::ostream& out, NoVolumeNotes& notes);
 
 } // namespace isoberg

@@ -3,7 +3,8 @@
 Isoberg relates the pressure and the volume of a solid on its isotherm by the Murnaghan,
 Birch-Murnaghan, Vinet and natural-strain equations of state, with the same engine as the
 isoberg calculator and isoberg-table, and fits them as isoberg-fit does: `fit` to measured
-pressure-volume points, `fit_energy` and `fit_energy_many` to computed energy-volume points.
+pressure-volume points, `fit_energy` and `fit_energy_many` to computed energy-volume points;
+`cell_volume` and `strain` give the volumes of unit cells and the strain between them.
 
 >>> import isoberg
 >>> m = isoberg.Model("bm", order=3, v0=10, k0=100, kp0=4)
@@ -15,9 +16,10 @@ pressure-volume points, `fit_energy` and `fit_energy_many` to computed energy-vo
 (100.0, ['v0', 'k0', 'kp0'])
 """
 
-from ._isoberg import FitError, FitResult, Model, Scale, __version__, diamond_raman_pressure, \
-    fit, fit_energy, fit_energy_many, forms, ruby_pressure, scale, scales, sm_borate_pressure
+from ._isoberg import FitError, FitResult, Model, Scale, __version__, cell_volume, \
+    diamond_raman_pressure, fit, fit_energy, fit_energy_many, forms, ruby_pressure, scale, scales, \
+    sm_borate_pressure, strain
 
 __all__ = ["Model", "fit", "fit_energy", "fit_energy_many", "FitResult", "FitError", "forms",
            "scales", "scale", "Scale", "ruby_pressure", "sm_borate_pressure",
-           "diamond_raman_pressure", "__version__"]
+           "diamond_raman_pressure", "cell_volume", "strain", "__version__"]

@@ -104,10 +104,22 @@ class Model:
                  exact: bool = False) -> _Array: ...
     @overload
     def volume(self, pressure: _Scalar, temperature: Optional[_Scalar] = None, *,
-               solver: _Solver = "precise") -> float: ...
+               solver: _Solver = "precise", esd: Literal[False] = False,
+               sigma_pressure: float = 0.0, sigma_temperature: float = 0.0) -> float: ...
     @overload
     def volume(self, pressure: _ArrayLike, temperature: Optional[_ArrayLike] = None, *,
-               solver: _Solver = "precise") -> _Array: ...
+               solver: _Solver = "precise", esd: Literal[False] = False,
+               sigma_pressure: float = 0.0, sigma_temperature: float = 0.0) -> _Array: ...
+    @overload
+    def volume(self, pressure: _Scalar, temperature: Optional[_Scalar] = None, *,
+               solver: _Solver = "precise", esd: Literal[True] = True,
+               sigma_pressure: float = 0.0,
+               sigma_temperature: float = 0.0) -> tuple[float, float]: ...
+    @overload
+    def volume(self, pressure: _ArrayLike, temperature: Optional[_ArrayLike] = None, *,
+               solver: _Solver = "precise", esd: Literal[True] = True,
+               sigma_pressure: float = 0.0,
+               sigma_temperature: float = 0.0) -> tuple[_Array, _Array]: ...
     @overload
     def bulk_modulus(self, volume: _Scalar, temperature: Optional[_Scalar] = None) -> float: ...
     @overload
@@ -282,3 +294,24 @@ def diamond_raman_pressure(wavenumber: _Scalar, scale: _DiamondScale = "akahama2
 @overload
 def diamond_raman_pressure(wavenumber: _ArrayLike, scale: _DiamondScale = "akahama2006",
                            wavenumber0: Optional[float] = None) -> _Array: ...
+
+_CellSystem = Literal["cubic", "tetragonal", "hexagonal", "trigonal", "orthorhombic",
+                      "monoclinic", "triclinic"]
+_StrainMeasure = Literal["lagrangian", "eulerian", "infinitesimal"]
+
+@overload
+def cell_volume(a: _Scalar, b: _Scalar, c: _Scalar, alpha: _Scalar, beta: _Scalar,
+                gamma: _Scalar, sigma: None = None, *,
+                system: Optional[_CellSystem] = None) -> float: ...
+@overload
+def cell_volume(a: _ArrayLike, b: _ArrayLike, c: _ArrayLike, alpha: _ArrayLike,
+                beta: _ArrayLike, gamma: _ArrayLike, sigma: None = None, *,
+                system: Optional[_CellSystem] = None) -> _Array: ...
+@overload
+def cell_volume(a: _ArrayLike, b: _ArrayLike, c: _ArrayLike, alpha: _ArrayLike,
+                beta: _ArrayLike, gamma: _ArrayLike, sigma: Sequence[_ArrayLike], *,
+                system: Optional[_CellSystem] = None
+                ) -> tuple[Union[float, _Array], Union[float, _Array]]: ...
+def strain(reference: _ArrayLike, cells: _ArrayLike, measure: _StrainMeasure = "lagrangian", *,
+           sigma: Optional[_ArrayLike] = None, reference_sigma: Optional[_ArrayLike] = None,
+           system: Optional[_CellSystem] = None) -> dict[str, Union[_Array, float]]: ...

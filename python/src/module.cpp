@@ -1,6 +1,7 @@
 // The Python module `isoberg`: the engine's models, states and volume solves over NumPy arrays.
 
 #include "arrays.h"
+#include "cells.h"
 #include "fitting.h"
 #include "model_object.h"
 #include "parallel.h"
@@ -19,6 +20,7 @@
 #include "model/model_spec.h"
 #include "model/number_text.h"
 #include "model/parameters.h"
+#include "model/thermal_esd.h"
 
 #include <pybind11/eigen.h>
 #include <pybind11/numpy.h>
@@ -303,6 +305,52 @@ py::object stateColumnAtVolume(const Model& m, const py::object& V, const py::ob
     const ThermalEosModel model = overTemperature(m);
     return mapPairs("volume", model, V, temperatureOf(m, temperature), Domain::Positive,
                     [&](double v, double T) { return column(thermalStateAtVolume(model, v, T)); });
+}
+
+// Grain of the loops of esd's, each a solve and a dozen states.
+constexpr std::size_t esdGrain = 64;
+
+// (V, sigma_V) at every pair of pressure and temperature: the precise solve and the first-order
+// propagation of the model's covariance and the input's sigmas, in parallel with the GIL
+// released.
+py::object volumeWithEsd(const Model& m, const py::handle& P, const py::object& temperature,
+                         double sigmaP, double sigmaT) {
+    if (!m.covariance) {
+        refuse("esd", "needs a model with a covariance, as a fit or a model file gives it");
+    }
+    for (const auto& [argument, sigma] :
+         {std::pair{"sigma_pressure", sigmaP}, std::pair{"sigma_temperature", sigmaT}}) {
+        if (!(sigma >= 0.0) || !std::isfinite(sigma)) {
+            refuse(argument, "must be a number not below 0, not " + shortestText(sigma));
+        }
+    }
+    const ThermalEosModel model = overTemperature(m);
+    const BroadcastInputs in = readBroadcast({P, temperatureOf(m, temperature)});
+    const auto n = static_cast<std::size_t>(in.values[0].size());
+    const double* pressures = in.values[0].data();
+    const double* T = in.values[1].data();
+    checkValues("pressure", pressures, n, Domain::Finite);
+    checkValues("temperature", T, n, Domain::Finite);
+    checkTemperatures(model, T, n);
+    DoubleArray volumes = outputLike(in.values[0]);
+    DoubleArray sigmas = outputLike(in.values[0]);
+    double* V = volumes.mutable_data();
+    double* sigmaV = sigmas.mutable_data();
+    constexpr std::size_t volumeColumn = 2;
+    static_assert(thermalStateColumnNames[volumeColumn] == "V");
+    {
+        const py::gil_scoped_release release;
+        parallelFor(n, esdGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const ThermalState state = thermalStateAtPressure(model, pressures[i], T[i]);
+                V[i] = state.V;
+                sigmaV[i] = thermalStateSigmas(model, *m.covariance, state, InputKind::Pressure,
+                                               pressures[i], {sigmaP, sigmaT})[volumeColumn];
+            }
+        });
+    }
+    return py::make_tuple(result(std::move(volumes), in.scalar),
+                          result(std::move(sigmas), in.scalar));
 }
 
 VolumeSolver readSolver(const std::string& solver) {
@@ -773,11 +821,27 @@ exact=True takes the engine's scalar pressure itself, bit for bit.
 )doc")
         .def(
             "volume",
-            [](const Model& m, const py::object& P, const py::object& T,
-               const std::string& solver) { return ip::volume(m, P, T, solver); },
+            [](const Model& m, const py::object& P, const py::object& T, const std::string& solver,
+               bool esd, double sigmaP, double sigmaT) {
+                if (!esd) {
+                    if (sigmaP != 0.0 || sigmaT != 0.0) {
+                        ip::refuse("sigma_pressure", "goes with esd=True");
+                    }
+                    return ip::volume(m, P, T, solver);
+                }
+                if (ip::readSolver(solver) != isoberg::VolumeSolver::Precise) {
+                    ip::refuse("solver", "esd's come from the precise solve");
+                }
+                return ip::volumeWithEsd(m, P, T, sigmaP, sigmaT);
+            },
             py::arg("pressure"), py::arg("temperature") = py::none(), py::kw_only(),
-            py::arg("solver") = "precise", R"doc(
+            py::arg("solver") = "precise", py::arg("esd") = false, py::arg("sigma_pressure") = 0.0,
+            py::arg("sigma_temperature") = 0.0, R"doc(
 Volume at each pressure; nan where no volume has it.
+
+With esd=True, the pair (V, sigma_V): sigma_V by first-order propagation of the model's
+covariance (a fit's, or a model file's) and of the pressure's and temperature's own sigmas
+sigma_pressure and sigma_temperature, as isoberg-table --esd gives it.
 
 With temperatures, or for a model over temperature, V(P, T) by the precise solve at each
 pressure and temperature, broadcast against each other.
@@ -866,4 +930,5 @@ pressure), the columns of isoberg-table's table over temperature, bit for bit.
 
     ip::registerFitting(module);
     ip::registerScales(module);
+    ip::registerCells(module);
 }

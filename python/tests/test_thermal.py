@@ -226,6 +226,42 @@ def test_bad_calls_are_refused():
         assert message in str(raised.value)
 
 
+MGO_MODEL = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "table", "data",
+                         "mgo_pvt_mgd.json")
+
+
+def test_volume_with_esd_is_the_tables_bit_for_bit():
+    model = isoberg.Model.from_file(MGO_MODEL)
+    pressures, temperatures = [0.0, 25.0, 50.0], [300.0, 1800.0]
+    for sigma_p, sigma_t in [(0.0, 0.0), (0.4, 30.0)]:
+        done = subprocess.run(
+            [TABLE, "--model", MGO_MODEL, "--pressure", "0,25,50", "--temperature", "300,1800",
+             "--esd", "--sigma-pressure", repr(sigma_p), "--sigma-temperature", repr(sigma_t),
+             "--format", "json"], capture_output=True, text=True, check=True)
+        rows = json.loads(done.stdout)["rows"]
+        volumes, sigmas = model.volume(pressures, [[t] for t in temperatures], esd=True,
+                                       sigma_pressure=sigma_p, sigma_temperature=sigma_t)
+        assert volumes.shape == sigmas.shape == (2, 3)
+        got = [(volumes[j, i], sigmas[j, i]) for i in range(3) for j in range(2)]
+        assert got == [(row["V"], row["sigV"]) for row in rows]
+    v, sigma = model.volume(50.0, 2000.0, esd=True)
+    assert isinstance(v, float) and isinstance(sigma, float) and sigma > 0.0
+    assert v == model.volume(50.0, 2000.0)
+
+
+def test_volume_esd_refusals():
+    fitted = isoberg.Model.from_file(MGO_MODEL)
+    bare = isoberg.Model(**MODELS[0][1])
+    for call, message in [
+        (lambda: bare.volume(10.0, 1000.0, esd=True), "esd: needs a model with a covariance"),
+        (lambda: fitted.volume(10.0, 1000.0, sigma_pressure=0.1), "goes with esd=True"),
+        (lambda: fitted.volume(10.0, 1000.0, esd=True, sigma_temperature=-1.0),
+         "sigma_temperature: must be a number not below 0"),
+    ]:
+        with pytest.raises(ValueError, match=message):
+            call()
+
+
 def readme_thermal_example():
     text = open(README, encoding="utf-8").read()
     blocks = re.findall(r"```python\n(.*?)```", text, flags=re.S)

@@ -1,5 +1,7 @@
 #include "run_table.h"
 
+#include "model/model_file.h"
+
 #include "engine/eos_model.h"
 #include "engine/thermal_state.h"
 #include "support/print_case.h"
@@ -11,7 +13,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -380,13 +384,99 @@ INSTANTIATE_TEST_SUITE_P(
                        with(periclase, {"--solver", "calculator", "--pressure", "1"}),
                        "--solver: a table over temperature solves for volumes precisely: give "
                        "--solver precise or leave it out"},
-        BadThermalCase{"Esd", with(periclase, {"--esd", "--pressure", "1"}),
-                       "--esd: a table over temperature has no sigmas"},
+        BadThermalCase{"EsdWithoutCovariance", with(periclase, {"--esd", "--pressure", "1"}),
+                       "--esd: needs a model with a covariance: give --model FILE"},
+        BadThermalCase{"InputSigmaWithoutEsd",
+                       with(periclase, {"--sigma-pressure", "0.1", "--pressure", "1"}),
+                       "--sigma-pressure: goes with --esd in a table over temperature"},
+        BadThermalCase{"InputSigmaOfAnIsotherm",
+                       {"--model", std::string(ISOBERG_TABLE_TEST_DATA) + "/mgo_pvt_mgd.json",
+                        "--esd", "--sigma-temperature", "-1", "--pressure", "1"},
+                       "--sigma-temperature: must be a number not below 0"},
         BadThermalCase{"TooManyRows",
                        with(periclase, {"--pressure", "0:9999:1", "--temperature", "1:1001:1"}),
                        "--temperature: the inputs times the temperatures are more than 10000000 "
                        "rows"}),
     test::caseName<BadThermalCase>);
+
+// The esd's of a table over temperature against a numerical propagation written here apart
+// from the program's: every column re-solved at each parameter, pressure and temperature moved
+// by a central step, J C J^T with the input's sigmas beside the model's covariance, on the fit of
+// the MgO P-V-T data with the Mie-Grueneisen-Debye model (theta0 held).
+TEST(ThermalTable, EsdsAreTheNumericalPropagationOfTheCovariance) {
+    const std::string path = ISOBERG_TABLE_TEST_DATA "/mgo_pvt_mgd.json";
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    const Result<ModelFile> read = readModelText(text.str());
+    ASSERT_TRUE(read) << read.problem().message();
+    const ThermalEosModel model = thermalEosModel(*read);
+    const ParameterCovariance& covariance = read->covariance.value();
+    constexpr double sigmaP = 0.3;
+    constexpr double sigmaT = 40.0;
+    const auto rows = csvRows(
+        runTable({"--model", path, "--pressure", "0,25,50", "--temperature", "300,1500,2500",
+                  "--esd", "--sigma-pressure", "0.3", "--sigma-temperature", "40", "--format",
+                  "csv"}),
+        "T,sigT,P,sigP,V,sigV,V/V0,sigV/V0,K,sigK,K',sigK',alpha,sigalpha,gamma,siggamma,Pth,"
+        "sigPth");
+    ASSERT_EQ(rows.size(), 9U);
+    const double V0 = model.isotherm.parameters.V0;
+    const auto columnsAt = [&](const ThermalEosModel& m, double P, double T) {
+        return mgdColumnsOf(thermalStateAtPressure(m, P, T), m.isotherm.parameters.V0);
+    };
+    for (const auto& row : rows) {
+        const double T = row[0];
+        const double P = row[2];
+        SCOPED_TRACE(testing::Message() << "P " << P << " T " << T);
+        const std::vector<double> centre = columnsAt(model, P, T);
+        // Derivatives of every column by each parameter, then by P and T.
+        std::vector<std::vector<double>> slopes;
+        for (const Parameter parameter : covariance.parameters) {
+            const double p = parameterValue(model, parameter);
+            const double h = 1e-5 * std::abs(p);
+            ThermalEosModel up = model;
+            ThermalEosModel down = model;
+            setParameterValue(up, parameter, p + h);
+            setParameterValue(down, parameter, p - h);
+            applyImpliedParameters(up.isotherm);
+            applyImpliedParameters(down.isotherm);
+            const std::vector<double> a = columnsAt(up, P, T);
+            const std::vector<double> b = columnsAt(down, P, T);
+            std::vector<double> slope(a.size());
+            for (std::size_t c = 0; c < a.size(); ++c) {
+                slope[c] = (a[c] - b[c]) / (2.0 * h);
+            }
+            slopes.push_back(slope);
+        }
+        std::vector<double> variances(centre.size(), 0.0);
+        for (std::size_t c = 0; c < centre.size(); ++c) {
+            for (std::size_t i = 0; i < slopes.size(); ++i) {
+                for (std::size_t j = 0; j < slopes.size(); ++j) {
+                    variances[c] += slopes[i][c] *
+                                    covariance.matrix(static_cast<Eigen::Index>(i),
+                                                      static_cast<Eigen::Index>(j)) *
+                                    slopes[j][c];
+                }
+            }
+        }
+        for (const auto& [dP, dT, sigma] :
+             {std::tuple{1e-3, 0.0, sigmaP}, std::tuple{0.0, 0.01, sigmaT}}) {
+            const std::vector<double> a = columnsAt(model, P + dP, T + dT);
+            const std::vector<double> b = columnsAt(model, P - dP, T - dT);
+            for (std::size_t c = 0; c < centre.size(); ++c) {
+                const double slope = (a[c] - b[c]) / (2.0 * (dP + dT));
+                variances[c] += slope * slope * sigma * sigma;
+            }
+        }
+        for (std::size_t c = 0; c < centre.size(); ++c) {
+            EXPECT_EQ(row[2 * c], centre[c]) << c;
+            const double expected = std::sqrt(std::max(variances[c], 0.0));
+            EXPECT_NEAR(row[2 * c + 1], expected, 1e-6 * expected + 1e-12) << c;
+        }
+    }
+    EXPECT_EQ(V0, rows[0][4]);
+}
 
 } // namespace
 } // namespace isoberg

@@ -1,0 +1,271 @@
+#include "run_fit.h"
+
+#include "support/print_case.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace isoberg::test {
+namespace {
+
+const std::string pyrope = ISOBERG_PYROPE_DATA;
+const std::string stishovite = ISOBERG_STISHOVITE_DATA;
+
+std::vector<std::vector<std::string>> csvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) {
+            cells.push_back(field);
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+std::size_t columnOf(const std::vector<std::string>& header, std::string_view name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+}
+
+// A file of the named columns of a data file.
+std::string withColumns(const std::string& path, const std::vector<std::string>& names) {
+    const auto rows = csvRows(contentsOf(path));
+    std::string text;
+    for (const auto& row : rows) {
+        std::string line;
+        for (const std::string& name : names) {
+            const std::size_t i = columnOf(rows.front(), name);
+            line += (line.empty() ? "" : ",") + (i < row.size() ? row[i] : std::string());
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+nlohmann::json jsonOf(const Invocation& run) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    return nlohmann::json::parse(run.out);
+}
+
+TEST(CellCommand, FitsThePyropeCellsWithTheirOwnVolumes) {
+    const Invocation table = runFit({pyrope});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.err, "");
+    EXPECT_NE(table.out.find("Cells: cubic, from the columns a; V as the file gives it, checked "
+                             "against each cell\n"),
+              std::string::npos)
+        << table.out;
+    const auto report = jsonOf(runFit({pyrope, "--format", "json"}));
+    EXPECT_EQ(report.at("fit").at("cells").at("system"), "cubic");
+    EXPECT_EQ(report.at("fit").at("cells").at("system_from"), "columns");
+    EXPECT_EQ(report.at("fit").at("cells").at("volumes_from_cells"), false);
+    EXPECT_EQ(report.at("fit").at("n"), 34);
+}
+
+// A file of cells without V fits as the same file whose V and sigV the test writes from the
+// closed forms of its crystal system: a^3 and 3 a^2 siga (cubic), a^2 c and
+// sqrt((2 a c siga)^2 + (a^2 sigc)^2) (tetragonal).
+TEST(CellCommand, FitsCellsWithoutAVColumnAsTheirClosedFormVolumes) {
+    struct Case {
+        std::string path;
+        std::vector<std::string> cellColumns;
+        std::string system;
+    };
+    for (const Case& c :
+         {Case{pyrope, {"P", "sigP", "a", "siga", "use"}, "cubic"},
+          Case{stishovite, {"P", "sigP", "a", "siga", "c", "sigc"}, "tetragonal"}}) {
+        const TemporaryFile cells(withColumns(c.path, c.cellColumns));
+        const auto rows = csvRows(contentsOf(cells.path()));
+        std::string volumes =
+            "P,sigP,V,sigV" + std::string(c.system == "cubic" ? ",use" : "") + "\n";
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const auto& row = rows[r];
+            const double a = std::stod(row[2]);
+            const double siga = std::stod(row[3]);
+            double V = a * a * a;
+            double sigV = 3 * a * a * siga;
+            if (c.system == "tetragonal") {
+                const double cc = std::stod(row[4]);
+                V = a * a * cc;
+                sigV = std::hypot(2 * a * cc * siga, a * a * std::stod(row[5]));
+            }
+            std::ostringstream line;
+            line.precision(17);
+            line << row[0] << "," << row[1] << "," << V << "," << sigV;
+            if (c.system == "cubic") {
+                line << "," << row[4];
+            }
+            volumes += line.str() + "\n";
+        }
+        const TemporaryFile closedForm(volumes);
+        const auto fromCells = jsonOf(runFit({cells.path(), "--format", "json"}));
+        const auto fromVolumes = jsonOf(runFit({closedForm.path(), "--format", "json"}));
+        EXPECT_EQ(fromCells.at("fit").at("cells").at("system"), c.system);
+        EXPECT_EQ(fromCells.at("fit").at("cells").at("volumes_from_cells"), true);
+        for (const char* parameter : {"V0", "K0", "Kp0"}) {
+            const double x = fromCells.at("model").at(parameter).get<double>();
+            EXPECT_NEAR(x, fromVolumes.at("model").at(parameter).get<double>(), 1e-8 * std::abs(x))
+                << c.system << " " << parameter;
+        }
+        // The file's own V gives nearly the same fit.
+        const auto fileV = jsonOf(runFit({c.path, "--format", "json"}));
+        EXPECT_NEAR(fromCells.at("model").at("K0").get<double>(),
+                    fileV.at("model").at("K0").get<double>(), 1.0);
+    }
+}
+
+TEST(CellCommand, SystemOptionMakesTheCellsHexagonal) {
+    const TemporaryFile cells(withColumns(stishovite, {"P", "sigP", "a", "siga", "c", "sigc"}));
+    const Invocation run = runFit({cells.path(), "--system", "hexagonal"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Cells: hexagonal, from --system; V and sigV from each cell"),
+              std::string::npos);
+    const auto report = jsonOf(runFit({cells.path(), "--system", "hexagonal", "--format", "json"}));
+    const auto rows = csvRows(contentsOf(cells.path()));
+    const auto& points = report.at("points");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double a = std::stod(rows[i + 1][2]);
+        const double c = std::stod(rows[i + 1][4]);
+        EXPECT_NEAR(points[i].at("V").get<double>(), std::sqrt(3.0) / 2 * a * a * c, 1e-12);
+    }
+}
+
+// A fit over temperature reads cubic cells of MgO as it reads their volumes.
+TEST(CellCommand, FitsCellsOverTemperature) {
+    const auto rows = csvRows(contentsOf(ISOBERG_MGO_PVT_DATA));
+    const std::size_t V = columnOf(rows.front(), "V");
+    const std::size_t sigV = columnOf(rows.front(), "sigV");
+    std::string cells = "P,sigP,a,siga,T,sigT\n";
+    std::string volumes = "P,sigP,V,sigV,T,sigT\n";
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const auto& row = rows[r];
+        const double a = std::cbrt(std::stod(row[V]));
+        const double siga = std::stod(row[sigV]) / (3 * a * a);
+        std::ostringstream cell;
+        std::ostringstream volume;
+        cell.precision(17);
+        volume.precision(17);
+        cell << row[0] << "," << row[1] << "," << a << "," << siga << "," << row[4] << ","
+             << row[5];
+        volume << row[0] << "," << row[1] << "," << a * a * a << "," << 3 * a * a * siga << ","
+               << row[4] << "," << row[5];
+        cells += cell.str() + "\n";
+        volumes += volume.str() + "\n";
+    }
+    const TemporaryFile cellFile(cells);
+    const TemporaryFile volumeFile(volumes);
+    const std::vector<std::string> options{"--thermal", "mgd",        "--natoms",      "2",
+                                           "--z",       "4",          "--volume-unit", "A3",
+                                           "--fix",     "theta0=773", "--format",      "json"};
+    std::vector<std::string> withCells{cellFile.path()};
+    std::vector<std::string> withVolumes{volumeFile.path()};
+    withCells.insert(withCells.end(), options.begin(), options.end());
+    withVolumes.insert(withVolumes.end(), options.begin(), options.end());
+    const auto fromCells = jsonOf(runFit(withCells));
+    const auto fromVolumes = jsonOf(runFit(withVolumes));
+    EXPECT_EQ(fromCells.at("fit").at("cells").at("system"), "cubic");
+    for (const char* parameter : {"V0", "K0", "Kp0"}) {
+        const double x = fromCells.at("model").at(parameter).get<double>();
+        EXPECT_NEAR(x, fromVolumes.at("model").at(parameter).get<double>(), 1e-7 * std::abs(x))
+            << parameter;
+    }
+}
+
+TEST(CellCommand, AVolumeFarFromItsCellIsAWarning) {
+    const TemporaryFile file("P,sigP,a,siga,V,sigV\n0,0.01,4.0,0.0005,64.0,0.02\n"
+                             "1,0.01,3.99,0.0005,63.52,0.02\n2,0.01,3.98,0.0005,63.2,0.02\n"
+                             "3,0.01,3.97,0.0005,62.57,0.02\n5,0.01,3.955,0.0005,61.86,0.02\n");
+    const Invocation run = runFit({file.path(), "--fix", "kp0=4", "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string warning = "1 point (row 3) has a V more than 3 sigma from the volume of its "
+                                "cell: the fit takes the file's V";
+    EXPECT_EQ(run.err, "isoberg-fit: warning: " + warning + "\n");
+    const auto report = nlohmann::json::parse(run.out);
+    const auto& warnings = report.at("fit").at("warnings");
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), warning), warnings.end());
+}
+
+struct BadRun {
+    std::string_view name;
+    std::string text;
+    std::vector<std::string> options;
+    std::string err;
+};
+
+class CellCommandRefusal : public testing::TestWithParam<BadRun> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, CellCommandRefusal,
+    testing::Values(
+        BadRun{"angle_180",
+               "P,a,b,c,beta\n1,4,5,6,101\n2,4,5,6,180\n",
+               {},
+               ", line 3, column 5: row 2: the angle beta 180 is not between 0 and 180 degrees\n"},
+        BadRun{"angle_0",
+               "P,a,b,c,gamma\n1,4,5,6,0\n",
+               {},
+               ", line 2, column 5: row 1: the angle gamma 0 is not between 0 and 180 degrees\n"},
+        BadRun{"no_volume",
+               "P,a,b,c,alpha,beta,gamma\n1,4,5,6,30,40,100\n",
+               {},
+               ", line 2, column 7: row 1: the angles alpha 30, beta 40, gamma 100 close no cell "
+               "(each must be less than the sum of the other two, and the three less than 360 "
+               "degrees)\n"},
+        BadRun{"symmetry",
+               "P,a,b,c\n1,4,4,4\n2,3.9,3.95,3.9\n",
+               {"--system", "cubic"},
+               ", line 3, column 3: row 2: b 3.95 breaks cubic symmetry (b = a = 3.9, within 3 "
+               "esd's); --system names another system\n"},
+        BadRun{"negative_sigma",
+               "P,a,siga\n1,4,-0.001\n",
+               {},
+               ", line 2, column 3: row 1: siga -0.001 is negative\n"},
+        BadRun{"missing_column",
+               "P,a,c\n1,4,3\n",
+               {"--system", "orthorhombic"},
+               ", line 1: --system orthorhombic: the header has no b column (an orthorhombic "
+               "cell needs a, b and c); --columns maps other names\n"},
+        BadRun{"unknown_system",
+               "P,a\n1,4\n",
+               {"--system", "hexagonalish"},
+               "--system: unknown crystal system \"hexagonalish\" (use cubic, tetragonal, "
+               "hexagonal, trigonal, orthorhombic, monoclinic or triclinic)\n"},
+        BadRun{"energy",
+               "V,E\n1,4\n",
+               {"--energy", "--system", "cubic"},
+               "--system: not for energy-volume data (energy data have no cell columns)\n"},
+        BadRun{"unknown_column",
+               "P,a\n1,4\n",
+               {"--columns", "d=a"},
+               "--columns: unknown column \"d\" (use P, sigP, V, sigV, T, use, sigT, Vstd, "
+               "sigVstd, aStd, sigaStd, lambda, sigLambda, nu, sigNu, or a cell's a, b, c, alpha, "
+               "beta, gamma and their sigmas)\n"}),
+    test::caseName<BadRun>);
+
+// Bad input: one line on standard error naming the place, status 2, nothing on standard output.
+TEST_P(CellCommandRefusal, ExitsWithStatus2AndOneLine) {
+    const BadRun& bad = GetParam();
+    const TemporaryFile file(bad.text);
+    std::vector<std::string> arguments{file.path()};
+    arguments.insert(arguments.end(), bad.options.begin(), bad.options.end());
+    const Invocation run = runFit(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with(bad.err)) << run.err;
+    EXPECT_TRUE(run.err.starts_with("isoberg-fit: ")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+}
+
+} // namespace
+} // namespace isoberg::test
