@@ -173,7 +173,7 @@ void addErrorBars(QCPGraph* graph, bool valueErrors, const QVector<double>& erro
 }
 
 QString curveLayer(QCustomPlot& plot) {
-    const QString name = QStringLiteral("curves");
+    QString name = QStringLiteral("curves");
     if (plot.layer(name) == nullptr) {
         plot.addLayer(name, plot.layer(QStringLiteral("main")), QCustomPlot::limBelow);
     }

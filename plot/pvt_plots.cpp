@@ -190,7 +190,7 @@ std::vector<double> isothermTemperatures(const PvtFitResult& fit, std::size_t mo
             distinct.insert(point.T);
         }
     }
-    const std::vector<double> sorted(distinct.begin(), distinct.end());
+    std::vector<double> sorted(distinct.begin(), distinct.end());
     if (sorted.size() <= most) {
         return sorted;
     }

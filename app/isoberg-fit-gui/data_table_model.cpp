@@ -21,7 +21,7 @@ class CellCommand final : public QUndoCommand {
     CellCommand(DataTableModel& model, int row, int column, std::string before, std::string after)
         : model_(model), row_(row), column_(column), before_(std::move(before)),
           after_(std::move(after)) {
-        setText(QStringLiteral("edit cell"));
+        setText(QStringLiteral("Cell Edit"));
     }
     void redo() override { model_.applyCell(row_, column_, after_); }
     void undo() override { model_.applyCell(row_, column_, before_); }
@@ -35,7 +35,7 @@ class CellCommand final : public QUndoCommand {
 class UseCommand final : public QUndoCommand {
   public:
     UseCommand(DataTableModel& model, int row, bool use) : model_(model), row_(row), use_(use) {
-        setText(use ? QStringLiteral("use point") : QStringLiteral("leave point out"));
+        setText(use ? QStringLiteral("Point Used") : QStringLiteral("Point Left Out"));
     }
     void redo() override { model_.applyUse(row_, use_); }
     void undo() override { model_.applyUse(row_, !use_); }
@@ -51,7 +51,7 @@ class RowsCommand final : public QUndoCommand {
   public:
     RowsCommand(DataTableModel& model, int row, std::vector<DataRow> rows, bool insert)
         : model_(model), row_(row), rows_(std::move(rows)), insert_(insert) {
-        setText(insert ? QStringLiteral("add rows") : QStringLiteral("delete rows"));
+        setText(insert ? QStringLiteral("Rows Added") : QStringLiteral("Rows Deleted"));
     }
     void redo() override { apply(insert_); }
     void undo() override { apply(!insert_); }
@@ -357,7 +357,7 @@ int DataTableModel::pasteBlock(int row, const SheetBlock& block) {
     if (lines == 0) {
         return 0;
     }
-    undoStack_.beginMacro(QStringLiteral("paste"));
+    undoStack_.beginMacro(QStringLiteral("Paste"));
     const int missing = row + lines - rowCount();
     if (missing > 0) {
         insertBlankRows(rowCount(), missing);

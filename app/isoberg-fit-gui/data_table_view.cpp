@@ -164,7 +164,7 @@ void DataTableView::deleteRows() {
     if (rows.empty()) {
         return;
     }
-    model_.undoStack().beginMacro(tr("delete rows"));
+    model_.undoStack().beginMacro(tr("Rows Deleted"));
     // From the bottom, so the row numbers above stay valid; runs of rows go in one step.
     auto it = rows.rbegin();
     while (it != rows.rend()) {

@@ -8,6 +8,8 @@
 #include "results_dock.h"
 
 #include "model/number_text.h"
+#include "model/parameters.h"
+#include "plot/fit_plots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -84,6 +87,27 @@ std::size_t temperatureCount(const PvData& data, bool used) {
     return temperatures.size();
 }
 
+// A message of the fit library as the window shows it: as a sentence, with a capital, and each
+// parameter by the symbol the panels show it by (θ0, not theta0).
+QString windowText(const std::string& message) {
+    QString text = qtext(message);
+    for (const ParameterInfo& info : parameterTable) {
+        const QString symbol = qtext(info.symbol);
+        for (const std::string_view name : {info.key, info.label}) {
+            if (qtext(name) != symbol) {
+                text.replace(QRegularExpression(QStringLiteral("(?<![\\w'])") +
+                                                QRegularExpression::escape(qtext(name)) +
+                                                QStringLiteral("(?![\\w'])")),
+                             symbol);
+            }
+        }
+    }
+    if (!text.isEmpty()) {
+        text[0] = text[0].toUpper();
+    }
+    return text;
+}
+
 // What the window asks when the gauge's readings have no scale yet, naming the scales to offer.
 std::string scaleQuestion(GaugeKind kind, const std::vector<std::string>& offered) {
     std::string text = "the gauge's readings (" + std::string(gaugeKindName(kind)) +
@@ -103,6 +127,41 @@ QList<QKeySequence> keysWith(QKeySequence::StandardKey standard, const QKeySeque
         keys.prepend(key);
     }
     return keys;
+}
+
+// Help ▸ About: what the program is, its version and licence, and how to cite a fit made with it.
+QString aboutText() {
+    return FitWindow::tr(
+               "<b>Isoberg Fit %1</b><p>Fits an equation of state to measured pressure–volume "
+               "data, isothermal or over temperature with a thermal model, and shows the fit as "
+               "the data change.</p>"
+               "<p>Free software under the GNU General Public License, version 3 or any later "
+               "version (GPL-3.0-or-later); it comes with no warranty.</p>"
+               "<p><b>To cite</b> a fit: Isoberg Fit %1, with the equation of state and thermal "
+               "model named in the results and, where a gauge gave the pressures, the paper of "
+               "its scale (each scale's citation is the tip of its name under Scale, and "
+               "<tt>isoberg-pressure --list</tt> lists them all).</p>")
+        .arg(QStringLiteral(ISOBERG_FIT_GUI_VERSION));
+}
+
+// Help ▸ Data Files: the format a data file is read in, as isoberg-fit reads it.
+QString dataFilesText() {
+    return FitWindow::tr(
+        "<p>A data file is a table of text: a header row naming the columns, then one row a "
+        "point; fields split at commas (or semicolons, with decimal commas), else at blanks.</p>"
+        "<p><b>Columns</b>, by name without regard to case: <tt>P</tt>, <tt>sigP</tt>, "
+        "<tt>V</tt>, <tt>sigV</tt>, <tt>T</tt>, <tt>sigT</tt> and <tt>use</tt> (1 or 0); a "
+        "gauge's reading instead of P: <tt>Vstd</tt>, <tt>aStd</tt>, <tt>lambda</tt> or "
+        "<tt>nu</tt>, each with its sigma (<tt>sigVstd</tt>, ...). An empty or 0 sigma means "
+        "an exact value. A unit may follow a name: <tt>P (GPa)</tt>, <tt>V (A^3)</tt>. A "
+        "column of another name (<tt>a_Pt</tt>) goes into the gauge column by Edit ▸ Read "
+        "Column as Gauge.</p>"
+        "<p><b>Comment lines</b> start with <tt>#</tt> and are kept with a project: the "
+        "source and citation stay with the data. These are read: <tt># units: P, sigP in GPa; "
+        "V, sigV in A^3</tt>, <tt># Z: 4</tt> (formula units per cell) and <tt># "
+        "n_atoms_per_formula_unit: 2</tt>, which fill the Model panel.</p>"
+        "<pre># source: Dewaele et al. (2000)\n# units: P in GPa; V in A^3\n# Z: 4\n"
+        "P,sigP,V,sigV,T\n20.5,1.2,70.816,0.007,2015</pre>");
 }
 
 } // namespace
@@ -279,12 +338,20 @@ void FitWindow::buildActions() {
     view->addAction(resultsDock_->toggleViewAction());
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("&Data Files"), this, [this] {
+        QMessageBox box(QMessageBox::NoIcon, tr("Data Files"), dataFilesText(), QMessageBox::Close,
+                        this);
+        box.setObjectName(QStringLiteral("dataFilesBox"));
+        box.setTextFormat(Qt::RichText);
+        box.exec();
+    });
     help->addAction(tr("&About Isoberg Fit"), this, [this] {
-        QMessageBox::about(
-            this, tr("About Isoberg Fit"),
-            tr("<b>Isoberg Fit</b><p>Fits an equation of state to measured pressure–volume "
-               "data, isothermal or over temperature with a thermal model, and shows the fit as "
-               "the data change.</p>"));
+        QMessageBox box(QMessageBox::NoIcon, tr("About Isoberg Fit"), aboutText(),
+                        QMessageBox::Close, this);
+        box.setObjectName(QStringLiteral("aboutBox"));
+        box.setIconPixmap(windowIcon().pixmap(64, 64));
+        box.setTextFormat(Qt::RichText);
+        box.exec();
     });
 
     QToolBar* tools = addToolBar(tr("Main"));
@@ -529,7 +596,7 @@ QString FitWindow::noFitText() const {
     const Parameter unresolved =
         (overTemperature_ ? pvtFit_.unresolvedParameter : fit_.unresolvedParameter)
             .value_or(Parameter::Kpp0);
-    QString text = tr("<b>No fit.</b> ") + qtext(message).toHtmlEscaped();
+    QString text = tr("<b>No fit.</b> ") + windowText(message).toHtmlEscaped();
     // What to do about it in this window.
     std::string ignored;
     if (!choicesRemedy_.empty()) {
@@ -575,7 +642,7 @@ void FitWindow::showFit() {
     if (overTemperature_ && pvtFit_.converged()) {
         QStringList warnings;
         for (const std::string& warning : pvtFit_.warnings) {
-            warnings << qtext(warning);
+            warnings << windowText(warning);
         }
         resultsDock_->showPvtFit(pvtFit_, warnings);
         plots_->drawPvt(pvtFit_, data_);
@@ -585,7 +652,7 @@ void FitWindow::showFit() {
     if (fit_.converged()) {
         QStringList warnings;
         for (const std::string& warning : fit_.warnings) {
-            warnings << qtext(warning);
+            warnings << windowText(warning);
         }
         resultsDock_->showFit(fit_, warnings);
         plots_->draw(fit_, data_, QString());
@@ -607,11 +674,12 @@ void FitWindow::enableExports() {
 
 void FitWindow::copyResults() {
     if (overTemperature_ ? !pvtFit_.converged() : !fit_.converged()) {
-        statusBar()->showMessage(tr("No fit to copy: %1").arg(qtext(fit_.message)), 6000);
+        statusBar()->showMessage(tr("No fit to copy: %1").arg(windowText(fit_.message)), 6000);
         return;
     }
-    QApplication::clipboard()->setText(overTemperature_ ? ResultsDock::resultsText(pvtFit_)
-                                                        : ResultsDock::resultsText(fit_));
+    const PlotLabels labels = plotLabelsOf(data_);
+    QApplication::clipboard()->setText(overTemperature_ ? ResultsDock::resultsText(pvtFit_, labels)
+                                                        : ResultsDock::resultsText(fit_, labels));
     statusBar()->showMessage(tr("Results copied"), 3000);
 }
 

@@ -104,7 +104,7 @@ class ChoicesCommand final : public QUndoCommand {
                    FitChoices after, int field)
         : apply_(std::move(apply)), before_(std::move(before)), after_(std::move(after)),
           field_(field) {
-        setText(QStringLiteral("change the model"));
+        setText(QStringLiteral("Model Change"));
     }
     int id() const override { return 1; }
     bool mergeWith(const QUndoCommand* other) override {

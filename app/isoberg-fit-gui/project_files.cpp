@@ -148,6 +148,7 @@ bool ProjectFiles::openPath(const QString& path) {
         }
         pressureUnit_ = project->pressureUnit;
         volumeUnit_ = project->volumeUnit;
+        comments_ = project->comments;
         modelDock_.setGaugeSource({});
         modelDock_.setChoices(project->choices);
         model_.resetRows(project->rows);
@@ -186,6 +187,7 @@ bool ProjectFiles::openPath(const QString& path) {
         if (header.volumeUnit) {
             choices.volumeUnit = *header.volumeUnit;
         }
+        comments_ = header.comments;
         modelDock_.setGaugeSource({});
         modelDock_.setFromFile(header);
         modelDock_.setChoices(choices);
@@ -219,6 +221,7 @@ bool ProjectFiles::saveProjectTo(const QString& path) {
     project.choices = modelDock_.choices();
     project.pressureUnit = pressureUnit_;
     project.volumeUnit = volumeUnit_;
+    project.comments = comments_;
     const QByteArray json = projectJson(project);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
@@ -278,6 +281,7 @@ void ProjectFiles::newProject() {
     }
     pressureUnit_.clear();
     volumeUnit_.clear();
+    comments_.clear();
     modelDock_.setChoices(FitChoices{});
     model_.resetRows({});
     unread_.clear();

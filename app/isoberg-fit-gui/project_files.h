@@ -58,6 +58,8 @@ class ProjectFiles final : public QObject {
     QString path() const { return path_; }
     const std::string& pressureUnit() const { return pressureUnit_; }
     const std::string& volumeUnit() const { return volumeUnit_; }
+    /// The comment lines of the data file, kept with the project.
+    const std::vector<std::string>& comments() const { return comments_; }
 
   private:
     void exportReport(bool converged, const std::string& failure,
@@ -76,6 +78,7 @@ class ProjectFiles final : public QObject {
     bool pathIsProject_ = false;
     QStringList recent_;
     std::string pressureUnit_, volumeUnit_;
+    std::vector<std::string> comments_; // the data file's comment lines, its provenance
 };
 
 } // namespace isoberg::fitgui

@@ -280,17 +280,34 @@ void ResultsDock::showPvtFit(const PvtFitResult& fit, const QStringList& warning
     stack_->setCurrentIndex(1);
 }
 
-QString ResultsDock::resultsText(const FitResult& fit) {
-    QString text = QStringLiteral("parameter\tvalue\tesd\tstatus\n");
+namespace {
+
+// One parameter's row of the copied results: its key, value(esd) and unit as a paper gives them,
+// then the exact value and esd and how the fit took it.
+QString resultRow(Parameter parameter, double value, bool refined, double esd,
+                  const QString& status, const PlotLabels& labels) {
+    return qtext(parameterKey(parameter)) + QLatin1Char('\t') +
+           qtext(refined ? esdNotation(value, esd) : roundedText(value, 6)) + QLatin1Char('\t') +
+           parameterUnit(parameterInfo(parameter).unit, labels) + QLatin1Char('\t') +
+           qtext(shortestText(value)) + QLatin1Char('\t') +
+           (refined ? qtext(shortestText(esd)) : QString()) + QLatin1Char('\t') + status +
+           QLatin1Char('\n');
+}
+
+const QString resultsHeader = QStringLiteral("parameter\tvalue(esd)\tunit\tvalue\tesd\tstatus\n");
+
+} // namespace
+
+QString ResultsDock::resultsText(const FitResult& fit, const PlotLabels& labels) {
+    QString text = resultsHeader;
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
-        text += qtext(parameterKey(parameter)) + QLatin1Char('\t') +
-                qtext(shortestText(parameterValue(fit.model, parameter))) + QLatin1Char('\t') +
-                (fit.refined[i] ? qtext(shortestText(fit.esd[i])) : QString()) + QLatin1Char('\t') +
-                (fit.refined[i]   ? QStringLiteral("refined")
-                 : fit.implied[i] ? QStringLiteral("implied")
-                                  : QStringLiteral("held")) +
-                QLatin1Char('\n');
+        text +=
+            resultRow(parameter, parameterValue(fit.model, parameter), fit.refined[i], fit.esd[i],
+                      fit.refined[i]   ? QStringLiteral("refined")
+                      : fit.implied[i] ? QStringLiteral("implied")
+                                       : QStringLiteral("held"),
+                      labels);
     }
     text += QStringLiteral("n\t%1\ndof\t%2\n").arg(fit.n).arg(fit.dof);
     text += QStringLiteral("chi2\t") + qtext(shortestText(fit.chi2)) + QLatin1Char('\n');
@@ -298,14 +315,12 @@ QString ResultsDock::resultsText(const FitResult& fit) {
     return text;
 }
 
-QString ResultsDock::resultsText(const PvtFitResult& fit) {
-    QString text = QStringLiteral("parameter\tvalue\tesd\tstatus\n");
+QString ResultsDock::resultsText(const PvtFitResult& fit, const PlotLabels& labels) {
+    QString text = resultsHeader;
     for (const Parameter parameter : pvtResultRows(fit)) {
-        const bool refined = fit.refined[indexOf(parameter)];
-        text += qtext(parameterKey(parameter)) + QLatin1Char('\t') +
-                qtext(shortestText(parameterValue(fit.model, parameter))) + QLatin1Char('\t') +
-                (refined ? qtext(shortestText(fit.esd[indexOf(parameter)])) : QString()) +
-                QLatin1Char('\t') + pvtStatus(fit, parameter) + QLatin1Char('\n');
+        text += resultRow(parameter, parameterValue(fit.model, parameter),
+                          fit.refined[indexOf(parameter)], fit.esd[indexOf(parameter)],
+                          pvtStatus(fit, parameter), labels);
     }
     text += QStringLiteral("thermal\t") + qtext(thermalKindInfo(fit.model.thermal.kind).name) +
             QLatin1Char('\n');

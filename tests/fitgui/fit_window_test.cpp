@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -2089,6 +2090,110 @@ TEST_F(FitWindowTest, ThePageOverTemperatureIsOneAPaperCanShow) {
     const QString text = QString::fromUtf8(svg.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("V (Å³)")));
     EXPECT_TRUE(text.contains(QStringLiteral("T (K)")));
+}
+
+// Help ▸ About gives the version, the licence and how to cite; Help ▸ Data Files the format.
+TEST_F(FitWindowTest, HelpGivesTheVersionLicenceCitationAndTheFileFormat) {
+    const auto shownText = [this](const QString& action) {
+        QString text;
+        whenDialogShows([&text](QWidget& dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        menuAction(*window, QStringLiteral("Help"), action)->trigger();
+        return text;
+    };
+    const QString about = shownText(QStringLiteral("About"));
+    EXPECT_TRUE(about.contains(QStringLiteral(ISOBERG_FIT_GUI_VERSION))) << about.toStdString();
+    EXPECT_TRUE(about.contains(QStringLiteral("GPL-3.0-or-later"))) << about.toStdString();
+    EXPECT_TRUE(about.contains(QStringLiteral("To cite"))) << about.toStdString();
+    const QString format = shownText(QStringLiteral("Data Files"));
+    for (const char* part : {"sigP", "aStd", "# Z: 4", "n_atoms_per_formula_unit", "units:"}) {
+        EXPECT_TRUE(format.contains(QLatin1String(part))) << part;
+    }
+}
+
+// A reason from the fit library reads as a sentence of the window: a capital after "No fit.",
+// and the parameter by the symbol the panel shows.
+TEST_F(FitWindowTest, AFailureReadsAsASentenceWithTheSymbolsOfThePanels) {
+    chooseMgdForMgo();
+    ASSERT_FALSE(window->lastPvtFit().converged());
+    ASSERT_NE(window->lastPvtFit().message.find("theta0"), std::string::npos);
+    const QString message = fitMessage();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("<b>No fit.</b> The data")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("theta0"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("resolve θ0"))) << message.toStdString();
+}
+
+// Edit ▸ Undo names the step as a menu does.
+TEST_F(FitWindowTest, UndoNamesTheStepItTakesBack) {
+    openMgo();
+    clickCheckBox(child<QCheckBox>(*window, "refine_Kp0"));
+    settle();
+    QAction* undo = menuAction(*window, QStringLiteral("Edit"), QStringLiteral("Undo"));
+    EXPECT_EQ(undo->text().remove(QLatin1Char('&')), QStringLiteral("Undo Model Change"));
+    typeIntoCell(cell(0, Column::SigP), QStringLiteral("1.3"));
+    EXPECT_EQ(undo->text().remove(QLatin1Char('&')), QStringLiteral("Undo Cell Edit"));
+}
+
+// Copy Results gives each parameter as value(esd) with its unit, beside the exact numbers.
+TEST_F(FitWindowTest, CopyResultsGivesValueEsdWithUnits) {
+    openMgo();
+    const FitResult& fit = window->lastFit();
+    ASSERT_TRUE(fit.converged());
+    reactivate();
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("parameter\tvalue(esd)\tunit\tvalue\tesd\tstatus"));
+    const auto row = [&lines](const QString& key) {
+        for (const QString& line : lines) {
+            if (line.startsWith(key + QLatin1Char('\t'))) {
+                return line.split(QLatin1Char('\t'));
+            }
+        }
+        return QStringList{};
+    };
+    const QStringList k0 = row(QStringLiteral("K0"));
+    ASSERT_EQ(k0.size(), 6);
+    EXPECT_EQ(k0[1].toStdString(),
+              esdNotation(fit.model.parameters.K0, fit.esd[indexOf(Parameter::K0)]));
+    EXPECT_EQ(k0[2], QStringLiteral("GPa"));
+    EXPECT_EQ(k0[3].toStdString(), shortestText(fit.model.parameters.K0));
+    EXPECT_EQ(row(QStringLiteral("V0")).value(2), QStringLiteral("Å³"));
+    EXPECT_EQ(row(QStringLiteral("Kp0")).value(2), QString());
+}
+
+// A project keeps the data file's comment lines, its source and citation, through a save and
+// a reopening and a save again.
+TEST_F(FitWindowTest, AProjectKeepsTheDataFilesProvenance) {
+    ASSERT_TRUE(window->openPath(mgoPvtPath));
+    settle();
+    const QString first = directory.filePath(QStringLiteral("first.isofit"));
+    ASSERT_TRUE(window->saveProjectTo(first));
+    FitWindow reopened;
+    reopened.show();
+    ASSERT_TRUE(reopened.openPath(first));
+    const QString second = directory.filePath(QStringLiteral("second.isofit"));
+    ASSERT_TRUE(reopened.saveProjectTo(second));
+    QFile saved(second);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QJsonArray comments = QJsonDocument::fromJson(saved.readAll())
+                                    .object()
+                                    .value(QStringLiteral("comments"))
+                                    .toArray();
+    QStringList lines;
+    for (const QJsonValue comment : comments) {
+        lines << comment.toString();
+    }
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("citation: Dewaele, A., et al. (2000)")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("source: "))) << all.toStdString();
+    EXPECT_EQ(lines.size(), 14);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ QString withPtGaugeColumn(const QString& path, const QTemporaryDir& folder) {
     }
     QByteArray text = original.readAll();
     text.replace(",a_Pt\n", ",aStd\n");
-    const QString copy = folder.filePath(QStringLiteral("MgO_Dewaele2000_PVT_aStd.csv"));
+    QString copy = folder.filePath(QStringLiteral("MgO_Dewaele2000_PVT_aStd.csv"));
     QFile out(copy);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
         return {};
