@@ -156,6 +156,9 @@ QString dataFilesText() {
         "an exact value. A unit may follow a name: <tt>P (GPa)</tt>, <tt>V (A^3)</tt>. A "
         "column of another name (<tt>a_Pt</tt>) goes into the gauge column by Edit ▸ Read "
         "Column as Gauge.</p>"
+        "<p>Files of other layouts (semicolons and decimal commas, other column names, other "
+        "units) open through File ▸ Import Data, which asks what each column holds and "
+        "remembers it for the next file of the same header.</p>"
         "<p><b>Comment lines</b> start with <tt>#</tt> and are kept with a project: the "
         "source and citation stay with the data. These are read: <tt># units: P, sigP in GPa; "
         "V, sigV in A^3</tt>, <tt># Z: 4</tt> (formula units per cell) and <tt># "
@@ -246,6 +249,9 @@ void FitWindow::buildActions() {
     open->setShortcut(QKeySequence::Open);
     QMenu* recent = file->addMenu(tr("Open &Recent"));
     files_ = new ProjectFiles(*this, model_, *table_, *modelDock_, *recent);
+    QAction* importAction =
+        file->addAction(tr("&Import Data…"), files_, &ProjectFiles::importDialog);
+    importAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(newAction, &QAction::triggered, files_, &ProjectFiles::newProject);
     connect(open, &QAction::triggered, files_, &ProjectFiles::openDialog);
     file->addSeparator();

@@ -1,6 +1,8 @@
 #include "project_files.h"
 
 #include "data_table_view.h"
+#include "import_dialog.h"
+#include "import_layout.h"
 #include "model_dock.h"
 #include "project_file.h"
 
@@ -8,6 +10,7 @@
 #include "model/number_text.h"
 #include "plot/fit_plots.h"
 
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -58,6 +61,47 @@ QString withSuffix(const QString& path, const QString& filter) {
     }
     const QString suffix = suffixOfFilter(filter);
     return suffix.isEmpty() ? path : path + QLatin1Char('.') + suffix;
+}
+
+// An import layout as the settings keep it, for the next file of the same header.
+QVariantMap layoutSettings(const ImportLayout& layout) {
+    QVariantList roles;
+    for (const std::optional<Column>& role : layout.roles) {
+        roles << (role ? static_cast<int>(*role) : -1);
+    }
+    return {{QStringLiteral("delimiter"), static_cast<int>(layout.delimiter)},
+            {QStringLiteral("decimalComma"), layout.decimalComma},
+            {QStringLiteral("headerLine"),
+             layout.headerLine ? static_cast<int>(*layout.headerLine) : -1},
+            {QStringLiteral("roles"), roles},
+            {QStringLiteral("pressureUnit"), QString::fromStdString(layout.pressureUnit)},
+            {QStringLiteral("volumeUnit"), QString::fromStdString(layout.volumeUnit)}};
+}
+
+// A stored layout, where it still fits the file (as many columns); else the guessed one.
+ImportLayout layoutFromSettings(const QVariantMap& stored, const ImportLayout& guessed) {
+    ImportLayout layout;
+    const int delimiter = stored.value(QStringLiteral("delimiter")).toInt();
+    if (delimiter < 0 || delimiter > static_cast<int>(Delimiter::Blanks)) {
+        return guessed;
+    }
+    layout.delimiter = static_cast<Delimiter>(delimiter);
+    layout.decimalComma = stored.value(QStringLiteral("decimalComma")).toBool();
+    const int header = stored.value(QStringLiteral("headerLine")).toInt();
+    if (header >= 0) {
+        layout.headerLine = static_cast<std::size_t>(header);
+    } else {
+        layout.headerLine.reset();
+    }
+    for (const QVariant& role : stored.value(QStringLiteral("roles")).toList()) {
+        const int column = role.toInt();
+        layout.roles.push_back(column >= 0 && column < static_cast<int>(dataColumnCount)
+                                   ? std::optional(static_cast<Column>(column))
+                                   : std::nullopt);
+    }
+    layout.pressureUnit = stored.value(QStringLiteral("pressureUnit")).toString().toStdString();
+    layout.volumeUnit = stored.value(QStringLiteral("volumeUnit")).toString().toStdString();
+    return layout.roles.size() == guessed.roles.size() ? layout : guessed;
 }
 
 // The page a plot is written on: its size in millimetres and, for PNG, its resolution, as the
@@ -155,46 +199,66 @@ bool ProjectFiles::openPath(const QString& path) {
         unread_.clear();
         setCurrentPath(path, true);
     } else {
-        std::string error;
-        auto block = readSheetText(
-            std::string_view(content.constData(), static_cast<std::size_t>(content.size())),
-            std::nullopt, error);
-        if (!block) {
-            QMessageBox::warning(
+        const std::string text = content.toStdString();
+        // Computed energies are another program's to fit: say so, and how.
+        if (isEnergyVolumeHeader(splitTable(text).header)) {
+            QMessageBox::information(
                 &window_, tr("Open"),
-                tr("Could not read %1: %2").arg(path, QString::fromStdString(error)));
+                tr("%1 holds computed energies (columns V and E), not measured pressures: this "
+                   "window fits P–V data. Fit the energies with\n\n    isoberg-fit --energy %2")
+                    .arg(QFileInfo(path).fileName(), path));
             return false;
         }
-        pressureUnit_ = block->pressureUnit;
-        volumeUnit_ = block->volumeUnit;
-        // A data file starts from what its own columns and header say: the form and the
-        // weighting stay as the user chose them, the thermal model, the units, the gauge and
-        // every parameter's value are the new file's.
-        const FitChoices previous = modelDock_.choices();
-        FitChoices choices;
-        choices.eosType = previous.eosType;
-        choices.eosOrder = previous.eosOrder;
-        choices.weighting = previous.weighting;
-        choices.esdScaling = previous.esdScaling;
-        choices.gauge = block->gaugeKind;
-        const DataFileHeader& header = block->header;
-        if (header.formulaUnits) {
-            choices.z = shortestText(*header.formulaUnits);
+        std::string error;
+        auto block = readSheetText(text, std::nullopt, error);
+        if (!block) {
+            // Columns not named as expected: the import dialog asks what each holds.
+            block = importBlock(text);
+            if (!block) {
+                return false;
+            }
         }
-        if (header.atomsPerFormulaUnit) {
-            choices.natoms = shortestText(*header.atomsPerFormulaUnit);
-        }
-        if (header.volumeUnit) {
-            choices.volumeUnit = *header.volumeUnit;
-        }
-        comments_ = header.comments;
-        modelDock_.setGaugeSource({});
-        modelDock_.setFromFile(header);
-        modelDock_.setChoices(choices);
-        model_.resetRows(std::move(block->rows));
-        setCurrentPath(path, false);
-        unread_ = std::move(block->unreadColumns);
+        return takeDataBlock(std::move(*block), path);
     }
+    finishOpening(path);
+    return true;
+}
+
+bool ProjectFiles::takeDataBlock(SheetBlock block, const QString& path) {
+    pressureUnit_ = block.pressureUnit;
+    volumeUnit_ = block.volumeUnit;
+    // A data file starts from what its own columns and header say: the form and the
+    // weighting stay as the user chose them, the thermal model, the units, the gauge and
+    // every parameter's value are the new file's.
+    const FitChoices previous = modelDock_.choices();
+    FitChoices choices;
+    choices.eosType = previous.eosType;
+    choices.eosOrder = previous.eosOrder;
+    choices.weighting = previous.weighting;
+    choices.esdScaling = previous.esdScaling;
+    choices.gauge = block.gaugeKind;
+    const DataFileHeader& header = block.header;
+    if (header.formulaUnits) {
+        choices.z = shortestText(*header.formulaUnits);
+    }
+    if (header.atomsPerFormulaUnit) {
+        choices.natoms = shortestText(*header.atomsPerFormulaUnit);
+    }
+    if (header.volumeUnit) {
+        choices.volumeUnit = *header.volumeUnit;
+    }
+    comments_ = header.comments;
+    modelDock_.setGaugeSource({});
+    modelDock_.setFromFile(header);
+    modelDock_.setChoices(choices);
+    model_.resetRows(std::move(block.rows));
+    setCurrentPath(path, false);
+    unread_ = std::move(block.unreadColumns);
+    finishOpening(path);
+    return true;
+}
+
+void ProjectFiles::finishOpening(const QString& path) {
     addRecent(path);
     updateTitle();
     if (unread_.empty()) {
@@ -211,7 +275,6 @@ bool ProjectFiles::openPath(const QString& path) {
                 .arg(QFileInfo(path).fileName(), names.join(QStringLiteral(", "))),
             10000);
     }
-    return true;
 }
 
 bool ProjectFiles::saveProjectTo(const QString& path) {
@@ -235,6 +298,54 @@ bool ProjectFiles::saveProjectTo(const QString& path) {
     updateTitle();
     window_.statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(path).fileName()), 3000);
     return true;
+}
+
+std::optional<SheetBlock> ProjectFiles::importBlock(const std::string& text) {
+    // A file of a header seen before starts from the layout chosen for it then.
+    const ImportLayout guessed = guessLayout(text);
+    const std::vector<std::string_view> lines = dataLines(text);
+    const QString headerText = guessed.headerLine && !lines.empty()
+                                   ? QString::fromStdString(std::string(lines.front()))
+                                   : QString();
+    QSettings stored = settings();
+    const QString key =
+        QStringLiteral("importLayouts/") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(headerText.toUtf8(), QCryptographicHash::Sha1).toHex());
+    ImportLayout start = guessed;
+    if (!headerText.isEmpty() && stored.contains(key)) {
+        start = layoutFromSettings(stored.value(key).toMap(), guessed);
+    }
+    ImportDialog dialog(text, start, &window_);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const ImportLayout chosen = dialog.layout();
+    if (!headerText.isEmpty()) {
+        stored.setValue(key, layoutSettings(chosen));
+    }
+    return blockOfLayout(text, chosen);
+}
+
+void ProjectFiles::importDialog() {
+    if (!maybeSave()) {
+        return;
+    }
+    const QString path =
+        QFileDialog::getOpenFileName(&window_, tr("Import Data"), QFileInfo(path_).absolutePath(),
+                                     tr("Data files (*.csv *.txt *.dat *.tsv);;All files (*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(&window_, tr("Import Data"),
+                             tr("Could not open %1: %2").arg(path, file.errorString()));
+        return;
+    }
+    if (auto block = importBlock(file.readAll().toStdString())) {
+        takeDataBlock(std::move(*block), path);
+    }
 }
 
 void ProjectFiles::openDialog() {

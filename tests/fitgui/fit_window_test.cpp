@@ -1914,7 +1914,7 @@ TEST_F(FitWindowTest, OnALaptopScreenEveryPartFitsAndNoneCoversAnother) {
     // Every box of the Model panel keeps its right edge in view.
     auto* modelScroll = child<QWidget>(*window, "modelScroll");
     for (const char* box : {"value_gamma0", "pressureScale", "natoms"}) {
-        QWidget* shown = child<QWidget>(*window, box);
+        auto* shown = child<QWidget>(*window, box);
         const QPoint right = shown->mapTo(modelScroll, QPoint(shown->width() - 1, 0));
         EXPECT_LT(right.x(), modelScroll->width()) << box;
     }
@@ -2194,6 +2194,119 @@ TEST_F(FitWindowTest, AProjectKeepsTheDataFilesProvenance) {
         << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("source: "))) << all.toStdString();
     EXPECT_EQ(lines.size(), 14);
+}
+
+// A spreadsheet's export: semicolons, decimal commas and columns named in words open through
+// the import dialog, whose guesses a user corrects; the next file of the same header starts
+// from what was chosen, and cancelling it loses nothing.
+TEST_F(FitWindowTest, AFileOfOtherColumnsOpensThroughTheImportDialogWhichRemembersIt) {
+    const QString text = QStringLiteral(
+        "# exported from a spreadsheet\n"
+        "Pressure (GPa);Volume (A^3);Err\n"
+        "0;74,744;0,01\n11,4;70,147;0,004\n12,8;69,719;0,003\n15,2;69,201;0,004\n"
+        "19,5;67,631;0,006\n22,5;66,906;0,005\n29;65,146;0,005\n36,2;63,687;0,004\n");
+    const QString path = directory.filePath(QStringLiteral("spreadsheet.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    bool shown = false;
+    whenDialogShows([&shown](QWidget& dialog) {
+        ASSERT_EQ(dialog.objectName(), QStringLiteral("importDialog"));
+        shown = true;
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("importDelimiter"))->currentText(),
+                  QStringLiteral("semicolon"));
+        EXPECT_TRUE(dialog.findChild<QComboBox*>(QStringLiteral("importDecimal"))
+                        ->currentText()
+                        .startsWith(QStringLiteral("comma")));
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("role_0"))->currentText(),
+                  QStringLiteral("P"));
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("role_1"))->currentText(),
+                  QStringLiteral("V"));
+        auto* error = dialog.findChild<QComboBox*>(QStringLiteral("role_2"));
+        EXPECT_EQ(error->currentText(), QStringLiteral("not read"));
+        // The third column is σV: four steps down the list from "not read".
+        error->setFocus();
+        for (int step = 0; step < 4; ++step) {
+            QTest::keyClick(error, Qt::Key_Down);
+        }
+        EXPECT_EQ(error->currentText(), QStringLiteral("σV"));
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("importVolumeUnit"))->text(),
+                  QStringLiteral("A^3"));
+        QTest::keyClick(error, Qt::Key_Return);
+    });
+    ASSERT_TRUE(window->openPath(path));
+    settle();
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(window->tableModel().rowCount(), 8);
+    EXPECT_EQ(window->tableModel().rows()[0].cells[static_cast<std::size_t>(Column::V)], "74.744");
+    EXPECT_EQ(window->tableModel().rows()[1].cells[static_cast<std::size_t>(Column::SigV)],
+              "0.004");
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    EXPECT_NEAR(window->lastFit().model.parameters.V0, 74.74, 0.05);
+    EXPECT_EQ(window->lastData().volumeUnit, "A^3");
+
+    // The same header again: the dialog starts from the choice made; cancelled, nothing is lost.
+    const QString again = directory.filePath(QStringLiteral("again.csv"));
+    {
+        QFile file(again);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    const std::vector<DataRow> before = window->tableModel().rows();
+    QString remembered;
+    whenDialogShows([&remembered](QWidget& dialog) {
+        remembered = dialog.findChild<QComboBox*>(QStringLiteral("role_2"))->currentText();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(window->openPath(again));
+    EXPECT_EQ(remembered, QStringLiteral("σV"));
+    EXPECT_EQ(window->tableModel().rows(), before);
+    EXPECT_EQ(window->currentPath(), path);
+}
+
+// File ▸ Import Data reads any file through the dialog, on request.
+TEST_F(FitWindowTest, ImportDataOpensAFileThroughTheDialogOnRequest) {
+    answerFileDialog(mgoPath);
+    bool shown = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, &shown] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || dialog->objectName() != QStringLiteral("importDialog")) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        shown = true;
+        QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("role_0")), Qt::Key_Return);
+    });
+    timer->start();
+    menuAction(*window, QStringLiteral("File"), QStringLiteral("Import Data"))->trigger();
+    settle();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window->tableModel().rowCount(), 19);
+    const FitResult library = libraryFit(FitOptions{});
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    EXPECT_EQ(window->lastFit().model.parameters.K0, library.model.parameters.K0);
+}
+
+// An energy-volume file is not taken for P-V data: the window says what it is and how to fit it.
+TEST_F(FitWindowTest, AnEnergyVolumeFileSaysWhatItIsAndHowToFitIt) {
+    openMgo();
+    const std::vector<DataRow> before = window->tableModel().rows();
+    QString said;
+    whenDialogShows([&said](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        said = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(window->openPath(QStringLiteral(ISOBERG_DATA_DIR "/Ar_LJ_fcc_energy.txt")));
+    EXPECT_TRUE(said.contains(QStringLiteral("energies"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("isoberg-fit --energy"))) << said.toStdString();
+    EXPECT_EQ(window->tableModel().rows(), before);
 }
 
 } // namespace
