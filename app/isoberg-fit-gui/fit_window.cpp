@@ -102,7 +102,14 @@ QString windowText(const std::string& message) {
             }
         }
     }
-    if (!text.isEmpty()) {
+    // A sentence that starts with a parameter keeps its symbol as it is written (q0, not Q0).
+    const bool symbolFirst = std::any_of(
+        parameterTable.begin(), parameterTable.end(), [&text](const ParameterInfo& info) {
+            const QString symbol = qtext(info.symbol);
+            return text.startsWith(symbol) &&
+                   (text.size() == symbol.size() || !text[symbol.size()].isLetterOrNumber());
+        });
+    if (!text.isEmpty() && !symbolFirst) {
         text[0] = text[0].toUpper();
     }
     return text;

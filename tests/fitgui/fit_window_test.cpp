@@ -2126,6 +2126,13 @@ TEST_F(FitWindowTest, AFailureReadsAsASentenceWithTheSymbolsOfThePanels) {
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("theta0"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("resolve θ0"))) << message.toStdString();
+    // A warning that starts with a parameter keeps its symbol's case (q0 of the Pt pressures is
+    // zero within its esd).
+    holdTheta0();
+    pastePtGauge(QStringLiteral("pt-holmes1989"));
+    ASSERT_TRUE(window->lastPvtFit().converged());
+    const QString warnings = child<QLabel>(*window, "fitWarnings")->text();
+    EXPECT_TRUE(warnings.contains(QStringLiteral("⚠ q0 = "))) << warnings.toStdString();
 }
 
 // Edit ▸ Undo names the step as a menu does.
