@@ -145,6 +145,12 @@ TEST(FitCommand, WritesAPageOfTheSizeAndResolutionAsked) {
         runFit({mgo, "--plot", png.path(), "--plot-size", "160x120", "--dpi", "300"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(pngSize(contentsOf(png.path())), std::pair(1890U, 1417U));
+    // A PDF of the size in points (160 x 120 mm), its fonts embedded.
+    const TemporaryFile pdf("", ".pdf");
+    ASSERT_EQ(runFit({mgo, "--plot", pdf.path(), "--plot-size", "160x120"}).status, 0);
+    const std::string page = contentsOf(pdf.path());
+    EXPECT_NE(page.find("/MediaBox [0 0 454"), std::string::npos);
+    EXPECT_NE(page.find("/FontFile2"), std::string::npos);
 
     const TemporaryFile svg("", ".svg");
     ASSERT_EQ(runFit({mgo, "--plot", svg.path(), "--plot-parameters"}).status, 0);
