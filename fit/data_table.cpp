@@ -231,6 +231,17 @@ std::optional<TableReadError> dataRowsProblem(const std::set<std::size_t>& exclu
     return std::nullopt;
 }
 
+std::string placeOfProblem(std::string_view source, const TableReadError& error) {
+    std::string place = source == "-" ? "standard input" : std::string(source);
+    if (error.line > 0) {
+        place += ", line " + std::to_string(error.line);
+    }
+    if (error.column > 0) {
+        place += ", column " + std::to_string(error.column);
+    }
+    return place;
+}
+
 std::string headerUnit(const RawTable& table, std::string_view name) {
     for (const std::string& cell : table.header) {
         const HeaderName header = splitHeaderName(cell);

@@ -92,6 +92,10 @@ readRowCells(const RawTable::Row& row, const std::vector<ColumnSpec>& columns,
 std::optional<TableReadError> dataRowsProblem(const std::set<std::size_t>& excluded,
                                               std::size_t rows);
 
+/// Where a problem lies, as a one-line message names it: the source of the text ("standard
+/// input" for "-"), then ", line N" and ", column M" where the problem has them.
+std::string placeOfProblem(std::string_view source, const TableReadError& error);
+
 /// The unit the header gives after a column's name ("V (A^3)" gives "A^3"), or empty.
 std::string headerUnit(const RawTable& table, std::string_view name);
 

@@ -1,11 +1,14 @@
 #include "fit/fit_report.h"
 
+#include "fit/axial_data.h"
+
 #include "engine/eos_catalogue.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace isoberg {
 
@@ -587,10 +590,7 @@ bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format
     return static_cast<bool>(out);
 }
 
-namespace {
-
-// The rows a P-V-T report lists: the refinable ones the thermal kind reads, and Tref.
-std::vector<Parameter> reportedParameters(ThermalKind kind) {
+std::vector<Parameter> pvtReportedParameters(ThermalKind kind) {
     std::vector<Parameter> rows;
     for (const ParameterInfo& row : parameterTable) {
         if ((row.refinable || row.parameter == Parameter::Tref) &&
@@ -600,6 +600,8 @@ std::vector<Parameter> reportedParameters(ThermalKind kind) {
     }
     return rows;
 }
+
+namespace {
 
 std::string statusOf(const PvtFitResult& fit, Parameter parameter) {
     if (fit.refined[indexOf(parameter)]) {
@@ -642,7 +644,7 @@ std::string tableText(const PvtFitResult& fit, const PvData& data) {
     std::string text = descriptionText(fit, data);
     TextColumns parameters({13, 18, 24});
     parameters.add(parameterHeader());
-    for (const Parameter parameter : reportedParameters(fit.model.thermal.kind)) {
+    for (const Parameter parameter : pvtReportedParameters(fit.model.thermal.kind)) {
         const std::size_t i = indexOf(parameter);
         parameters.add(parameterCells(labelCell(parameter), parameterValue(fit.model, parameter),
                                       fit.refined[i], fit.esd[i], statusOf(fit, parameter)));
@@ -656,7 +658,7 @@ std::string tableText(const PvtFitResult& fit, const PvData& data) {
 
 std::string parametersCsv(const PvtFitResult& fit) {
     std::string text = "parameter,value,esd,status\n";
-    for (const Parameter parameter : reportedParameters(fit.model.thermal.kind)) {
+    for (const Parameter parameter : pvtReportedParameters(fit.model.thermal.kind)) {
         const std::size_t i = indexOf(parameter);
         text += std::string(parameterKey(parameter)) + "," +
                 shortestText(parameterValue(fit.model, parameter)) + "," +
@@ -788,6 +790,65 @@ ModelFile modelFileOf(const PvtFitResult& fit) {
 
 namespace {
 
+// The axial parameters as (key, label, value, esd): l0, M0, M'0, M''0 at 4th order, beta0.
+std::vector<std::tuple<std::string, std::string, double, double>>
+axialRows(const AxialModuli& moduli) {
+    std::vector<std::tuple<std::string, std::string, double, double>> rows{
+        {"l0", moduli.name + "0", moduli.l0, moduli.sigmaL0},
+        {"M0", "M0", moduli.M0, moduli.sigmaM0},
+        {"Mp0", "M'0", moduli.Mp0, moduli.sigmaMp0}};
+    if (moduli.Mpp0) {
+        rows.emplace_back("Mpp0", "M''0", *moduli.Mpp0, moduli.sigmaMpp0);
+    }
+    rows.emplace_back("beta0", "beta0", moduli.beta0, moduli.sigmaBeta0);
+    return rows;
+}
+
+// The text of an axial fit's parameters: the model above is of l^3.
+template <class Fit> std::string axialText(const Fit& fit, const PvData& data) {
+    if (data.axis.empty()) {
+        return {};
+    }
+    const AxialModuli moduli = axialModuliOfFit(fit, data);
+    std::string text = "\naxis " + moduli.name + " (the model above is of " + moduli.name +
+                       "^3; M = 3 K, beta = 1/M)\n";
+    TextColumns columns({11, 18, 24});
+    columns.add({"parameter", "value(esd)", "value", "esd"});
+    for (const auto& [key, label, value, esd] : axialRows(moduli)) {
+        columns.add({label, esd > 0.0 ? esdNotation(value, esd) : shortestText(value),
+                     shortestText(value), shortestText(esd)});
+    }
+    return text + columns.text();
+}
+
+template <class Fit> std::string axialCsv(const Fit& fit, const PvData& data) {
+    if (data.axis.empty()) {
+        return {};
+    }
+    std::string text = "\naxis parameter,value,esd\n";
+    for (const auto& [key, label, value, esd] : axialRows(axialModuliOfFit(fit, data))) {
+        text += key + "," + shortestText(value) + "," + shortestText(esd) + "\n";
+    }
+    return text;
+}
+
+// The JSON "axis" object: its name, l0, M0, Mp0 (Mpp0), beta0 and their esd's by the same keys.
+template <class Fit> void addAxis(const Fit& fit, const PvData& data, Json& report) {
+    if (data.axis.empty()) {
+        return;
+    }
+    const AxialModuli moduli = axialModuliOfFit(fit, data);
+    Json axis = Json::object();
+    Json esds = Json::object();
+    axis["name"] = moduli.name;
+    for (const auto& [key, label, value, esd] : axialRows(moduli)) {
+        axis[key] = jsonNumber(value);
+        esds[key] = jsonNumber(esd);
+    }
+    axis["esds"] = std::move(esds);
+    report["axis"] = std::move(axis);
+}
+
 // The report of a fit of P(V) or P(V, T) with the columns of its points: its table, its CSV, or
 // the JSON of its model file, statistics and points.
 template <class Fit, std::size_t N>
@@ -795,12 +856,14 @@ bool writeReportOfFit(const Fit& fit, const PvData& data,
                       const std::array<std::string_view, N>& columns, ReportFormat format,
                       std::ostream& out) {
     return writeInFormat(
-        format, out, [&] { return tableText(fit, data); }, [&] { return csvText(fit, data); },
+        format, out, [&] { return tableText(fit, data) + axialText(fit, data); },
+        [&] { return csvText(fit, data) + axialCsv(fit, data); },
         [&] {
             Json report = fitReportJson(modelJson(withPressureScale(modelFileOf(fit), data)),
                                         statisticsJson(fit), pointsJson(fit, data, columns));
             addPressureScale(data, report["fit"]);
             addCells(data, report["fit"]);
+            addAxis(fit, data, report);
             return report;
         });
 }
@@ -1222,6 +1285,108 @@ bool writeEnergyOrderComparison(const std::vector<EnergyOrderFit>& fits, const E
         text += "\n";
     }
     out << text;
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// The moduli of an axial fit from the esd's of V0, K0, K'0 and K''0 of its isotherm.
+AxialModuli axialModuliOfFit(const FitResult& fit, const PvData& data) {
+    return axialModuliOf(data.axis, fit.model,
+                         {fit.esd[static_cast<std::size_t>(FitParameter::V0)],
+                          fit.esd[static_cast<std::size_t>(FitParameter::K0)],
+                          fit.esd[static_cast<std::size_t>(FitParameter::Kp0)],
+                          fit.esd[static_cast<std::size_t>(FitParameter::Kpp0)]});
+}
+
+AxialModuli axialModuliOfFit(const PvtFitResult& fit, const PvData& data) {
+    return axialModuliOf(data.axis, fit.model.isotherm,
+                         {fit.esd[indexOf(Parameter::V0)], fit.esd[indexOf(Parameter::K0)],
+                          fit.esd[indexOf(Parameter::Kp0)], fit.esd[indexOf(Parameter::Kpp0)]});
+}
+
+bool writeAxesReport(const std::vector<AxisFit>& fits, const PvData& data, ReportFormat format,
+                     std::ostream& out) {
+    const CellSetting& setting = *data.cells->setting;
+    const bool right = std::all_of(setting.ties.begin() + 3, setting.ties.end(),
+                                   [](CellTie tie) { return tie == CellTie::Right; });
+    // Each edge's beta is its fit's, or that of the edge it equals: such errors add in full.
+    double sumOfAxes = 0.0;
+    double variance = 0.0;
+    for (const AxisFit& fit : fits) {
+        double count = 0.0;
+        for (std::size_t e = 0; e < 3; ++e) {
+            const std::string_view edge = std::array{"a", "b", "c"}[e];
+            const std::string_view stands = setting.ties[e] == CellTie::Free ? edge : "a";
+            count += fit.name == stands ? 1.0 : 0.0;
+        }
+        sumOfAxes += count * fit.moduli.beta0;
+        variance += count * count * fit.moduli.sigmaBeta0 * fit.moduli.sigmaBeta0;
+    }
+    // The volume's own numbers: V0 = l0^3, K0 = M0 / 3, beta_V = 1 / K0.
+    struct Numbers {
+        double l0, sigmaL0, M0, sigmaM0, Mp0, sigmaMp0, beta0, sigmaBeta0;
+    };
+    const auto numbersOf = [](const AxisFit& fit) {
+        const AxialModuli& m = fit.moduli;
+        if (fit.name != "V") {
+            return Numbers{m.l0,  m.sigmaL0,  m.M0,    m.sigmaM0,
+                           m.Mp0, m.sigmaMp0, m.beta0, m.sigmaBeta0};
+        }
+        const double V0 = m.l0 * m.l0 * m.l0;
+        return Numbers{V0,
+                       3.0 * V0 / m.l0 * m.sigmaL0,
+                       m.M0 / 3.0,
+                       m.sigmaM0 / 3.0,
+                       m.Mp0 / 3.0,
+                       m.sigmaMp0 / 3.0,
+                       3.0 * m.beta0,
+                       3.0 * m.sigmaBeta0};
+    };
+    const Numbers volume = numbersOf(fits.front());
+    if (format == ReportFormat::Json) {
+        Json report = Json::object();
+        Json rows = Json::array();
+        for (const AxisFit& fit : fits) {
+            const Numbers n = numbersOf(fit);
+            const bool isVolume = fit.name == "V";
+            Json row = {{"name", fit.name},
+                        {isVolume ? "V0" : "l0", jsonNumber(n.l0)},
+                        {isVolume ? "K0" : "M0", jsonNumber(n.M0)},
+                        {isVolume ? "Kp0" : "Mp0", jsonNumber(n.Mp0)},
+                        {"beta0", jsonNumber(n.beta0)},
+                        {"chi2PerDof", jsonNumber(fit.chi2PerDof)}};
+            row["esds"] = {{isVolume ? "V0" : "l0", jsonNumber(n.sigmaL0)},
+                           {isVolume ? "K0" : "M0", jsonNumber(n.sigmaM0)},
+                           {isVolume ? "Kp0" : "Mp0", jsonNumber(n.sigmaMp0)},
+                           {"beta0", jsonNumber(n.sigmaBeta0)}};
+            rows.push_back(std::move(row));
+        }
+        report["fits"] = std::move(rows);
+        if (right) {
+            report["check"] = {{"betaV", jsonNumber(volume.beta0)},
+                               {"sigmaBetaV", jsonNumber(volume.sigmaBeta0)},
+                               {"sumOfAxes", jsonNumber(sumOfAxes)},
+                               {"sigmaSumOfAxes", jsonNumber(std::sqrt(variance))}};
+        }
+        out << report.dump(2) << '\n';
+    } else {
+        TextColumns table({5, 14, 12, 12, 14});
+        table.add({"fit", "l0_or_V0", "M0_or_K0", "M'0_or_K'0", "beta0(1/GPa)", "chi2/dof"});
+        for (const AxisFit& fit : fits) {
+            const Numbers n = numbersOf(fit);
+            table.add({fit.name, esdNotation(n.l0, n.sigmaL0), esdNotation(n.M0, n.sigmaM0),
+                       esdNotation(n.Mp0, n.sigmaMp0), esdNotation(n.beta0, n.sigmaBeta0),
+                       roundedText(fit.chi2PerDof, 4)});
+        }
+        out << "Axes of the cells (" << cellSourceText(*data.cells)
+            << "), each fitted as its cube, and V\n"
+            << table.text();
+        if (right) {
+            out << "beta_V at P = 0: " << esdNotation(volume.beta0, volume.sigmaBeta0)
+                << " /GPa from the volume, " << esdNotation(sumOfAxes, std::sqrt(variance))
+                << " /GPa as beta_a + beta_b + beta_c\n";
+        }
+    }
     out.flush();
     return static_cast<bool>(out);
 }

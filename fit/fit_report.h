@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fit/axial_data.h"
 #include "fit/energy_data.h"
 #include "fit/energy_fit.h"
 #include "fit/eos_fit.h"
@@ -40,6 +41,10 @@ bool writeOrderComparison(const std::vector<OrderFit>& fits, ReportFormat format
 /// The model file of a converged P-V-T fit: the isotherm at Tref, the thermal model, the units
 /// and the covariance of the refined parameters, as isoberg-table --model reads it.
 ModelFile modelFileOf(const PvtFitResult& fit);
+
+/// The parameters the report of a P-V-T fit with this thermal kind lists, in table order: the
+/// refinable rows the kind reads (implied or held ones too) and Tref.
+std::vector<Parameter> pvtReportedParameters(ThermalKind kind);
 
 /// Writes the report of one P-V-T fit: the parameters, statistics and every point with its
 /// temperature. Returns false when out failed.
@@ -87,5 +92,25 @@ bool writePointsCsv(const EnergyFitResult& fit, const EnergyData& data, const En
 /// failed.
 bool writeEnergyOrderComparison(const std::vector<EnergyOrderFit>& fits, const EnergyBasis& basis,
                                 ReportFormat format, std::ostream& out);
+
+/// The axial moduli of a fit of data whose V holds the cube of an axis (data.axis), from the
+/// esd's of its V0, K0, K'0 and K''0.
+AxialModuli axialModuliOfFit(const FitResult& fit, const PvData& data);
+AxialModuli axialModuliOfFit(const PvtFitResult& fit, const PvData& data);
+
+// One fit of --axes: the volume ("V", its moduli those of V^(1/3)) or an edge, with chi^2/dof.
+struct AxisFit {
+    std::string name;
+    AxialModuli moduli;
+    double chi2PerDof = 0.0;
+};
+
+/// The fits of the volume (first) and of each free edge of the cells in one table (a row each:
+/// l0 or V0, M0 or K0, M'0 or K'0, beta0, chi^2/dof), and for cells of right angles the check a
+/// reader expects: beta_V = 1/K0 at P = 0 against beta_a + beta_b + beta_c, each with its esd (the
+/// fits taken as independent; an edge the symmetry ties to another counts as that one). Text or
+/// JSON.
+bool writeAxesReport(const std::vector<AxisFit>& fits, const PvData& data, ReportFormat format,
+                     std::ostream& out);
 
 } // namespace isoberg

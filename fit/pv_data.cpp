@@ -174,6 +174,14 @@ std::string gaugeColumnNamesText(const PressureGauge* gauge) {
     return alternativesText(names);
 }
 
+std::string pvColumnNameList() {
+    std::string names;
+    for (const std::string_view name : columnNames) {
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    return names;
+}
+
 std::optional<PvColumn> pvColumnFromName(std::string_view name) {
     const std::string_view bare = splitHeaderName(name).name;
     for (std::size_t i = 0; i < pvColumnCount; ++i) {
@@ -280,28 +288,15 @@ std::optional<PvPoint> readRow(const RawTable::Row& row, const ColumnLayout& lay
     }
     fromGauge = false;
     if (gauge != nullptr && gaugeColumn) {
-        const auto reading = cell(gaugeColumn->value);
-        const std::size_t column = static_cast<std::size_t>(layout.of(gaugeColumn->value)) + 1;
-        // No standard was read on a row whose reading is empty or 0: the file's P stands.
-        if (reading && *reading > 0.0) {
-            const std::optional<double> T =
-                std::isfinite(point.T) ? std::optional(point.T) : temperature;
-            const auto pressure = gaugePointPressure(
-                *gauge, {gaugeColumn->kind, *reading, cell(gaugeColumn->sigma).value_or(0.0)}, T,
-                point.sigT);
-            if (!pressure) {
-                error = {pressure.problem().message(), row.line, column};
-                return std::nullopt;
-            }
-            point.P = pressure->P;
-            point.sigP = pressure->sigma;
-            point.outsideScale = pressure->outsideTemperatures;
-            fromGauge = true;
-        } else if (!cell(PvColumn::P)) {
-            error = {"row " + std::to_string(rowNumber) + " has no gauge reading and no P",
-                     row.line, column};
+        const auto made = applyGaugeReading(
+            point, *gauge, gaugeColumn->kind, cell(gaugeColumn->value),
+            cell(gaugeColumn->sigma).value_or(0.0), cell(PvColumn::P).has_value(), temperature);
+        if (!made) {
+            error = {made.problem().message(), row.line,
+                     static_cast<std::size_t>(layout.of(gaugeColumn->value)) + 1};
             return std::nullopt;
         }
+        fromGauge = *made;
     }
     const std::string problem = pointProblem(point);
     if (!problem.empty()) {
@@ -322,6 +317,46 @@ std::optional<PvPoint> readRow(const RawTable::Row& row, const ColumnLayout& lay
 }
 
 } // namespace
+
+Result<bool> applyGaugeReading(PvPoint& point, const PressureGauge& gauge, GaugeKind kind,
+                               std::optional<double> reading, double sigma, bool hasP,
+                               std::optional<double> temperature) {
+    // No standard was read on a row whose reading is empty or 0: its own P stands.
+    if (!reading || !(*reading > 0.0)) {
+        if (!hasP) {
+            return Problem{"",
+                           "row " + std::to_string(point.row) + " has no gauge reading and no P"};
+        }
+        return false;
+    }
+    const std::optional<double> T = std::isfinite(point.T) ? std::optional(point.T) : temperature;
+    const auto pressure = gaugePointPressure(gauge, {kind, *reading, sigma}, T, point.sigT);
+    if (!pressure) {
+        return Problem{"", pressure.problem().message()};
+    }
+    point.P = pressure->P;
+    point.sigP = pressure->sigma;
+    point.outsideScale = pressure->outsideTemperatures;
+    return true;
+}
+
+void recordGaugePressures(PvData& data, const PressureGauge& gauge, GaugeKind kind, bool hasSigma,
+                          const std::set<std::size_t>& gaugeRows) {
+    // Every scale gives GPa, and a gauge column may stand where no P column is.
+    data.pressureScale = gauge.name();
+    data.pressureUnit = "GPa";
+    data.hasSigP = true;
+    data.gaugePressures = static_cast<std::size_t>(std::ranges::count_if(
+        data.points, [&](const PvPoint& point) { return gaugeRows.contains(point.row); }));
+    std::vector<std::size_t> outside;
+    for (const PvPoint& point : data.points) {
+        if (point.outsideScale) {
+            outside.push_back(point.row);
+        }
+    }
+    data.warnings =
+        gaugeWarnings(gauge, pvColumnName(gaugeColumnOf(kind).sigma), hasSigma, outside);
+}
 
 std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& layout,
                                  std::size_t rowNumber, PvReadError& error) {
@@ -374,12 +409,6 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
             data.volumeUnit = "A^3";
         }
     }
-    if (options.gauge) {
-        // Every scale gives GPa, and a gauge column may stand where no P column is.
-        data.pressureScale = options.gauge->name();
-        data.pressureUnit = "GPa";
-        data.hasSigP = true;
-    }
 
     const std::set<std::size_t> excluded(options.excludedRows.begin(), options.excludedRows.end());
     std::set<std::size_t> gaugeRows;
@@ -421,17 +450,9 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
         error.column = static_cast<std::size_t>(layout->of(PvColumn::T)) + 1;
         return std::nullopt;
     }
-    data.gaugePressures = static_cast<std::size_t>(std::ranges::count_if(
-        data.points, [&](const PvPoint& point) { return gaugeRows.contains(point.row); }));
     if (const auto gaugeColumn = gaugeOf(*layout); gaugeColumn && options.gauge) {
-        std::vector<std::size_t> outside;
-        for (const PvPoint& point : data.points) {
-            if (point.outsideScale) {
-                outside.push_back(point.row);
-            }
-        }
-        data.warnings = gaugeWarnings(*options.gauge, pvColumnName(gaugeColumn->sigma),
-                                      layout->of(gaugeColumn->sigma) >= 0, outside);
+        recordGaugePressures(data, *options.gauge, gaugeColumn->kind,
+                             layout->of(gaugeColumn->sigma) >= 0, gaugeRows);
     }
     if (data.cells) {
         // A refinement's own V carries correlations its cell's esd's lack; it stands, and a V
@@ -451,6 +472,62 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
         }
     }
     return data;
+}
+
+std::optional<PvTable> readPvTable(std::string_view text, const PvReadOptions& options,
+                                   PvReadError& error) {
+    const RawTable table = splitTable(text);
+    if (table.header.empty()) {
+        error = {"no header row: the file holds no data", 0, 0};
+        return std::nullopt;
+    }
+    PvReadOptions named;
+    named.columnNames = options.columnNames;
+    named.scaleLater = true;
+    const auto layout = layoutOfHeader(table.header, named, error);
+    if (!layout) {
+        placeOnHeader(text, error);
+        return std::nullopt;
+    }
+    PvTable columns;
+    for (std::size_t i = 0; i < pvColumnCount; ++i) {
+        if (layout->index[i] >= 0) {
+            columns.columns.push_back(static_cast<PvColumn>(i));
+        }
+    }
+    std::ranges::sort(columns.columns, {}, [&](PvColumn column) { return layout->of(column); });
+    columns.values.resize(columns.columns.size());
+    const std::vector<ColumnSpec>& specs = pvColumnSpecs(gaugeOf(*layout).has_value(), false);
+    const std::vector<int> cellOf(layout->index.begin(), layout->index.end());
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        bool fromGauge = false;
+        if (!readRow(table.rows[i], *layout, i + 1, nullptr, std::nullopt, nullptr, fromGauge,
+                     error)) {
+            return std::nullopt;
+        }
+        const auto cells = readRowCells(table.rows[i], specs, cellOf, error);
+        if (!cells) {
+            return std::nullopt;
+        }
+        for (std::size_t c = 0; c < columns.columns.size(); ++c) {
+            const PvColumn column = columns.columns[c];
+            const bool sigma = std::ranges::any_of(gaugeColumns,
+                                                   [&](const GaugeColumn& gauge) {
+                                                       return gauge.sigma == column;
+                                                   }) ||
+                               column == PvColumn::SigP || column == PvColumn::SigV ||
+                               column == PvColumn::SigT;
+            columns.values[c].push_back(
+                (*cells)[static_cast<std::size_t>(column)].value_or(sigma ? 0.0 : std::nan("")));
+        }
+        columns.lines.push_back(table.rows[i].line);
+    }
+    if (auto problem = dataRowsProblem({}, table.rows.size())) {
+        error = std::move(*problem);
+        return std::nullopt;
+    }
+    std::tie(columns.pressureUnit, columns.volumeUnit) = unitsOfTable(table);
+    return columns;
 }
 
 bool atOneTemperature(const PvData& data, PvReadError& error) {

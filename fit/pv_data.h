@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,6 +85,9 @@ const GaugeColumn& gaugeColumnOf(GaugeKind kind);
 /// message lists them: "Vstd, aStd, lambda or nu".
 std::string gaugeColumnNamesText(const PressureGauge* gauge = nullptr);
 
+/// Every column's canonical name in PvColumn order, as a message lists them: "P, sigP, V, ...".
+std::string pvColumnNameList();
+
 /// The column a header name stands for, without regard to case; a unit in brackets or
 /// parentheses after the name ("P (GPa)", "V [A^3]") is not part of the name.
 std::optional<PvColumn> pvColumnFromName(std::string_view name);
@@ -103,6 +107,9 @@ struct PvData {
     std::size_t gaugePressures = 0; // the points whose P the scale made
     // The crystal system of the cell columns and where it came from, if the file has cells.
     std::optional<CellSource> cells;
+    // The cell's edge or spacing l whose cube the points hold in V (an axial fit's); empty for
+    // volumes.
+    std::string axis;
     // What a fit of the data should say beside its result (gaugeWarnings); the fits carry them.
     std::vector<std::string> warnings;
 };
@@ -160,6 +167,22 @@ std::string temperatureProblemOf(const PvPoint& point);
 std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& layout,
                                  std::size_t rowNumber, PvReadError& error);
 
+/// Gives `point` the pressure that `gauge` makes of its reading in the gauge column of `kind`,
+/// by the rule of every data set: at the point's T (at `temperature` when the point has none),
+/// sigP from the reading's sigma and the point's sigT. A reading that is missing or 0 (no
+/// standard on that row) leaves the point its own P, which `hasP` says it has. Returns whether
+/// the gauge made the pressure; the problem when the reading gives none or the point has
+/// neither a reading nor a P.
+Result<bool> applyGaugeReading(PvPoint& point, const PressureGauge& gauge, GaugeKind kind,
+                               std::optional<double> reading, double sigma, bool hasP,
+                               std::optional<double> temperature);
+
+/// Records in `data` that `gauge` made the pressures of the points whose rows `gaugeRows` holds
+/// from the gauge column of `kind`, with or without its sigma column: the scale's name, GPa,
+/// sigP, the count, and the warnings of gaugeWarnings about the points.
+void recordGaugePressures(PvData& data, const PressureGauge& gauge, GaugeKind kind, bool hasSigma,
+                          const std::set<std::size_t>& gaugeRows);
+
 /// Whether every point of `data` is at the temperature of the first; when not, false, with the
 /// reason and the line of the first point at another in `error`.
 bool atOneTemperature(const PvData& data, PvReadError& error);
@@ -168,6 +191,23 @@ bool atOneTemperature(const PvData& data, PvReadError& error);
 /// exclusions applied. Nothing, with the reason in `error`, on the first problem.
 std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& options,
                                  PvReadError& error);
+
+// A data file's columns as its header names them and its rows give them, before a gauge's
+// scale makes any pressure: each row checked as readPvData checks it.
+struct PvTable {
+    std::vector<PvColumn> columns; // the header's, in its order
+    // One vector a column, a value a data row: NaN where the cell is empty, but 0 for an empty
+    // sigma (an exact value) and 1 for an empty use (a used row).
+    std::vector<std::vector<double>> values;
+    std::vector<std::size_t> lines; // each data row's line, 1 for the first line
+    std::string pressureUnit;       // as in PvData
+    std::string volumeUnit;
+};
+
+/// The columns of a text with the names of options.columnNames (its other options unused). A
+/// gauge column needs no scale here. Nothing, with the reason in `error`, on the first problem.
+std::optional<PvTable> readPvTable(std::string_view text, const PvReadOptions& options,
+                                   PvReadError& error);
 
 /// The units a table's header or comments give for pressure and volume ("P (GPa)", or a
 /// comment "units: P, sigP in GPa; V, sigV in A^3").

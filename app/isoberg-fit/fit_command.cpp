@@ -5,6 +5,7 @@
 #include "model/number_text.h"
 
 #include "engine/eos_catalogue.h"
+#include "fit/axial_data.h"
 #include "fit/cell_data.h"
 #include "fit/energy_data.h"
 #include "fit/energy_fit.h"
@@ -171,6 +172,8 @@ struct OptionTexts {
     std::string z;
     std::string tref;
     std::string system;
+    std::string axis;
+    bool axes = false;
 };
 
 // The options a user gave, where their defaults would not tell.
@@ -243,11 +246,8 @@ bool readColumns(const std::string& text, PvReadOptions& options, std::string& e
         }
         const auto column = pvColumnFromName(name);
         if (!column) {
-            std::string names;
-            for (std::size_t i = 0; i < pvColumnCount; ++i) {
-                names += (i == 0 ? "" : ", ") + std::string(pvColumnName(static_cast<PvColumn>(i)));
-            }
-            error = "--columns: unknown column " + quotedText(name) + " (use " + names +
+            error = "--columns: unknown column " + quotedText(name) + " (use " +
+                    pvColumnNameList() +
                     ", or a cell's a, b, c, alpha, beta, gamma and their sigmas)";
             return false;
         }
@@ -442,20 +442,9 @@ bool readText(const std::string& file, std::istream& in, std::string& text, std:
     return true;
 }
 
-std::string placeOf(const std::string& file, const PvReadError& error) {
-    std::string place = file == "-" ? "standard input" : file;
-    if (error.line > 0) {
-        place += ", line " + std::to_string(error.line);
-    }
-    if (error.column > 0) {
-        place += ", column " + std::to_string(error.column);
-    }
-    return place;
-}
-
 // The one line of a P-V data file that does not read.
 std::string readProblemText(const std::string& file, const PvReadError& readError) {
-    return placeOf(file, readError) + ": " + readError.message +
+    return placeOfProblem(file, readError) + ": " + readError.message +
            (readError.columnMissing ? "; --columns maps other names" : "") +
            (readError.scaleMissing ? "; --scale NAME gives it" : "") +
            (readError.temperaturesMixed ? ": give --thermal MODEL to fit them all over "
@@ -695,6 +684,25 @@ auto readDataFile(const std::string& file, std::istream& in, std::string& error,
     return data;
 }
 
+// The P-V data of a file, and with --axis the cube of the cell's edge or spacing in V.
+std::optional<PvData> readPvDataFile(const OptionTexts& texts, const PvReadOptions& readOptions,
+                                     std::istream& in, std::string& error) {
+    auto data =
+        readDataFile(texts.file, in, error, [&](std::string_view text, TableReadError& problem) {
+            return readPvData(text, readOptions, problem);
+        });
+    if (!data || texts.axis.empty()) {
+        return data;
+    }
+    const Result<AxialQuantity> quantity = axialQuantityNamed(texts.axis);
+    Result<PvData> axial = quantity ? axialDataOf(*data, *quantity) : quantity.problem();
+    if (!axial) {
+        error = optionProblem("--axis", axial.problem().text);
+        return std::nullopt;
+    }
+    return std::move(*axial);
+}
+
 // The end of every fit: its plot when asked (which names the fit that failed), the warnings
 // on standard error and the report on standard output.
 template <class Fit, class WritePlot>
@@ -753,7 +761,9 @@ std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& g
                  {given.esd, "--esd",
                   " (an energy fit's esd's come from sigE, or are scaled without it)"},
                  {!texts.scale.empty(), "--scale", " (energies need no pressures from a gauge)"},
-                 {!texts.system.empty(), "--system", " (energy data have no cell columns)"}},
+                 {!texts.system.empty(), "--system", " (energy data have no cell columns)"},
+                 {!texts.axis.empty(), "--axis", " (energy data have no cell columns)"},
+                 {texts.axes, "--axes", " (energy data have no cell columns)"}},
                 error)) {
         return bad();
     }
@@ -934,7 +944,8 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
                  {given.atoms, "--atoms", " (a thermal model counts --natoms per formula unit)"},
                  {given.energyUnit, "--energy-unit", " (it is the unit of energy-volume data)"},
                  {texts.compareOrders, "--compare-orders",
-                  " (compare orders of the isothermal fit, or thermal models here)"}},
+                  " (compare orders of the isothermal fit, or thermal models here)"},
+                 {texts.axes, "--axes", " (fit one axis over temperature with --axis)"}},
                 error)) {
         return bad();
     }
@@ -1003,15 +1014,12 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
         (!texts.exclude.empty() && !readExclude(texts.exclude, readOptions, error))) {
         return bad();
     }
-    const auto data =
-        readDataFile(texts.file, in, error, [&](std::string_view text, TableReadError& problem) {
-            return readPvData(text, readOptions, problem);
-        });
+    const std::optional<PvData> data = readPvDataFile(texts, readOptions, in, error);
     if (!data) {
         return bad();
     }
     if (!data->hasT) {
-        error = placeOf(texts.file, {}) +
+        error = placeOfProblem(texts.file, {}) +
                 ": no T column: a fit over temperature needs each point's temperature";
         return bad();
     }
@@ -1040,6 +1048,54 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
         texts.plot, fit, "with " + std::string(thermalKindInfo(options.thermalKind).name),
         [&](std::string& problem) { return writePvtPlot(fit, *data, texts, problem); }, report, out,
         err);
+}
+
+// --axes: the volume and every free edge of the cells fitted alike, in one report.
+std::optional<Failure> runAxes(const PvData& data, const FitOptions& options, ReportFormat format,
+                               std::ostream& out, std::ostream& err) {
+    std::vector<AxisFit> rows;
+    std::vector<std::string> warnings;
+    const auto fitOf = [&](const PvData& points,
+                           const std::string& name) -> std::optional<Failure> {
+        const FitResult fit = fitEquationOfState(points, options);
+        if (!fit.converged()) {
+            const Failure failure = failureOf(fit);
+            return Failure{failure.status,
+                           "--axes: the fit of " + name + " failed: " + failure.message};
+        }
+        for (const std::string& warning : fit.warnings) {
+            warnings.push_back(name + ": " + warning);
+        }
+        const auto esd = [&](FitParameter p) { return fit.esd[static_cast<std::size_t>(p)]; };
+        rows.push_back({name,
+                        axialModuliOf(name, fit.model,
+                                      {esd(FitParameter::V0), esd(FitParameter::K0),
+                                       esd(FitParameter::Kp0), esd(FitParameter::Kpp0)}),
+                        fit.chi2PerDof});
+        return std::nullopt;
+    };
+    if (auto failure = fitOf(data, "V")) {
+        return failure;
+    }
+    const std::vector<AxialQuantity> edges = freeEdgesOf(data);
+    for (const AxialQuantity& edge : edges) {
+        const Result<PvData> axial = axialDataOf(data, edge);
+        if (!axial) {
+            return Failure{cli::exitBadInput, optionProblem("--axes", axial.problem().text)};
+        }
+        if (auto failure = fitOf(*axial, edge.name)) {
+            return failure;
+        }
+    }
+    for (const std::string& warning : warnings) {
+        err << programName << ": warning: " << warning << '\n';
+    }
+    writeAxesReport(rows, data, format, out);
+    out.flush();
+    if (!out) {
+        return Failure{cli::exitOutputFailed, "cannot write standard output"};
+    }
+    return std::nullopt;
 }
 
 std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, std::istream& in,
@@ -1136,10 +1192,7 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
         return bad();
     }
 
-    const auto data =
-        readDataFile(texts.file, in, error, [&](std::string_view text, TableReadError& problem) {
-            return readPvData(text, readOptions, problem);
-        });
+    const std::optional<PvData> data = readPvDataFile(texts, readOptions, in, error);
     if (!data) {
         return bad();
     }
@@ -1151,6 +1204,19 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
         options.temperature = defaultEosParameters.Tref;
     }
 
+    if (texts.axes) {
+        if (!data->cells) {
+            error = "--axes: the file has no cell columns (a, b, c, alpha, beta, gamma)";
+            return bad();
+        }
+        if (!texts.axis.empty() || texts.compareOrders || format->points ||
+            format->report == ReportFormat::Csv || !texts.plot.empty()) {
+            error = "--axes: one table of every axis, in text or JSON: not with --axis, "
+                    "--compare-orders, --plot or CSV";
+            return bad();
+        }
+        return runAxes(*data, options, format->report, out, err);
+    }
     std::ostringstream report;
     const FitResult fit = fitEquationOfState(*data, options);
     if (texts.compareOrders) {
@@ -1204,6 +1270,10 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
                    "Crystal system of the cell columns: cubic, tetragonal, hexagonal, trigonal, "
                    "orthorhombic, monoclinic, triclinic")
         ->type_name("NAME");
+    app.add_option("--axis", texts.axis,
+                   "Fit the cube of this edge of the cells (a, b, c) or spacing d(hkl) in the "
+                   "place of V: the axial equation of state")
+        ->type_name("AXIS");
     app.add_option("--scale", texts.scale,
                    "Pressures from the gauge column with this scale: " +
                        alternativesText(pressureGaugeNames()))
@@ -1255,6 +1325,8 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
             ->capture_default_str();
     app.add_flag("--compare-orders", texts.compareOrders,
                  "Fit every order of the form, with the F-test");
+    app.add_flag("--axes", texts.axes,
+                 "Fit every free edge of the cells and the volume, in one table");
     app.add_option("--format", texts.format, "Output: table, csv, json or csv-points")
         ->type_name("FORMAT")
         ->capture_default_str();
@@ -1279,8 +1351,8 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
         return frame.fail(err, cli::exitBadInput, *problem);
     }
     // These are read only where their text is not empty: given empty, they would do nothing.
-    for (const char* name : {"--columns", "--scale", "--system", "--exclude", "--fix", "--start",
-                             "--plot", "--plot-size", "--dpi", "--plot-isotherms"}) {
+    for (const char* name : {"--columns", "--scale", "--system", "--axis", "--exclude", "--fix",
+                             "--start", "--plot", "--plot-size", "--dpi", "--plot-isotherms"}) {
         std::optional<std::string> value;
         if (const auto problem = cli::readOptionValue(*app.get_option(name), name, false, value)) {
             return frame.fail(err, cli::exitBadInput, *problem);

@@ -1,7 +1,9 @@
 """The module's fits beside the fit library's own times, in one run.
 
 Prints the time of isoberg.fit on the MgO data beside the library's fit of the same data
-(fit_bench's BM_FitMgOBm3, run here as a process; goal: within 2x), of one isoberg.fit_energy
+(fit_bench's BM_FitMgOBm3, run here as a process; goal: within 2x), of isoberg.fit over
+temperature on the MgO P-V-T data beside the library's (pvt_fit_bench's BM_FitMgOMgdBm3; goal:
+within 1.5x), of one isoberg.fit_energy
 of an 11-point scan beside the library's fit of a scan made the same way (energy_fit_bench's
 BM_FitEnergyBm3Eleven), and the rate of isoberg.fit_energy_many over 100000 such scans (goal:
 all of them in under a minute on two cores). Run with Debian's python3, the built package on PYTHONPATH and the build tree:
@@ -21,6 +23,7 @@ import isoberg
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MGO = os.path.join(HERE, "..", "..", "tests", "fit", "data", "MgO_Dewaele2000.csv")
+MGO_PVT = os.path.join(HERE, "..", "..", "tests", "fit", "data", "MgO_Dewaele2000_PVT.csv")
 GPA_PER_EV_A3 = 1.602176634e-19 / 1e-30 / 1e9
 CURVES = 100_000
 
@@ -55,13 +58,17 @@ def tungsten_scans(count, seed=11):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release")
-    with open(MGO, encoding="utf-8") as f:
-        d = np.genfromtxt([line for line in f if not line.startswith("#")], delimiter=",",
-                          names=True)
+    d = isoberg.read_data(MGO)
+    t = isoberg.read_data(MGO_PVT)
 
     def mgo():
         isoberg.fit(pressure=d["P"], volume=d["V"], sigma_pressure=d["sigP"],
                     sigma_volume=d["sigV"], temperature=300)
+
+    def mgo_pvt():
+        isoberg.fit(pressure=t["P"], volume=t["V"], sigma_pressure=t["sigP"],
+                    sigma_volume=t["sigV"], temperature=t["T"], sigma_temperature=t["sigT"],
+                    thermal="mgd", natoms=2, z=4, volume_unit="A3", fix={"theta0": 773})
 
     V, E = tungsten_scans(CURVES)
 
@@ -70,14 +77,18 @@ def main():
 
     # Python and library interleaved, so that the machine's load falls alike on both.
     python_mgo, python_scan, library_mgo, library_scan = [], [], [], []
+    python_pvt, library_pvt = [], []
     for _ in range(3):
         python_mgo.append(best_time(mgo))
         library_mgo.append(library_time(os.path.join(build, "bench", "fit", "fit_bench"),
                                         "BM_FitMgOBm3"))
+        python_pvt.append(best_time(mgo_pvt, repeat=5))
+        library_pvt.append(library_time(os.path.join(build, "bench", "fit", "pvt_fit_bench"),
+                                        "BM_FitMgOMgdBm3", repeat=5))
         python_scan.append(best_time(one_scan))
         library_scan.append(library_time(os.path.join(build, "bench", "fit", "energy_fit_bench"),
                                          "BM_FitEnergyBm3Eleven"))
-    library_mgo, library_scan = min(library_mgo), min(library_scan)
+    library_mgo, library_scan, library_pvt = min(library_mgo), min(library_scan), min(library_pvt)
     start = time.perf_counter()
     batch = isoberg.fit_energy_many(V, E)
     batch_seconds = time.perf_counter() - start
@@ -88,6 +99,11 @@ def main():
     print(f"library fit, MgO BM3             {library_mgo * 1e6:10.1f} us")
     print(f"ratio isoberg.fit/library        {ratio:10.2f}x (goal within 2x: "
           f"{'met' if ratio <= 2 else 'missed'})")
+    pvt_ratio = min(python_pvt) / library_pvt
+    print(f"isoberg.fit, MgO P-V-T MGD       {min(python_pvt) * 1e6:10.1f} us")
+    print(f"library fit, MgO P-V-T MGD       {library_pvt * 1e6:10.1f} us")
+    print(f"ratio isoberg.fit/library        {pvt_ratio:10.2f}x (goal within 1.5x: "
+          f"{'met' if pvt_ratio <= 1.5 else 'missed'})")
     # The two scans share their recipe but not their noise draw (NumPy's here, the C++
     # library's there), so their iterations may differ: no ratio is drawn from them.
     print(f"isoberg.fit_energy, 11 points    {min(python_scan) * 1e6:10.1f} us")

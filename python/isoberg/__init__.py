@@ -16,10 +16,11 @@ pressure-volume points, `fit_energy` and `fit_energy_many` to computed energy-vo
 (100.0, ['v0', 'k0', 'kp0'])
 """
 
-from ._isoberg import FitError, FitResult, Model, Scale, __version__, cell_volume, \
-    diamond_raman_pressure, fit, fit_energy, fit_energy_many, forms, ruby_pressure, scale, scales, \
-    sm_borate_pressure, strain
+from ._isoberg import DataFile, FitError, FitResult, Model, Scale, __version__, cell_volume, \
+    diamond_raman_pressure, fit, fit_energy, fit_energy_many, forms, read_data, ruby_pressure, \
+    scale, scales, sm_borate_pressure, strain
 
 __all__ = ["Model", "fit", "fit_energy", "fit_energy_many", "FitResult", "FitError", "forms",
+           "read_data", "DataFile",
            "scales", "scale", "Scale", "ruby_pressure", "sm_borate_pressure",
            "diamond_raman_pressure", "cell_volume", "strain", "__version__"]

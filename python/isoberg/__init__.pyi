@@ -1,5 +1,6 @@
 import os
-from typing import Literal, Mapping, Optional, Sequence, Union, overload
+from typing import Any, ItemsView, Iterator, KeysView, Literal, Mapping, Optional, Sequence, Union, \
+    ValuesView, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -16,6 +17,7 @@ _Esd = Literal["scaled", "unscaled"]
 _EnergyUnit = Literal["eV", "Ry", "Ha", "kJ/mol"]
 _VolumeUnit = Literal["A3", "bohr3", "cm3/mol"]
 _Curves = Union[Sequence[_ArrayLike], _ArrayLike]
+_GaugeKind = Literal["Vstd", "aStd", "lambda", "nu"]
 _Thermal = Literal["calculator", "fei", "hp98", "mgd", "hp", "linear", "tange", "mgd-power",
                    "speziale"]
 
@@ -169,6 +171,8 @@ class FitResult:
     @property
     def model(self) -> Model: ...
     @property
+    def axis(self) -> Optional[dict[str, Any]]: ...
+    @property
     def values(self) -> dict[str, float]: ...
     @property
     def esd(self) -> dict[str, float]: ...
@@ -200,8 +204,8 @@ class FitResult:
 
 def fit(
     *,
-    pressure: _ArrayLike,
-    volume: _ArrayLike,
+    pressure: Optional[_ArrayLike] = None,
+    volume: Optional[_ArrayLike] = None,
     sigma_pressure: Optional[_ArrayLike] = None,
     sigma_volume: Optional[_ArrayLike] = None,
     temperature: Optional[_ArrayLike] = None,
@@ -211,6 +215,20 @@ def fit(
     start: Optional[Mapping[str, float]] = None,
     weights: _Weights = "sigma",
     esd: _Esd = "scaled",
+    sigma_temperature: Optional[_ArrayLike] = None,
+    use: Optional[_ArrayLike] = None,
+    thermal: Optional[_Thermal] = None,
+    natoms: Optional[float] = None,
+    z: Optional[float] = None,
+    volume_unit: Optional[_VolumeUnit] = None,
+    tref: Optional[float] = None,
+    gauge: Optional[_ArrayLike] = None,
+    sigma_gauge: Optional[_ArrayLike] = None,
+    gauge_kind: Optional[_GaugeKind] = None,
+    scale: Optional[str] = None,
+    length: Optional[_ArrayLike] = None,
+    sigma_length: Optional[_ArrayLike] = None,
+    axis: str = "l",
 ) -> FitResult: ...
 def fit_energy(
     *,
@@ -238,6 +256,35 @@ def fit_energy_many(
     volume_unit: _VolumeUnit = "A3",
     atoms: Union[None, int, Sequence[int]] = None,
 ) -> dict[str, _Array]: ...
+
+class DataFile(Mapping[str, _Array]):
+    """A data file read by read_data: its columns by the header's names, with its header."""
+
+    def __getitem__(self, key: str) -> _Array: ...
+    def __len__(self) -> int: ...
+    def __iter__(self) -> Iterator[str]: ...
+    def __contains__(self, key: object) -> bool: ...
+    def keys(self) -> KeysView[str]: ...
+    def values(self) -> ValuesView[_Array]: ...
+    def items(self) -> ItemsView[str, _Array]: ...
+    def get(self, key: str, default: Optional[_Array] = None) -> Optional[_Array]: ...
+    @property
+    def path(self) -> str: ...
+    @property
+    def units(self) -> dict[str, str]: ...
+    @property
+    def volume_unit(self) -> Optional[_VolumeUnit]: ...
+    @property
+    def z(self) -> Optional[float]: ...
+    @property
+    def natoms(self) -> Optional[float]: ...
+    @property
+    def comments(self) -> list[str]: ...
+    @property
+    def lines(self) -> list[int]: ...
+
+def read_data(path: Union[str, "os.PathLike[str]"],
+              columns: Optional[Mapping[str, str]] = None) -> DataFile: ...
 
 _RubyScale = Literal["mao1986", "dewaele2004", "dewaele2008", "shen2020"]
 _DiamondScale = Literal["akahama2006"]

@@ -5,6 +5,7 @@
 
 #include "arrays.h"
 #include "parallel.h"
+#include "signature.h"
 
 #include "engine/cell_strain.h"
 #include "engine/unit_cell.h"
@@ -35,14 +36,6 @@ constexpr std::array<std::string_view, cellParameterCount> parameterNames{"a",  
 
 [[noreturn]] void refuse(std::string_view argument, const std::string& problem) {
     throw py::value_error(std::string(argument) + ": " + problem);
-}
-
-// A keyword that is none of the function's: Python's own one-line refusal.
-void refuseExtraKeywords(std::string_view function, const py::kwargs& extra) {
-    for (const auto& [key, value] : extra) {
-        throw py::type_error(std::string(function) + "() got an unexpected keyword argument '" +
-                             py::str(key).cast<std::string>() + "'");
-    }
 }
 
 // The numbers of one argument as a float64 array; TypeError naming it for anything else.
@@ -126,8 +119,7 @@ std::string faultOfValues(const CellParameters& cell, const CellFault& fault) {
 
 py::object cellVolume(const py::object& a, const py::object& b, const py::object& c,
                       const py::object& alpha, const py::object& beta, const py::object& gamma,
-                      const py::object& sigma, const py::object& system, const py::kwargs& extra) {
-    refuseExtraKeywords("cell_volume", extra);
+                      const py::object& sigma, const py::object& system) {
     const CellSetting* setting = settingOf(system);
     const std::array<py::handle, cellParameterCount> values{a, b, c, alpha, beta, gamma};
     py::list arrays;
@@ -238,14 +230,9 @@ CellParameters cellOfRow(const double* row) {
 }
 
 py::dict strain(const py::object& reference, const py::object& cells, const py::object& measure,
-                const py::object& sigma, const py::object& referenceSigma, const py::object& system,
-                const py::kwargs& extra) {
-    refuseExtraKeywords("strain", extra);
-    if (!py::isinstance<py::str>(measure)) {
-        throw py::type_error("measure: expected a str, not " +
-                             py::repr(measure).cast<std::string>());
-    }
-    const auto measureName = measure.cast<std::string>();
+                const py::object& sigma, const py::object& referenceSigma,
+                const py::object& system) {
+    const std::string measureName = textArgument("measure", measure);
     const auto found = strainMeasureFromName(measureName);
     if (!found) {
         refuse("measure", "unknown measure '" + measureName +
@@ -357,9 +344,18 @@ py::dict strain(const py::object& reference, const py::object& cells, const py::
 } // namespace
 
 void registerCells(py::module_& module) {
-    module.def("cell_volume", &cellVolume, py::arg("a"), py::arg("b"), py::arg("c"),
-               py::arg("alpha"), py::arg("beta"), py::arg("gamma"), py::arg("sigma") = py::none(),
-               py::kw_only(), py::arg("system") = py::none(), R"doc(
+    const py::object none = py::none();
+    defineFunction(module,
+                   Signature("cell_volume", false,
+                             {{"a", std::nullopt},
+                              {"b", std::nullopt},
+                              {"c", std::nullopt},
+                              {"alpha", std::nullopt},
+                              {"beta", std::nullopt},
+                              {"gamma", std::nullopt},
+                              {"sigma", none}},
+                             {{"system", none}}),
+                   "float | numpy.ndarray | tuple", R"doc(
 The volume of unit cells, V = abc sqrt(1 - cos^2 alpha - cos^2 beta - cos^2 gamma
 + 2 cos alpha cos beta cos gamma): edges in A (or any length unit), angles in degrees.
 
@@ -372,10 +368,18 @@ esd propagated to first order from independent esd's. system ('cubic', 'tetragon
 edge moves with a (give its esd there), a fixed angle has none, and a value that breaks the
 symmetry is refused. An angle at or beyond 0 or 180 degrees, angles that close no cell, an
 edge not above 0 or a negative esd raise ValueError naming the parameter.
-)doc");
-    module.def("strain", &strain, py::arg("reference"), py::arg("cells"),
-               py::arg("measure") = "lagrangian", py::kw_only(), py::arg("sigma") = py::none(),
-               py::arg("reference_sigma") = py::none(), py::arg("system") = py::none(), R"doc(
+)doc",
+                   [](const Arguments& x) {
+                       return cellVolume(x["a"], x["b"], x["c"], x["alpha"], x["beta"], x["gamma"],
+                                         x["sigma"], x["system"]);
+                   });
+    defineFunction(module,
+                   Signature("strain", false,
+                             {{"reference", std::nullopt},
+                              {"cells", std::nullopt},
+                              {"measure", py::str("lagrangian")}},
+                             {{"sigma", none}, {"reference_sigma", none}, {"system", none}}),
+                   "dict", R"doc(
 The strain from a reference cell to each of `cells`, as isoberg-strain gives it.
 
 reference is one cell (a, b, c, alpha, beta, gamma; A and degrees), cells one such row or an
@@ -392,7 +396,11 @@ direction i to a, b and c of the cell whose frame the tensor is in) and 'volume_
 esd's of the reference) it also has 'sigma_principal' and 'sigma_volume_strain', first-order
 esd's with the reference and each cell independent. system ties the parameters of every cell
 and of the reference as in cell_volume.
-)doc");
+)doc",
+                   [](const Arguments& x) {
+                       return strain(x["reference"], x["cells"], x["measure"], x["sigma"],
+                                     x["reference_sigma"], x["system"]);
+                   });
 }
 
 } // namespace isoberg::python

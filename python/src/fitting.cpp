@@ -8,13 +8,16 @@
 #include "arrays.h"
 #include "model_object.h"
 #include "parallel.h"
+#include "signature.h"
 
 #include "engine/eos_catalogue.h"
 #include "engine/units.h"
 #include "fit/energy_fit.h"
 #include "fit/eos_fit.h"
 #include "fit/fit_report.h"
+#include "fit/gauge_pressure.h"
 #include "fit/pv_data.h"
+#include "fit/pvt_fit.h"
 #include "model/model_file.h"
 #include "model/model_spec.h"
 #include "model/number_text.h"
@@ -31,9 +34,11 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -223,7 +228,8 @@ std::optional<std::size_t> energySlot(Parameter parameter) {
 
 // The temperature of the points: one number, or one value a point that is the same for all.
 // Without it the points are at the default Tref, as a data file without a T column.
-std::optional<double> temperatureOf(const py::object& temperature, std::size_t n) {
+std::optional<double> temperatureOf(const py::object& temperature, std::string_view other,
+                                    std::size_t n) {
     if (temperature.is_none()) {
         return std::nullopt;
     }
@@ -233,7 +239,7 @@ std::optional<double> temperatureOf(const py::object& temperature, std::size_t n
         T.push_back(*values.data());
     } else {
         T = oneDimensional("temperature", values);
-        checkLength("temperature", T.size(), "pressure", n);
+        checkLength("temperature", T.size(), other, n);
     }
     // Above 0 K, as isoberg-fit reads a temperature.
     checkValues("temperature", T, Domain::Positive);
@@ -300,15 +306,14 @@ std::string_view statusName(EnergyFitStatus status) {
     return "bad_input";
 }
 
-// What the user can do about a failed P-V fit, in this module's arguments.
-std::string remedyText(const FitResult& fit) {
-    switch (fit.remedy) {
+// What the user can do about a failed fit of measured points, in this module's arguments.
+std::string remedyText(FitRemedy remedy, std::optional<Parameter> unresolved) {
+    switch (remedy) {
     case FitRemedy::OtherStart:
         return "; try other start values: pass start={'v0': ..., 'k0': ...}";
     case FitRemedy::HoldParameter:
         return "; hold it with fix={'" +
-               std::string(
-                   parameterInfo(fit.unresolvedParameter.value_or(Parameter::Kpp0)).keyword) +
+               std::string(parameterInfo(unresolved.value_or(Parameter::Kpp0)).keyword) +
                "': VALUE} or refine fewer parameters";
     case FitRemedy::SigmasOrUnweighted:
         return " (give its sigmas, leave it out, or pass weights='none')";
@@ -339,6 +344,8 @@ struct FitOutcome {
     bool esdScaledByResidual = false;
     std::string weighting;
     std::vector<std::string> warnings;
+    // An axial fit's l0, M0, M'0 (M''0) and beta0, and their esd's, by those keys.
+    std::optional<std::pair<py::dict, py::dict>> axis;
     // The JSON text, written when asked for: writing a P-V fit's report takes a fifth of the
     // time of the fit.
     std::function<std::string()> json;
@@ -365,8 +372,20 @@ std::string padded(std::string text, std::size_t width) {
 }
 
 // One line of a result's text: a refined value with its esd, or a value with what made it.
-std::string parameterLine(std::string_view keyword, const std::string& value) {
-    return "  " + padded(std::string(keyword), 6) + value + "\n";
+// The keywords stand in a column as wide as the longest and two blanks.
+std::string parameterLine(std::string_view keyword, const std::string& value,
+                          std::size_t width = 6) {
+    return "  " + padded(std::string(keyword), width) + value + "\n";
+}
+
+// The line that says which scale made the pressures, when a gauge did.
+std::string pressureSourceLine(const PvData& data) {
+    if (data.pressureScale.empty()) {
+        return {};
+    }
+    return "pressures from the gauge with " + data.pressureScale + " (" +
+           std::to_string(data.gaugePressures) + " of " + std::to_string(data.points.size()) +
+           " points)\n";
 }
 
 std::string statisticsLine(const FitOutcome& outcome) {
@@ -388,6 +407,28 @@ std::string reportJson(const FitResult& fit, const PvData& data) {
     return out.str();
 }
 
+// The axis of an axial fit as Python gives it: its values and esd's by key.
+template <class Fit> void addAxis(FitOutcome& outcome, const Fit& fit, const PvData& data) {
+    if (data.axis.empty()) {
+        return;
+    }
+    const AxialModuli m = axialModuliOfFit(fit, data);
+    py::dict values;
+    py::dict esds;
+    values["name"] = m.name;
+    for (const auto& [key, value, esd] :
+         {std::tuple{"l0", m.l0, m.sigmaL0}, std::tuple{"M0", m.M0, m.sigmaM0},
+          std::tuple{"Mp0", m.Mp0, m.sigmaMp0}, std::tuple{"beta0", m.beta0, m.sigmaBeta0}}) {
+        values[key] = value;
+        esds[key] = esd;
+    }
+    if (m.Mpp0) {
+        values["Mpp0"] = *m.Mpp0;
+        esds["Mpp0"] = m.sigmaMpp0;
+    }
+    outcome.axis = std::pair{values, esds};
+}
+
 FitOutcome outcomeOf(const FitResult& fit, const PvData& data) {
     FitOutcome outcome;
     outcome.model = modelObjectOf(modelFileOf(fit));
@@ -397,6 +438,7 @@ FitOutcome outcomeOf(const FitResult& fit, const PvData& data) {
         "\n";
     text += fit.weighting == Weighting::None ? "unweighted pressure residuals\n"
                                              : "weighted by each point's sigmas\n";
+    text += pressureSourceLine(data);
     for (const FitParameter parameter : allFitParameters) {
         const std::size_t i = indexOf(parameter);
         const std::string keyword(parameterInfo(parameter).keyword);
@@ -423,6 +465,7 @@ FitOutcome outcomeOf(const FitResult& fit, const PvData& data) {
     outcome.weighting = fit.weighting == Weighting::None ? "none" : "sigma";
     outcome.warnings = fit.warnings;
     outcome.json = [fit, data] { return reportJson(fit, data); };
+    addAxis(outcome, fit, data);
     text += statisticsLine(outcome);
     text += outcome.esdScaledByResidual ? "esd's scaled by the residual (chi2/dof)\n"
                                         : "esd's unscaled\n";
@@ -431,22 +474,377 @@ FitOutcome outcomeOf(const FitResult& fit, const PvData& data) {
     return outcome;
 }
 
-// --- P-V fits ----------------------------------------------------------------------------------
+FitOutcome pvtOutcomeOf(const PvtFitResult& fit, const PvData& data) {
+    FitOutcome outcome;
+    outcome.model = modelObjectOf(modelFileOf(fit));
+    const EosModel& isotherm = fit.model.isotherm;
+    std::string text =
+        "isoberg.FitResult: " + std::string(eosFormOf(isotherm.eosType).displayName) + ", order " +
+        std::to_string(isotherm.eosOrder) + ", with " +
+        std::string(thermalKindInfo(fit.model.thermal.kind).longName) + ", Tref " +
+        shortestText(isotherm.parameters.Tref) + "\n";
+    text += fit.weighting == Weighting::None ? "unweighted pressure residuals\n"
+                                             : "weighted by each point's sigmas\n";
+    text += pressureSourceLine(data);
+    const std::vector<Parameter> reported = pvtReportedParameters(fit.model.thermal.kind);
+    std::size_t width = 0;
+    for (const Parameter parameter : reported) {
+        width = std::max(width, parameterInfo(parameter).keyword.size() + 2);
+    }
+    for (const Parameter parameter : reported) {
+        const std::size_t i = indexOf(parameter);
+        const std::string keyword(parameterInfo(parameter).keyword);
+        const double value = parameterValue(fit.model, parameter);
+        outcome.values.emplace_back(keyword, value);
+        outcome.esds.emplace_back(keyword, fit.esd[i]);
+        text += parameterLine(keyword,
+                              fit.refined[i] ? esdNotation(value, fit.esd[i])
+                              : isImplied(parameter, isotherm.eosType, isotherm.eosOrder)
+                                  ? roundedText(value, 6) + " (implied)"
+                                  : shortestText(value) + " (fixed)",
+                              width);
+    }
+    for (const Parameter parameter : fit.refinedParameters) {
+        outcome.parameters.emplace_back(parameterInfo(parameter).keyword);
+    }
+    outcome.covariance = fit.covariance;
+    outcome.correlation = fit.correlation;
+    outcome.chi2 = fit.chi2;
+    outcome.dof = fit.dof;
+    outcome.n = fit.n;
+    for (const PvtPointResult& point : fit.points) {
+        outcome.residuals.push_back(point.dP);
+        outcome.weightedResiduals.push_back(point.weightedResidual);
+    }
+    outcome.esdScaledByResidual = fit.esdScaling == EsdScaling::Scaled;
+    outcome.weighting = fit.weighting == Weighting::None ? "none" : "sigma";
+    outcome.warnings = fit.warnings;
+    outcome.json = [fit, data] {
+        std::ostringstream out;
+        writePvtFitReport(fit, data, ReportFormat::Json, out);
+        return out.str();
+    };
+    addAxis(outcome, fit, data);
+    text += statisticsLine(outcome);
+    text += outcome.esdScaledByResidual ? "esd's scaled by the residual (chi2/dof)\n"
+                                        : "esd's unscaled\n";
+    addWarnings(text, fit.warnings);
+    outcome.text = text.substr(0, text.size() - 1);
+    return outcome;
+}
 
-FitOutcome fitPressureVolume(const py::object& pressure, const py::object& volume,
-                             const py::object& sigmaPressure, const py::object& sigmaVolume,
-                             const py::object& temperature, const std::string& eos,
-                             const py::object& order, const py::object& fix,
-                             const py::object& start, const std::string& weights,
-                             const std::string& esd) {
+// --- P-V and P-V-T fits ------------------------------------------------------------------------
+
+// The parameters of isoberg.fit, as isoberg-fit's options name them in Python's words.
+Signature fitSignature() {
+    const py::object none = py::none();
+    return {"fit",
+            false,
+            {},
+            {{"pressure", none},
+             {"volume", none},
+             {"sigma_pressure", none},
+             {"sigma_volume", none},
+             {"temperature", none},
+             {"eos", py::str("birch-murnaghan")},
+             {"order", py::int_(3)},
+             {"fix", none},
+             {"start", none},
+             {"weights", py::str("sigma")},
+             {"esd", py::str("scaled")},
+             {"sigma_temperature", none},
+             {"use", none},
+             {"thermal", none},
+             {"natoms", none},
+             {"z", none},
+             {"volume_unit", none},
+             {"tref", none},
+             {"gauge", none},
+             {"sigma_gauge", none},
+             {"gauge_kind", none},
+             {"scale", none},
+             {"length", none},
+             {"sigma_length", none},
+             {"axis", py::str("l")}}};
+}
+
+// The points' volumes, or with length= the cubes l^3 of a cell's edge or spacing and their
+// sigmas 3 l^2 sigma_l: an axial fit, its axis named by axis=.
+struct Volumes {
+    std::vector<double> V;
+    std::vector<double> sigV;
+    std::string axis;
+    const char* argument = "volume";
+};
+
+Volumes volumesOf(const Arguments& a) {
+    if (!a.given("length")) {
+        for (const char* argument : {"sigma_length"}) {
+            if (a.given(argument)) {
+                refuse(argument, "goes with length=, the lengths of an axial fit");
+            }
+        }
+        // Neither is given: as a required argument left out.
+        if (!a.given("volume")) {
+            throw py::type_error(
+                "fit() missing the required argument 'volume' (or 'length' for an axial fit)");
+        }
+        return {pointValues("volume", a["volume"]), {}, {}, "volume"};
+    }
+    if (a.given("volume") || a.given("sigma_volume")) {
+        refuse(a.given("volume") ? "volume" : "sigma_volume",
+               "not with length=: an axial fit takes the cube of the length in the place of V");
+    }
+    Volumes volumes{
+        pointValues("length", a["length"]), {}, textArgument("axis", a["axis"]), "length"};
+    if (volumes.axis.empty()) {
+        refuse("axis", "the axis's name may not be empty");
+    }
+    checkValues("length", volumes.V, Domain::Positive);
+    const std::vector<double> sigma =
+        sigmaValues("sigma_length", a["sigma_length"], "length", volumes.V.size());
+    checkValues("sigma_length", sigma, Domain::NotNegative);
+    for (std::size_t i = 0; i < volumes.V.size(); ++i) {
+        const double l = volumes.V[i];
+        volumes.V[i] = l * l * l;
+        if (!sigma.empty()) {
+            volumes.sigV.push_back(3.0 * l * l * sigma[i]);
+        }
+    }
+    return volumes;
+}
+
+// The gauge of a fit: its scale and the column its readings stand for.
+struct GaugeChoice {
+    PressureGauge gauge;
+    GaugeKind kind = GaugeKind::Volume;
+};
+
+std::optional<GaugeChoice> gaugeOf(const Arguments& a) {
+    if (!a.given("gauge")) {
+        for (const char* argument : {"sigma_gauge", "gauge_kind", "scale"}) {
+            if (a.given(argument)) {
+                refuse(argument, "goes with gauge=, the gauge's readings, one a point");
+            }
+        }
+        return std::nullopt;
+    }
+    if (!a.given("scale")) {
+        refuse("gauge", "its readings need a scale to give pressures: pass scale=NAME (" +
+                            alternativesText(pressureGaugeNames()) + ")");
+    }
+    if (!a.given("gauge_kind")) {
+        refuse("gauge_kind", "say what the gauge's readings are: " + gaugeColumnNamesText() +
+                                 " (a standard's cell volume, its lattice parameter, an "
+                                 "optical line, the anvils' Raman edge)");
+    }
+    const std::string kindText = textArgument("gauge_kind", a["gauge_kind"]);
+    const std::optional<PvColumn> column = pvColumnFromName(kindText);
+    const auto* const found =
+        std::find_if(gaugeColumns.begin(), gaugeColumns.end(),
+                     [&](const GaugeColumn& g) { return column && g.value == *column; });
+    if (found == gaugeColumns.end()) {
+        refuse("gauge_kind", reprOf(py::str(kindText)) + " is not " + gaugeColumnNamesText());
+    }
+    Result<PressureGauge> gauge = findPressureGauge(textArgument("scale", a["scale"]));
+    if (!gauge) {
+        refuse("scale", gauge.problem().message());
+    }
+    if (!gauge->reads(found->kind)) {
+        refuse("scale", gauge->name() + " reads " + gaugeColumnNamesText(&*gauge) + ", not " +
+                            std::string(pvColumnName(found->value)) + " (gauge_kind)");
+    }
+    return GaugeChoice{*gauge, found->kind};
+}
+
+// The points of a fit as the data reader makes them of a file's rows: the gauge's pressures at
+// each point's temperature, and what the data say of their columns.
+PvData pointsOf(const Arguments& a, bool overTemperature, const std::optional<GaugeChoice>& gauge) {
+    // The lengths are the pressures', or without them the volumes'.
+    std::vector<double> P;
+    if (a.given("pressure") || !gauge) {
+        P = pointValues("pressure", a["pressure"]);
+    }
+    const Volumes volumes = volumesOf(a);
+    const std::vector<double>& V = volumes.V;
+    const char* const reference = P.empty() ? volumes.argument : "pressure";
+    const std::size_t n = P.empty() ? V.size() : P.size();
+    checkLength(volumes.argument, V.size(), reference, n);
+    const std::vector<double> sigP =
+        sigmaValues("sigma_pressure", a["sigma_pressure"], reference, n);
+    const std::vector<double> sigV =
+        volumes.axis.empty() ? sigmaValues("sigma_volume", a["sigma_volume"], reference, n)
+                             : volumes.sigV;
+    checkLength("sigma_length", sigV.empty() ? n : sigV.size(), reference, n);
+    checkValues(volumes.argument, V, Domain::Positive);
+    checkValues("sigma_pressure", sigP, Domain::NotNegative);
+    checkValues("sigma_volume", sigV, Domain::NotNegative);
+    if (gauge) {
+        // A pressure of nan is none: the gauge must give that point's.
+        for (std::size_t i = 0; i < P.size(); ++i) {
+            if (std::isinf(P[i])) {
+                refuse("pressure", "values must be finite numbers, or nan for none, not " +
+                                       shortestText(P[i]) + " (index " + std::to_string(i) + ")");
+            }
+        }
+    } else {
+        checkValues("pressure", P, Domain::Finite);
+    }
+
+    std::vector<double> T;
+    std::optional<double> oneTemperature;
+    if (overTemperature) {
+        if (!a.given("temperature")) {
+            refuse("temperature", "a fit over temperature needs each point's temperature");
+        }
+        T = sigmaValues("temperature", a["temperature"], reference, n);
+        checkValues("temperature", T, Domain::Positive);
+    } else {
+        oneTemperature = temperatureOf(a["temperature"], reference, n);
+    }
+    if (a.given("sigma_temperature") && !overTemperature && !gauge) {
+        refuse("sigma_temperature", "goes with a fit over temperature (thermal=...) or a "
+                                    "gauge's pressures (gauge=...), which take each point's T");
+    }
+    std::vector<double> sigT =
+        sigmaValues("sigma_temperature", a["sigma_temperature"], reference, n);
+    checkValues("sigma_temperature", sigT, Domain::NotNegative);
+    if (!sigT.empty() && T.empty() && !oneTemperature) {
+        refuse("sigma_temperature", "needs the points' temperature (temperature=...)");
+    }
+
+    std::vector<bool> use(n, true);
+    if (a.given("use")) {
+        const std::vector<double> flags = pointValues("use", a["use"]);
+        checkLength("use", flags.size(), reference, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (flags[i] != 0.0 && flags[i] != 1.0) {
+                refuse("use", "values must be True or False (1 or 0), not " +
+                                  shortestText(flags[i]) + " (index " + std::to_string(i) + ")");
+            }
+            use[i] = flags[i] == 1.0;
+        }
+    }
+
+    std::vector<double> readings;
+    std::vector<double> sigmaReadings;
+    if (gauge) {
+        readings = sigmaValues("gauge", a["gauge"], reference, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (std::isinf(readings[i])) {
+                refuse("gauge", "values must be finite numbers, or nan for no reading, not " +
+                                    shortestText(readings[i]) + " (index " + std::to_string(i) +
+                                    ")");
+            }
+        }
+        sigmaReadings = sigmaValues("sigma_gauge", a["sigma_gauge"], reference, n);
+        checkValues("sigma_gauge", sigmaReadings, Domain::NotNegative);
+    }
+
+    PvData data;
+    data.axis = volumes.axis;
+    data.hasSigP = !sigP.empty();
+    data.hasSigV = !sigV.empty();
+    data.hasT = !T.empty() || oneTemperature.has_value();
+    data.hasSigT = !sigT.empty();
+    std::set<std::size_t> gaugeRows;
+    for (std::size_t i = 0; i < n; ++i) {
+        PvPoint point;
+        const bool hasP = !P.empty() && !std::isnan(P[i]);
+        point.P = hasP ? P[i] : 0.0;
+        point.sigP = sigP.empty() ? 0.0 : sigP[i];
+        point.V = V[i];
+        point.sigV = sigV.empty() ? 0.0 : sigV[i];
+        point.T = !T.empty() ? T[i] : oneTemperature.value_or(notANumber);
+        point.sigT = sigT.empty() ? 0.0 : sigT[i];
+        point.use = use[i];
+        point.row = i + 1;
+        if (gauge) {
+            const std::optional<double> reading =
+                std::isnan(readings[i]) ? std::nullopt : std::optional(readings[i]);
+            const Result<bool> made = applyGaugeReading(
+                point, gauge->gauge, gauge->kind, reading,
+                sigmaReadings.empty() ? 0.0 : sigmaReadings[i], hasP, oneTemperature);
+            if (!made) {
+                if (!reading || !(*reading > 0.0)) {
+                    refuse("pressure", "the point at index " + std::to_string(i) +
+                                           " has neither a pressure nor a gauge reading");
+                }
+                refuse("gauge", made.problem().message() + " (index " + std::to_string(i) + ")");
+            }
+            if (*made) {
+                gaugeRows.insert(point.row);
+            }
+        }
+        data.points.push_back(point);
+    }
+    if (gauge) {
+        recordGaugePressures(data, gauge->gauge, gauge->kind, !sigmaReadings.empty(), gaugeRows);
+    }
+    return data;
+}
+
+void weightsChoice(const Arguments& a, Weighting& weighting, EsdScaling& scaling) {
+    const std::string weights = textArgument("weights", a["weights"]);
+    if (weights == "sigma") {
+        weighting = Weighting::Sigma;
+    } else if (weights == "none") {
+        weighting = Weighting::None;
+    } else {
+        refuse("weights", reprOf(py::str(weights)) + " is not 'sigma' or 'none'");
+    }
+    const std::string esd = textArgument("esd", a["esd"]);
+    if (esd == "scaled") {
+        scaling = EsdScaling::Scaled;
+    } else if (esd == "unscaled") {
+        scaling = EsdScaling::Unscaled;
+    } else {
+        refuse("esd", reprOf(py::str(esd)) + " is not 'scaled' or 'unscaled'");
+    }
+}
+
+// A failed fit of measured points: bad input as ValueError, the rest as FitError.
+template <class Fit> [[noreturn]] void raiseFailure(const Fit& fit) {
+    if (fit.status == FitStatus::BadInput) {
+        refuse(fit.remedy == FitRemedy::OtherStart ? "start" : "pressure, volume",
+               fit.message + remedyText(fit.remedy, fit.unresolvedParameter));
+    }
+    raiseFitError(
+        fit.message + remedyText(fit.remedy, fit.unresolvedParameter), statusName(fit.status),
+        fit.unresolvedParameter ? std::optional(parameterInfo(*fit.unresolvedParameter).keyword)
+                                : std::nullopt);
+}
+
+// With sigmas, a point without any cannot be weighted: said here by its index.
+void refuseExactPoints(const PvData& data) {
+    bool anySigma = false;
+    for (const PvPoint& point : data.points) {
+        anySigma = anySigma || point.sigP > 0.0 || point.sigV > 0.0;
+    }
+    for (std::size_t i = 0; anySigma && i < data.points.size(); ++i) {
+        if (!(data.points[i].sigP > 0.0) && !(data.points[i].sigV > 0.0)) {
+            refuse("sigma_pressure, sigma_volume",
+                   "the point at index " + std::to_string(i) +
+                       " has neither sigma: an exact point cannot be weighted (give its "
+                       "sigmas, leave it out, or pass weights='none')");
+        }
+    }
+}
+
+FitOutcome fitIsotherm(const Arguments& a, const FormChoice& form,
+                       const std::optional<GaugeChoice>& gauge) {
+    for (const char* argument : {"natoms", "z", "volume_unit", "tref"}) {
+        if (a.given(argument)) {
+            refuse(argument, "only for a fit over temperature (give thermal=...)");
+        }
+    }
     FitOptions options;
-    const FormChoice form = formOf(eos, order);
     options.eosType = form.type;
     options.eosOrder = form.order;
     std::array<bool, fitParameterCount> seen{};
-    readParameterValues("fix", fix, true, options.eosType, options.eosOrder, options.parameters,
-                        seen, pressureVolumeSlot, "v0, k0, kp0, kpp0");
-    readParameterValues("start", start, false, options.eosType, options.eosOrder,
+    readParameterValues("fix", a["fix"], true, options.eosType, options.eosOrder,
+                        options.parameters, seen, pressureVolumeSlot, "v0, k0, kp0, kpp0");
+    readParameterValues("start", a["start"], false, options.eosType, options.eosOrder,
                         options.parameters, seen, pressureVolumeSlot, "v0, k0, kp0, kpp0");
     bool anyRefined = false;
     for (const FitParameter parameter : allFitParameters) {
@@ -456,84 +854,106 @@ FitOutcome fitPressureVolume(const py::object& pressure, const py::object& volum
     if (!anyRefined) {
         refuse("fix", "every parameter is held or implied: nothing is left to refine");
     }
-    if (weights == "sigma") {
-        options.weighting = Weighting::Sigma;
-    } else if (weights == "none") {
-        options.weighting = Weighting::None;
-    } else {
-        refuse("weights", reprOf(py::str(weights)) + " is not 'sigma' or 'none'");
-    }
-    if (esd == "scaled") {
-        options.esdScaling = EsdScaling::Scaled;
-    } else if (esd == "unscaled") {
-        options.esdScaling = EsdScaling::Unscaled;
-    } else {
-        refuse("esd", reprOf(py::str(esd)) + " is not 'scaled' or 'unscaled'");
-    }
-
-    const std::vector<double> P = pointValues("pressure", pressure);
-    const std::vector<double> V = pointValues("volume", volume);
-    checkLength("volume", V.size(), "pressure", P.size());
-    const std::vector<double> sigP =
-        sigmaValues("sigma_pressure", sigmaPressure, "pressure", P.size());
-    const std::vector<double> sigV = sigmaValues("sigma_volume", sigmaVolume, "pressure", P.size());
-    const std::optional<double> T = temperatureOf(temperature, P.size());
-    checkValues("pressure", P, Domain::Finite);
-    checkValues("volume", V, Domain::Positive);
-    checkValues("sigma_pressure", sigP, Domain::NotNegative);
-    checkValues("sigma_volume", sigV, Domain::NotNegative);
-    options.temperature = T.value_or(defaultEosParameters.Tref);
-
-    PvData data;
-    data.hasSigP = !sigP.empty();
-    data.hasSigV = !sigV.empty();
-    data.hasT = T.has_value();
-    for (std::size_t i = 0; i < P.size(); ++i) {
-        PvPoint point;
-        point.P = P[i];
-        point.sigP = sigP.empty() ? 0.0 : sigP[i];
-        point.V = V[i];
-        point.sigV = sigV.empty() ? 0.0 : sigV[i];
-        point.T = T.value_or(notANumber);
-        point.row = i + 1;
-        data.points.push_back(point);
-    }
-    // With sigmas, a point without any cannot be weighted: said here by its index.
+    weightsChoice(a, options.weighting, options.esdScaling);
+    const PvData data = pointsOf(a, false, gauge);
     if (options.weighting == Weighting::Sigma) {
-        bool anySigma = false;
-        for (const PvPoint& point : data.points) {
-            anySigma = anySigma || point.sigP > 0.0 || point.sigV > 0.0;
-        }
-        for (std::size_t i = 0; anySigma && i < data.points.size(); ++i) {
-            if (!(data.points[i].sigP > 0.0) && !(data.points[i].sigV > 0.0)) {
-                refuse("sigma_pressure, sigma_volume",
-                       "the point at index " + std::to_string(i) +
-                           " has neither sigma: an exact point cannot be weighted (give its "
-                           "sigmas, leave it out, or pass weights='none')");
-            }
-        }
+        refuseExactPoints(data);
     }
-
+    options.temperature = data.hasT ? data.points.front().T : defaultEosParameters.Tref;
     FitResult fit;
     {
         const py::gil_scoped_release release;
         fit = fitEquationOfState(data, options);
     }
-    switch (fit.status) {
-    case FitStatus::Converged:
-        return outcomeOf(fit, data);
-    case FitStatus::BadInput:
-        refuse(fit.remedy == FitRemedy::OtherStart ? "start" : "pressure, volume",
-               fit.message + remedyText(fit));
-    case FitStatus::NotConverged:
-    case FitStatus::Unresolved:
-    case FitStatus::NotPhysical:
-        break;
+    if (!fit.converged()) {
+        raiseFailure(fit);
     }
-    raiseFitError(fit.message + remedyText(fit), statusName(fit.status),
-                  fit.unresolvedParameter
-                      ? std::optional(parameterInfo(*fit.unresolvedParameter).keyword)
-                      : std::nullopt);
+    return outcomeOf(fit, data);
+}
+
+FitOutcome fitOverTemperature(const Arguments& a, const FormChoice& form, ThermalKind kind,
+                              const std::optional<GaugeChoice>& gauge) {
+    PvtFitOptions options;
+    options.eosType = form.type;
+    options.eosOrder = form.order;
+    options.thermalKind = kind;
+    if (a.given("volume_unit")) {
+        const std::string unit = textArgument("volume_unit", a["volume_unit"]);
+        options.units.volume = volumeUnitFromName(unit);
+        if (!options.units.volume) {
+            refuse("volume_unit", reprOf(py::str(unit)) + " is not one of A3, bohr3 or cm3/mol");
+        }
+        options.units.pressure = PressureUnit::GPa;
+    }
+    for (const auto& [argument, field] : {std::pair{"natoms", &options.units.atomsPerFormulaUnit},
+                                          std::pair{"z", &options.units.Z}}) {
+        if (const std::optional<double> value = optionalNumberArgument(argument, a[argument])) {
+            if (!(*value > 0.0 && std::isfinite(*value))) {
+                refuse(argument, "must be above 0, not " + shortestText(*value));
+            }
+            *field = *value;
+        }
+    }
+    options.tref = optionalNumberArgument("tref", a["tref"]);
+    // The parameters the fit refines, and those the order implies (refused by name).
+    const std::vector<Parameter> refinable = pvtFitParameters(form.type, form.order, kind);
+    std::vector<std::string> keywords;
+    for (const ParameterInfo& row : parameterTable) {
+        if (std::find(refinable.begin(), refinable.end(), row.parameter) != refinable.end() ||
+            isImplied(row.parameter, form.type, form.order)) {
+            keywords.emplace_back(row.keyword);
+        }
+    }
+    const auto slotOf = [&](Parameter parameter) -> std::optional<std::size_t> {
+        if (std::find(refinable.begin(), refinable.end(), parameter) != refinable.end() ||
+            (parameterInfo(parameter).refinable && isImplied(parameter, form.type, form.order))) {
+            return indexOf(parameter);
+        }
+        return std::nullopt;
+    };
+    std::string names;
+    for (const std::string& keyword : keywords) {
+        names += (names.empty() ? "" : ", ") + keyword;
+    }
+    std::array<bool, parameterCount> seen{};
+    readParameterValues("fix", a["fix"], true, form.type, form.order, options.parameters, seen,
+                        slotOf, names);
+    readParameterValues("start", a["start"], false, form.type, form.order, options.parameters, seen,
+                        slotOf, names);
+    if (std::none_of(refinable.begin(), refinable.end(), [&](Parameter parameter) {
+            return options.parameters[indexOf(parameter)].refine;
+        })) {
+        refuse("fix", "every parameter is held or implied: nothing is left to refine");
+    }
+    weightsChoice(a, options.weighting, options.esdScaling);
+    if (const auto problem = pvtOptionsProblem(options)) {
+        refuse(problem->parameter, problem->message);
+    }
+    const PvData data = pointsOf(a, true, gauge);
+    PvtFitResult fit;
+    {
+        const py::gil_scoped_release release;
+        fit = fitPvtEquationOfState(data, options);
+    }
+    if (!fit.converged()) {
+        raiseFailure(fit);
+    }
+    return pvtOutcomeOf(fit, data);
+}
+
+FitOutcome fitMeasured(const Arguments& a) {
+    const FormChoice form = formOf(textArgument("eos", a["eos"]), a["order"]);
+    const std::optional<GaugeChoice> gauge = gaugeOf(a);
+    const std::optional<std::string> thermal = optionalTextArgument("thermal", a["thermal"]);
+    if (!thermal) {
+        return fitIsotherm(a, form, gauge);
+    }
+    const std::optional<ThermalKind> kind = thermalKindFromName(*thermal);
+    if (!kind) {
+        refuse("thermal", "unknown thermal model " + reprOf(py::str(*thermal)) + " (use " +
+                              thermalKindNameList() + ")");
+    }
+    return fitOverTemperature(a, form, *kind, gauge);
 }
 
 // --- E-V fits ----------------------------------------------------------------------------------
@@ -908,6 +1328,19 @@ covariance and correlation are of the refined parameters, in the order of `param
             "The fitted isoberg.Model, with the covariance of its refined parameters of P(V) "
             "(an energy fit's E0 is in values).")
         .def_property_readonly(
+            "axis",
+            [](const FitOutcome& o) -> py::object {
+                if (!o.axis) {
+                    return py::none();
+                }
+                py::dict d = o.axis->first;
+                d["esd"] = o.axis->second;
+                return d;
+            },
+            "An axial fit's (length=) axis: 'name', 'l0', the linear modulus 'M0' = 3 K0 of l^3, "
+            "'Mp0' = 3 K'0 (and 'Mpp0' = 3 K''0 at 4th order), the linear compressibility "
+            "'beta0' = 1/M0, and their esd's under 'esd'; None for a fit of volumes.")
+        .def_property_readonly(
             "values", [](const FitOutcome& o) { return dictOf(o.values); },
             "The fitted values by keyword; implied and held ones included.")
         .def_property_readonly(
@@ -978,33 +1411,57 @@ K0 in GPa, E0 and the energy unit, with the covariance of V0, K0, K'0 (and K''0)
 )doc")
         .def("__repr__", [](const FitOutcome& o) { return o.text; });
 
-    module.def("fit", &fitPressureVolume, py::kw_only(), py::arg("pressure"), py::arg("volume"),
-               py::arg("sigma_pressure") = py::none(), py::arg("sigma_volume") = py::none(),
-               py::arg("temperature") = py::none(), py::arg("eos") = "birch-murnaghan",
-               py::arg("order") = 3, py::arg("fix") = py::none(), py::arg("start") = py::none(),
-               py::arg("weights") = "sigma", py::arg("esd") = "scaled", R"doc(
-Fits an isothermal equation of state to measured pressure-volume points, as isoberg-fit does.
+    defineFunction(module, fitSignature(), "FitResult", R"doc(
+Fits an equation of state to measured points as isoberg-fit does: one isotherm, or with
+thermal= every point at its own temperature.
 
 pressure, volume: one value a point (NumPy arrays, lists, pandas columns), in the units of K0
 and V0. sigma_pressure, sigma_volume: their standard uncertainties, one a point or one number
 for all; None or 0 means exact. temperature: the points' temperature, the model's Tref (298
-when None); one number, or one a point that is the same for all.
+when None), one number or one a point that is the same for all; with thermal= each point's own
+(sigma_temperature its sigma). use: False (or 0) leaves a point out, as isoberg-fit's use column.
 eos, order: as isoberg.Model. fix: {'kp0': 4} holds parameters at values; start: {'v0': 74}
 sets start values (otherwise V0 from the lowest pressures, K0 and K'0 from a line through F
-against f). Keywords 'v0', 'k0', 'kp0', 'kpp0'.
-weights='sigma': each point by its sigmas (orthogonal distance with both); 'none': unweighted
-pressure residuals. esd='scaled' scales the covariance by chi2/dof, 'unscaled' does not.
+against f). Keywords 'v0', 'k0', 'kp0', 'kpp0', and over temperature those of the thermal
+model ('theta0', 'gamma0', 'q0' for 'mgd').
+weights='sigma': each point by its sigmas (orthogonal distance with both; over temperature
+its distance from the P-V-T surface); 'none': unweighted pressure residuals. esd='scaled'
+scales the covariance by chi2/dof, 'unscaled' does not.
 
-Returns a FitResult. Raises ValueError naming the argument for bad input (before any fitting),
-and isoberg.FitError when the fit finds no result (did not converge, unresolved parameter,
-a minimum where no solid is).
-)doc");
+thermal: a thermal model of isoberg.Model ('mgd', 'hp', 'linear', ...), fitted over
+temperature from Tref (tref=, the lowest temperature of the points when None); natoms, z and
+volume_unit give the units a thermal pressure needs, as in isoberg.Model.
 
-    module.def("fit_energy", &fitEnergy, py::kw_only(), py::arg("volume"), py::arg("energy"),
-               py::arg("sigma_energy") = py::none(), py::arg("eos") = "birch-murnaghan",
-               py::arg("order") = 3, py::arg("fix") = py::none(), py::arg("start") = py::none(),
-               py::arg("energy_unit") = "eV", py::arg("volume_unit") = "A3",
-               py::arg("atoms") = py::none(), R"doc(
+gauge: a pressure gauge's reading at each point, read with scale= (a name of isoberg.scales(),
+or an optical scale such as 'shen2020'): gauge_kind says what it is, as the data reader's
+columns name it: 'Vstd' (a standard's cell volume, A^3), 'aStd' (a cubic standard's lattice
+parameter, A), 'lambda' (an optical line, nm) or 'nu' (the anvils' Raman edge, cm-1), with
+sigma_gauge its sigma. Each pressure is made at the point's temperature (the scale's reference
+without one); a reading of nan or 0 keeps the point's own pressure.
+
+length: in the place of volume, a cell's edge or spacing l at each point (sigma_length its
+sigma), fitted as l^3 with sigma 3 l^2 sigma_length, as isoberg-fit --axis does: the axial
+equation of state. axis= names it ('a', 'c', 'd(100)'); the FitResult's axis then gives l0,
+the linear modulus M0 = 3 K0, M'0 = 3 K'0 and beta0 = 1/M0 with their esd's.
+
+Returns a FitResult. Raises TypeError or ValueError naming the argument for bad input (before
+any fitting), and isoberg.FitError when the fit finds no result (did not converge, unresolved
+parameter, a minimum where no solid is).
+)doc",
+                   [](const Arguments& a) { return fitMeasured(a); });
+
+    const py::object none = py::none();
+    const std::vector<ParameterSpec> energyChoices{{"eos", py::str("birch-murnaghan")},
+                                                   {"order", py::int_(3)},
+                                                   {"fix", none},
+                                                   {"start", none},
+                                                   {"energy_unit", py::str("eV")},
+                                                   {"volume_unit", py::str("A3")},
+                                                   {"atoms", none}};
+    std::vector<ParameterSpec> single{
+        {"volume", std::nullopt}, {"energy", std::nullopt}, {"sigma_energy", none}};
+    single.insert(single.end(), energyChoices.begin(), energyChoices.end());
+    defineFunction(module, Signature("fit_energy", false, {}, single), "FitResult", R"doc(
 Fits the energy E(V) of an equation of state to computed energy-volume points.
 
 Refines E0, V0, K0 and, where the order offers them, K'0 and K''0. volume, energy: one value
@@ -1019,14 +1476,20 @@ cells as given, and per_atom holds V0 and E0 per atom with their esd's (each tim
 Returns a FitResult. Raises ValueError naming the argument for bad input or too few points
 (before any fitting), and isoberg.FitError when the fit finds no result: no minimum, a V0
 outside the data's volumes, K0 not above 0, not converged, or an unresolved parameter.
-)doc");
+)doc",
+                   [](const Arguments& a) {
+                       return fitEnergy(a["volume"], a["energy"], a["sigma_energy"],
+                                        textArgument("eos", a["eos"]), a["order"], a["fix"],
+                                        a["start"], textArgument("energy_unit", a["energy_unit"]),
+                                        textArgument("volume_unit", a["volume_unit"]), a["atoms"]);
+                   });
 
-    module.def("fit_energy_many", &fitEnergyMany, py::arg("volumes"), py::arg("energies"),
-               py::kw_only(), py::arg("sigma_energies") = py::none(),
-               py::arg("eos") = "birch-murnaghan", py::arg("order") = 3,
-               py::arg("fix") = py::none(), py::arg("start") = py::none(),
-               py::arg("energy_unit") = "eV", py::arg("volume_unit") = "A3",
-               py::arg("atoms") = py::none(), R"doc(
+    std::vector<ParameterSpec> batch{{"sigma_energies", none}};
+    batch.insert(batch.end(), energyChoices.begin(), energyChoices.end());
+    defineFunction(module,
+                   Signature("fit_energy_many", false,
+                             {{"volumes", std::nullopt}, {"energies", std::nullopt}}, batch),
+                   "dict", R"doc(
 fit_energy for a batch of curves, on every core with the GIL released.
 
 volumes, energies (and sigma_energies): a list of 1-D arrays, or 2-D arrays with one curve a
@@ -1038,7 +1501,14 @@ NumPy arrays with one entry a curve: 'e0', 'v0', 'k0', 'kp0', 'kpp0' (as FitResu
 'unresolved'); and 'message', the reason of a failed curve or the warnings of a converged one
 ('' when none). A failed curve has NaN values and never stops the batch; only arguments that
 concern the whole batch (eos, units, the number of curves) raise ValueError.
-)doc");
+)doc",
+                   [](const Arguments& a) {
+                       return fitEnergyMany(
+                           a["volumes"], a["energies"], a["sigma_energies"],
+                           textArgument("eos", a["eos"]), a["order"], a["fix"], a["start"],
+                           textArgument("energy_unit", a["energy_unit"]),
+                           textArgument("volume_unit", a["volume_unit"]), a["atoms"]);
+                   });
 }
 
 } // namespace isoberg::python

@@ -2,11 +2,13 @@
 
 #include "arrays.h"
 #include "cells.h"
+#include "data_file.h"
 #include "fitting.h"
 #include "model_object.h"
 #include "parallel.h"
 #include "pressure_kernel.h"
 #include "scales.h"
+#include "signature.h"
 
 #include "engine/bulk_modulus.h"
 #include "engine/eos_catalogue.h"
@@ -656,7 +658,7 @@ PYBIND11_MODULE(_isoberg, module) {
     module.attr("__version__") = ISOBERG_VERSION;
     module.attr("forms") = ip::formNames();
 
-    py::class_<Model>(module, "Model", R"doc(
+    py::class_<Model> cls(module, "Model", R"doc(
 The equation of state of a solid: isothermal, or over temperature with a thermal model.
 
 Model(eos='birch-murnaghan', order=None, *, v0=None, k0=None, kp0=None, kpp0=None,
@@ -681,15 +683,15 @@ Mie-Grueneisen-Debye models need the units: volume_unit 'A3' or 'bohr3' (a cell 
 units) or 'cm3/mol' (no z), natoms atoms per formula unit, pressures in GPa. pressure,
 volume, bulk_modulus, bulk_modulus_derivative, thermal_expansion and state then take
 temperatures, broadcast against their first argument (the model's temperature when None).
-)doc")
-        .def(py::init(&ip::makeModel), py::arg("eos") = "birch-murnaghan",
-             py::arg("order") = py::none(), py::kw_only(), py::arg("v0") = py::none(),
-             py::arg("k0") = py::none(), py::arg("kp0") = py::none(), py::arg("kpp0") = py::none(),
-             py::arg("tref") = py::none(), py::arg("alpha0") = py::none(),
-             py::arg("alpha1") = py::none(), py::arg("dkdt") = py::none(),
-             py::arg("temperature") = py::none(), py::arg("thermal") = py::none(),
-             py::arg("volume_unit") = py::none(), py::arg("z") = py::none(),
-             py::arg("natoms") = py::none())
+)doc");
+    cls.def(py::init(&ip::makeModel), py::arg("eos") = "birch-murnaghan",
+            py::arg("order") = py::none(), py::kw_only(), py::arg("v0") = py::none(),
+            py::arg("k0") = py::none(), py::arg("kp0") = py::none(), py::arg("kpp0") = py::none(),
+            py::arg("tref") = py::none(), py::arg("alpha0") = py::none(),
+            py::arg("alpha1") = py::none(), py::arg("dkdt") = py::none(),
+            py::arg("temperature") = py::none(), py::arg("thermal") = py::none(),
+            py::arg("volume_unit") = py::none(), py::arg("z") = py::none(),
+            py::arg("natoms") = py::none())
         .def_static("from_json", &ip::modelFromJson, py::arg("text"), py::kw_only(),
                     py::arg("temperature") = py::none(), R"doc(
 The model of a model file's text: what isoberg-table writes with --format json, isoberg-fit
@@ -800,14 +802,30 @@ from_json read back to the same numbers.
                            ? py::object(py::float_(m.units.atomsPerFormulaUnit))
                            : py::none();
             },
-            "Atoms per formula unit, or None.")
-        .def(
-            "pressure",
-            [](const Model& m, const py::object& V, const py::object& T, bool exact) {
-                return ip::pressure(m, V, T, exact);
-            },
-            py::arg("volume"), py::arg("temperature") = py::none(), py::kw_only(),
-            py::arg("exact") = false, R"doc(
+            "Atoms per formula unit, or None.");
+    const py::object none = py::none();
+    const std::string arrayOut = "float | numpy.ndarray";
+    // A quantity at each volume (and temperature).
+    const auto atVolume = [&](const char* name, const char* doc, auto isothermal,
+                              auto overTemperature) {
+        ip::defineMethod(
+            cls,
+            ip::Signature(std::string("Model.") + name, true,
+                          {{"volume", std::nullopt}, {"temperature", none}}),
+            arrayOut, doc, [isothermal, overTemperature](const Model& m, const ip::Arguments& a) {
+                if (ip::overTemperatureCall(m, a["temperature"])) {
+                    return ip::stateColumnAtVolume(m, a["volume"], a["temperature"],
+                                                   overTemperature);
+                }
+                return ip::mapValues("volume", a["volume"], ip::Domain::Positive, ip::solveGrain,
+                                     [&](double v) { return isothermal(m.atT, v); });
+            });
+    };
+    ip::defineMethod(cls,
+                     ip::Signature("Model.pressure", true,
+                                   {{"volume", std::nullopt}, {"temperature", none}},
+                                   {{"exact", py::bool_(false)}}),
+                     arrayOut, R"doc(
 Pressure at each volume (volumes above 0).
 
 With temperatures, or for a model over temperature, the engine's P(V, T) at each volume
@@ -818,25 +836,19 @@ A number gives a float, an array-like a float64 array of its shape. The loop run
 every core with SLEEF's vector functions and agrees with the engine's scalar pressure
 (isoberg-table's numbers) to a few units in the last place of the form's largest term;
 exact=True takes the engine's scalar pressure itself, bit for bit.
-)doc")
-        .def(
-            "volume",
-            [](const Model& m, const py::object& P, const py::object& T, const std::string& solver,
-               bool esd, double sigmaP, double sigmaT) {
-                if (!esd) {
-                    if (sigmaP != 0.0 || sigmaT != 0.0) {
-                        ip::refuse("sigma_pressure", "goes with esd=True");
-                    }
-                    return ip::volume(m, P, T, solver);
-                }
-                if (ip::readSolver(solver) != isoberg::VolumeSolver::Precise) {
-                    ip::refuse("solver", "esd's come from the precise solve");
-                }
-                return ip::volumeWithEsd(m, P, T, sigmaP, sigmaT);
-            },
-            py::arg("pressure"), py::arg("temperature") = py::none(), py::kw_only(),
-            py::arg("solver") = "precise", py::arg("esd") = false, py::arg("sigma_pressure") = 0.0,
-            py::arg("sigma_temperature") = 0.0, R"doc(
+)doc",
+                     [](const Model& m, const ip::Arguments& a) {
+                         return ip::pressure(m, a["volume"], a["temperature"],
+                                             ip::flagArgument("exact", a["exact"]));
+                     });
+    ip::defineMethod(
+        cls,
+        ip::Signature("Model.volume", true, {{"pressure", std::nullopt}, {"temperature", none}},
+                      {{"solver", py::str("precise")},
+                       {"esd", py::bool_(false)},
+                       {"sigma_pressure", py::float_(0.0)},
+                       {"sigma_temperature", py::float_(0.0)}}),
+        "float | numpy.ndarray | tuple", R"doc(
 Volume at each pressure; nan where no volume has it.
 
 With esd=True, the pair (V, sigma_V): sigma_V by first-order propagation of the model's
@@ -850,71 +862,81 @@ solver='precise' solves to within a few units in the last place of the root of t
 engine's P(V), as isoberg-table does by default; solver='calculator' takes the calculator
 window's search (isoberg-table --solver calculator), which stops at a relative pressure
 tolerance of 1e-5.
-)doc")
-        .def(
-            "bulk_modulus",
-            [](const Model& m, const py::object& V, const py::object& T) {
-                if (ip::overTemperatureCall(m, T)) {
-                    return ip::stateColumnAtVolume(
-                        m, V, T, [](const isoberg::ThermalState& st) { return st.KT; });
+)doc",
+        [](const Model& m, const ip::Arguments& a) {
+            const std::string solver = ip::textArgument("solver", a["solver"]);
+            const double sigmaP = ip::numberArgument("sigma_pressure", a["sigma_pressure"]);
+            const double sigmaT = ip::numberArgument("sigma_temperature", a["sigma_temperature"]);
+            if (!ip::flagArgument("esd", a["esd"])) {
+                if (sigmaP != 0.0 || sigmaT != 0.0) {
+                    ip::refuse("sigma_pressure", "goes with esd=True");
                 }
-                return ip::mapValues(
-                    "volume", V, ip::Domain::Positive, ip::solveGrain,
-                    [&](double v) { return isoberg::bulkModulusAtVolume(m.atT, v); });
-            },
-            py::arg("volume"), py::arg("temperature") = py::none(),
-            "The isothermal bulk modulus K = -V dP/dV at each volume (and temperature).")
-        .def(
-            "thermal_expansion",
-            [](const Model& m, const py::object& V, const py::object& T) {
-                return ip::stateColumnAtVolume(
-                    m, V, T, [](const isoberg::ThermalState& st) { return st.alpha; });
-            },
-            py::arg("volume"), py::arg("temperature") = py::none(), R"doc(
+                return ip::volume(m, a["pressure"], a["temperature"], solver);
+            }
+            if (ip::readSolver(solver) != isoberg::VolumeSolver::Precise) {
+                ip::refuse("solver", "esd's come from the precise solve");
+            }
+            return ip::volumeWithEsd(m, a["pressure"], a["temperature"], sigmaP, sigmaT);
+        });
+    atVolume(
+        "bulk_modulus",
+        "The isothermal bulk modulus K = -V dP/dV at each volume (and temperature).",
+        [](const isoberg::EosModel& model, double v) {
+            return isoberg::bulkModulusAtVolume(model, v);
+        },
+        [](const isoberg::ThermalState& st) { return st.KT; });
+    ip::defineMethod(cls,
+                     ip::Signature("Model.thermal_expansion", true,
+                                   {{"volume", std::nullopt}, {"temperature", none}}),
+                     arrayOut, R"doc(
 The volume thermal expansion alpha = (1/V)(dV/dT)_P, in 1/K, at each volume and temperature
 (the model's temperature when None); an isothermal model's by alpha0, alpha1 and dkdt.
-)doc")
-        .def(
-            "bulk_modulus_derivative",
-            [](const Model& m, const py::object& V, const py::object& T) {
-                if (ip::overTemperatureCall(m, T)) {
-                    return ip::stateColumnAtVolume(
-                        m, V, T, [](const isoberg::ThermalState& st) { return st.KpT; });
-                }
-                return ip::mapValues(
-                    "volume", V, ip::Domain::Positive, ip::solveGrain,
-                    [&](double v) { return isoberg::bulkModulusDerivativeAtVolume(m.atT, v); });
-            },
-            py::arg("volume"), py::arg("temperature") = py::none(),
-            "K' = dK/dP, the pressure derivative of the bulk modulus, at each volume (and "
-            "temperature).")
-        .def(
-            "strain",
-            [](const Model& m, const py::object& V) {
-                ip::refuseWithoutStrainForm(m, "strain");
-                return ip::mapValues("volume", V, ip::Domain::Positive, ip::solveGrain,
-                                     [&](double v) { return isoberg::strainFromVolume(m.atT, v); });
-            },
-            py::arg("volume"), R"doc(
+)doc",
+                     [](const Model& m, const ip::Arguments& a) {
+                         return ip::stateColumnAtVolume(
+                             m, a["volume"], a["temperature"],
+                             [](const isoberg::ThermalState& st) { return st.alpha; });
+                     });
+    atVolume(
+        "bulk_modulus_derivative",
+        "K' = dK/dP, the pressure derivative of the bulk modulus, at each volume (and "
+        "temperature).",
+        [](const isoberg::EosModel& model, double v) {
+            return isoberg::bulkModulusDerivativeAtVolume(model, v);
+        },
+        [](const isoberg::ThermalState& st) { return st.KpT; });
+    ip::defineMethod(
+        cls, ip::Signature("Model.strain", true, {{"volume", std::nullopt}}), arrayOut, R"doc(
 The finite strain f at each volume: Eulerian for Birch-Murnaghan, ln(V0/V)/3 for natural
 strain, and the length ratio (V/V0)^(1/3) for Vinet. Murnaghan has no strain form.
-)doc")
-        .def(
-            "normalised_pressure",
-            [](const Model& m, const py::object& f) {
-                ip::refuseWithoutStrainForm(m, "strain");
-                return ip::mapValues(
-                    "strain", f, ip::Domain::Finite, ip::solveGrain,
-                    [&](double x) { return isoberg::normalisedPressureFromStrain(m.atT, x); });
-            },
-            py::arg("strain"), R"doc(
+)doc",
+        [](const Model& m, const ip::Arguments& a) {
+            ip::refuseWithoutStrainForm(m, "strain");
+            return ip::mapValues("volume", a["volume"], ip::Domain::Positive, ip::solveGrain,
+                                 [&](double v) { return isoberg::strainFromVolume(m.atT, v); });
+        });
+    ip::defineMethod(
+        cls, ip::Signature("Model.normalised_pressure", true, {{"strain", std::nullopt}}), arrayOut,
+        R"doc(
 The normalised pressure F at each strain f (for Vinet, ln F at each length ratio).
 Murnaghan has no strain form.
-)doc")
-        .def("state", &ip::state, py::kw_only(), py::arg("pressure") = py::none(),
-             py::arg("volume") = py::none(), py::arg("ratio") = py::none(),
-             py::arg("strain") = py::none(), py::arg("normalised_pressure") = py::none(),
-             py::arg("temperature") = py::none(), py::arg("solver") = "precise", R"doc(
+)doc",
+        [](const Model& m, const ip::Arguments& a) {
+            ip::refuseWithoutStrainForm(m, "strain");
+            return ip::mapValues(
+                "strain", a["strain"], ip::Domain::Finite, ip::solveGrain,
+                [&](double x) { return isoberg::normalisedPressureFromStrain(m.atT, x); });
+        });
+    ip::defineMethod(cls,
+                     ip::Signature("Model.state", true, {},
+                                   {{"pressure", none},
+                                    {"volume", none},
+                                    {"ratio", none},
+                                    {"strain", none},
+                                    {"normalised_pressure", none},
+                                    {"temperature", none},
+                                    {"solver", py::str("precise")}}),
+                     "dict", R"doc(
 The whole state of the solid from exactly one given quantity.
 
 Returns a dict with 'P', 'V', 'ratio' (V/V0), 'f', 'F', 'K' and 'Kp' (K'): floats for a
@@ -926,9 +948,15 @@ With temperatures, or for a model over temperature, the state at each pair of in
 (pressure, volume or ratio) and temperature, broadcast against each other: 'T', 'P', 'V',
 'ratio' (V over V0 at Tref), 'K', 'Kp', 'alpha', with 'gamma' (mgd) and 'Pth' (a thermal
 pressure), the columns of isoberg-table's table over temperature, bit for bit.
-)doc");
+)doc",
+                     [](const Model& m, const ip::Arguments& a) {
+                         return ip::state(m, a["pressure"], a["volume"], a["ratio"], a["strain"],
+                                          a["normalised_pressure"], a["temperature"],
+                                          ip::textArgument("solver", a["solver"]));
+                     });
 
     ip::registerFitting(module);
+    ip::registerDataFiles(module);
     ip::registerScales(module);
     ip::registerCells(module);
 }

@@ -5,6 +5,7 @@
 
 #include "arrays.h"
 #include "parallel.h"
+#include "signature.h"
 
 #include "engine/optical_gauges.h"
 #include "model/number_text.h"
@@ -179,11 +180,11 @@ The names of the published volume scales, as isoberg-pressure --list shows them:
 <material>-<first author><year>, such as 'au-fei2007'.
 )doc");
 
-    py::class_<Scale>(module, "Scale", R"doc(
+    py::class_<Scale> cls(module, "Scale", R"doc(
 A published volume scale of pressure: the equation of state over temperature of a gauge
 material, from which its measured volume gives the pressure. isoberg.scale(name) gives one.
-)doc")
-        .def_property_readonly("name", [](const Scale& s) { return s.scale->name; })
+)doc");
+    cls.def_property_readonly("name", [](const Scale& s) { return s.scale->name; })
         .def_property_readonly("material", [](const Scale& s) { return s.scale->material; })
         .def_property_readonly("citation", [](const Scale& s) { return s.scale->citation; })
         .def_property_readonly("doi", [](const Scale& s) { return s.scale->doi; })
@@ -195,64 +196,6 @@ material, from which its measured volume gives the pressure. isoberg.scale(name)
             [](const Scale& s) {
                 return std::pair{s.scale->lowestTemperature, s.scale->highestTemperature};
             })
-        .def(
-            "pressure",
-            [](const Scale& s, const py::object& volume, const py::object& temperature) {
-                const ScaleInputs inputs =
-                    readScaleInputs(volume, py::float_(0.0), temperature, py::float_(0.0));
-                const std::vector<ScalePressure> pressures = scalePressures(s, inputs);
-                DoubleArray out = outputLike(inputs.in.values[0]);
-                std::ranges::transform(pressures, out.mutable_data(),
-                                       [](const ScalePressure& p) { return p.P; });
-                return result(std::move(out), inputs.in.scalar);
-            },
-            py::arg("volume"), py::arg("temperature") = roomTemperature, R"doc(
-The pressure in GPa at the gauge's volume (in the scale's volume_unit) and temperature (K):
-isoberg-pressure's number, bit for bit. Volume and temperature are numbers or arrays,
-broadcast against each other as NumPy does; a float comes back for numbers, an array of the
-common shape otherwise. Outside temperature_range it is an extrapolation.
-)doc")
-        .def(
-            "pressure_with_esd",
-            [](const Scale& s, const py::object& volume, const py::object& sigmaVolume,
-               const py::object& temperature, const py::object& sigmaTemperature,
-               bool scaleUncertainty) {
-                const ScaleInputs inputs =
-                    readScaleInputs(volume, sigmaVolume, temperature, sigmaTemperature);
-                const std::vector<ScalePressure> pressures = scalePressures(s, inputs);
-                // The measurement's esd, or the whole with the scale's own part.
-                const auto esd = [scaleUncertainty](const ScalePressure& p) {
-                    return scaleUncertainty ? p.sigma
-                                            : std::hypot(p.sigmaVolume, p.sigmaTemperature);
-                };
-                const auto column = [&](const auto& value) {
-                    DoubleArray out = outputLike(inputs.in.values[0]);
-                    std::ranges::transform(pressures, out.mutable_data(), value);
-                    return result(std::move(out), inputs.in.scalar);
-                };
-                py::dict d;
-                d["P"] = column([](const ScalePressure& p) { return p.P; });
-                d["esd"] = column(esd);
-                d["esd_volume"] = column([](const ScalePressure& p) { return p.sigmaVolume; });
-                d["esd_temperature"] =
-                    column([](const ScalePressure& p) { return p.sigmaTemperature; });
-                if (scaleUncertainty) {
-                    d["esd_scale"] = column([](const ScalePressure& p) { return p.sigmaScale; });
-                }
-                return d;
-            },
-            py::arg("volume"), py::arg("sigma_volume") = 0.0,
-            py::arg("temperature") = roomTemperature, py::arg("sigma_temperature") = 0.0,
-            py::arg("scale_uncertainty") = false, R"doc(
-The pressure with its esd as a dict: 'P', 'esd' and the parts of the esd from the volume
-('esd_volume', K_T/V sigma_volume) and the temperature ('esd_temperature', alpha K_T
-sigma_temperature). By default 'esd' is the measurement's alone, the part that weighs one
-point against another. With scale_uncertainty=True, 'esd_scale' is the part from the scale's
-own published esd's (taken as independent, since the papers give no covariance) and 'esd' holds
-it too: the keys and numbers of a row of isoberg-pressure --json. The four arrays broadcast
-against each other; each value is a float for numbers, an array of the common shape otherwise.
-An isothermal scale refuses a temperature outside its range (ValueError).
-)doc")
         .def_property_readonly(
             "model", [](const Scale& s) { return modelObjectOf(s.scale->file); }, R"doc(
 The scale's equation of state as an isoberg.Model (with the scale's esd's as its covariance),
@@ -261,54 +204,128 @@ so that its volume at a pressure, K_T or alpha come from the same numbers.
         .def_property_readonly("checked", [](const Scale& s) { return s.scale->checked; })
         .def_property_readonly("law", [](const Scale& s) { return scaleLawText(*s.scale); })
         .def("__repr__", [](const Scale& s) { return "isoberg.scale('" + s.scale->name + "')"; });
+    const py::object none = py::none();
+    const py::object zero = py::float_(0.0);
+    const py::object room = py::float_(roomTemperature);
+    defineMethod(
+        cls, Signature("Scale.pressure", true, {{"volume", std::nullopt}, {"temperature", room}}),
+        "float | numpy.ndarray", R"doc(
+The pressure in GPa at the gauge's volume (in the scale's volume_unit) and temperature (K):
+isoberg-pressure's number, bit for bit. Volume and temperature are numbers or arrays,
+broadcast against each other as NumPy does; a float comes back for numbers, an array of the
+common shape otherwise. Outside temperature_range it is an extrapolation.
+)doc",
+        [](const Scale& s, const Arguments& a) {
+            const ScaleInputs inputs =
+                readScaleInputs(a["volume"], py::float_(0.0), a["temperature"], py::float_(0.0));
+            const std::vector<ScalePressure> pressures = scalePressures(s, inputs);
+            DoubleArray out = outputLike(inputs.in.values[0]);
+            std::ranges::transform(pressures, out.mutable_data(),
+                                   [](const ScalePressure& p) { return p.P; });
+            return result(std::move(out), inputs.in.scalar);
+        });
+    defineMethod(
+        cls,
+        Signature("Scale.pressure_with_esd", true,
+                  {{"volume", std::nullopt},
+                   {"sigma_volume", zero},
+                   {"temperature", room},
+                   {"sigma_temperature", zero},
+                   {"scale_uncertainty", py::bool_(false)}}),
+        "dict", R"doc(
+The pressure with its esd as a dict: 'P', 'esd' and the parts of the esd from the volume
+('esd_volume', K_T/V sigma_volume) and the temperature ('esd_temperature', alpha K_T
+sigma_temperature). By default 'esd' is the measurement's alone, the part that weighs one
+point against another. With scale_uncertainty=True, 'esd_scale' is the part from the scale's
+own published esd's (taken as independent, since the papers give no covariance) and 'esd' holds
+it too: the keys and numbers of a row of isoberg-pressure --json. The four arrays broadcast
+against each other; each value is a float for numbers, an array of the common shape otherwise.
+An isothermal scale refuses a temperature outside its range (ValueError).
+)doc",
+        [](const Scale& s, const Arguments& a) {
+            const bool scaleUncertainty = flagArgument("scale_uncertainty", a["scale_uncertainty"]);
+            const ScaleInputs inputs = readScaleInputs(a["volume"], a["sigma_volume"],
+                                                       a["temperature"], a["sigma_temperature"]);
+            const std::vector<ScalePressure> pressures = scalePressures(s, inputs);
+            // The measurement's esd, or the whole with the scale's own part.
+            const auto esd = [scaleUncertainty](const ScalePressure& p) {
+                return scaleUncertainty ? p.sigma : std::hypot(p.sigmaVolume, p.sigmaTemperature);
+            };
+            const auto column = [&](const auto& value) {
+                DoubleArray out = outputLike(inputs.in.values[0]);
+                std::ranges::transform(pressures, out.mutable_data(), value);
+                return result(std::move(out), inputs.in.scalar);
+            };
+            py::dict d;
+            d["P"] = column([](const ScalePressure& p) { return p.P; });
+            d["esd"] = column(esd);
+            d["esd_volume"] = column([](const ScalePressure& p) { return p.sigmaVolume; });
+            d["esd_temperature"] =
+                column([](const ScalePressure& p) { return p.sigmaTemperature; });
+            if (scaleUncertainty) {
+                d["esd_scale"] = column([](const ScalePressure& p) { return p.sigmaScale; });
+            }
+            return d;
+        });
 
-    module.def("scale", &scaleNamed, py::arg("name"), R"doc(
+    defineFunction(module, Signature("scale", false, {{"name", std::nullopt}}), "Scale", R"doc(
 The published volume scale of a name (see scales()), without regard to case. An unknown
 name raises ValueError with the nearest names.
-)doc");
+)doc",
+                   [](const Arguments& a) { return scaleNamed(textArgument("name", a["name"])); });
 
-    module.def(
-        "ruby_pressure",
-        [](const py::object& wavelength, const std::string& scale,
-           std::optional<double> wavelength0, const py::object& temperature) {
-            return opticalPressures(sensorScaleNamed(OpticalSensor::Ruby, scale), wavelength,
-                                    wavelength0, temperature);
-        },
-        py::arg("wavelength"), py::arg("scale") = defaultScaleName(OpticalSensor::Ruby),
-        py::arg("wavelength0") = py::none(), py::arg("temperature") = py::none(), R"doc(
+    defineFunction(module,
+                   Signature("ruby_pressure", false,
+                             {{"wavelength", std::nullopt},
+                              {"scale", py::str(defaultScaleName(OpticalSensor::Ruby))},
+                              {"wavelength0", none},
+                              {"temperature", none}}),
+                   "float | numpy.ndarray", R"doc(
 The pressure in GPa of a ruby R1 line at `wavelength` nm on a ruby scale: 'mao1986',
 'dewaele2004', 'dewaele2008' or 'shen2020' (Ruby2020). wavelength0 replaces the scale's ambient
 line; with a temperature (K) the ambient line moves as Datchi et al. (2007) measured (296 to
 900 K). Wavelength and temperature are numbers or arrays, broadcast against each other.
 isoberg-pressure --ruby's number, bit for bit.
-)doc");
+)doc",
+                   [](const Arguments& a) {
+                       return opticalPressures(
+                           sensorScaleNamed(OpticalSensor::Ruby, textArgument("scale", a["scale"])),
+                           a["wavelength"], optionalNumberArgument("wavelength0", a["wavelength0"]),
+                           a["temperature"]);
+                   });
 
-    module.def(
-        "sm_borate_pressure",
-        [](const py::object& wavelength, std::optional<double> wavelength0) {
-            return opticalPressures(opticalScale(OpticalScaleId::SmBorateDatchi1997), wavelength,
-                                    wavelength0, py::none());
-        },
-        py::arg("wavelength"), py::arg("wavelength0") = py::none(), R"doc(
+    defineFunction(module,
+                   Signature("sm_borate_pressure", false,
+                             {{"wavelength", std::nullopt}, {"wavelength0", none}}),
+                   "float | numpy.ndarray", R"doc(
 The pressure in GPa of the 0-0 line of Sm2+:SrB4O7 at `wavelength` nm (Datchi et al. 1997,
 ambient line 685.41 nm unless wavelength0 is given): isoberg-pressure --sm-borate's number.
 Wavelength is a number or an array.
-)doc");
+)doc",
+                   [](const Arguments& a) {
+                       return opticalPressures(
+                           opticalScale(OpticalScaleId::SmBorateDatchi1997), a["wavelength"],
+                           optionalNumberArgument("wavelength0", a["wavelength0"]), py::none());
+                   });
 
-    module.def(
-        "diamond_raman_pressure",
-        [](const py::object& wavenumber, const std::string& scale,
-           std::optional<double> wavenumber0) {
-            return opticalPressures(sensorScaleNamed(OpticalSensor::Diamond, scale), wavenumber,
-                                    wavenumber0, py::none());
-        },
-        py::arg("wavenumber"), py::arg("scale") = defaultScaleName(OpticalSensor::Diamond),
-        py::arg("wavenumber0") = py::none(), R"doc(
+    defineFunction(
+        module,
+        Signature("diamond_raman_pressure", false,
+                  {{"wavenumber", std::nullopt},
+                   {"scale", py::str(defaultScaleName(OpticalSensor::Diamond))},
+                   {"wavenumber0", none}}),
+        "float | numpy.ndarray", R"doc(
 The pressure in GPa of the diamond anvils' Raman edge, the high-frequency edge of their
 first-order Raman band, at `wavenumber` cm-1 on the scale 'akahama2006' (Akahama and Kawamura
 2006, to 310 GPa; ambient edge 1334 cm-1 unless wavenumber0, the user's own, is given):
 isoberg-pressure --raman's number, bit for bit. Wavenumber is a number or an array.
-)doc");
+)doc",
+        [](const Arguments& a) {
+            return opticalPressures(
+                sensorScaleNamed(OpticalSensor::Diamond, textArgument("scale", a["scale"])),
+                a["wavenumber"], optionalNumberArgument("wavenumber0", a["wavenumber0"]),
+                py::none());
+        });
 }
 
 } // namespace isoberg::python

@@ -264,7 +264,7 @@ def test_strain_gives_isoberg_strains_numbers():
     (lambda: isoberg.strain([4, 4, 4, 90, 90, 90], [4, 4, 4, 90, 90, 90], "green"), ValueError,
      r"^measure: unknown measure 'green' \(use 'lagrangian', 'eulerian' or 'infinitesimal'\)$"),
     (lambda: isoberg.strain([4, 4, 4, 90, 90, 90], [4, 4, 4, 90, 90, 90], 1), TypeError,
-     r"^measure: expected a str, not 1$"),
+     r"^measure: expected text \(a str\), not 1$"),
     (lambda: isoberg.strain([4, 4, 4, 90, 90], [4, 4, 4, 90, 90, 90]), ValueError,
      r"^reference: rows of six cell parameters"),
     (lambda: isoberg.strain([4, 4, 4, 90, 90, 90], [[4, 4, 4]]), ValueError,

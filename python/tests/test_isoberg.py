@@ -673,7 +673,8 @@ class TestFitRefusals:
         assert not isinstance(refused.value, isoberg.FitError)
 
     def test_none_and_non_numbers_are_refused(self):
-        with pytest.raises(ValueError, match=r"^volume: one value a point is needed, not None$"):
+        # volume=None is no volume: with no length either, a required argument left out.
+        with pytest.raises(TypeError, match=r"^fit\(\) missing the required argument 'volume'"):
             isoberg.fit(pressure=[1, 2, 3, 4, 5], volume=None)
         with pytest.raises(TypeError, match=r"^pressure: expected an array-like of numbers$"):
             isoberg.fit(pressure=["a", "b", "c", "d", "e"], volume=[1, 2, 3, 4, 5])
@@ -1129,7 +1130,7 @@ def stub_signatures():
 
 
 def module_signature(function):
-    """The parameters pybind11 states on the first line of a function's docstring, as
+    """The parameters the first line of a function's docstring states, as
     stub_signatures gives them; **kwargs left out."""
     match = re.match(r"^\w+\((.*)\) -> ", function.__doc__)
     assert match, function
@@ -1139,8 +1140,10 @@ def module_signature(function):
         if part == "*":
             current = keyword
         elif not part.startswith("**"):
-            name, _, default = part.partition(" = ")
-            name = name.split(":")[0]
+            # pybind11 writes "name: type = default", the module's own signatures
+            # "name=default".
+            name, _, default = part.partition("=")
+            name, default = name.split(":")[0].strip(), default.strip()
             current.append((name, ast.literal_eval(default) if default else None))
     return positional, keyword
 
@@ -1151,7 +1154,7 @@ def test_the_stub_gives_every_signature_of_the_module():
                  if callable(getattr(isoberg, name)) and not isinstance(getattr(isoberg, name),
                                                                         type)}
     assert "fit_energy" in functions
-    for cls in (isoberg.Model, isoberg.FitResult, isoberg.Scale):
+    for cls in (isoberg.Model, isoberg.FitResult, isoberg.Scale, isoberg.DataFile):
         for name in vars(cls):
             member = getattr(cls, name)
             # Only Model is made in Python.

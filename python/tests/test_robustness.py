@@ -5,6 +5,7 @@ import os
 import resource
 import subprocess
 import sys
+import re
 import textwrap
 
 import numpy as np
@@ -184,3 +185,122 @@ def test_without_threads_to_spare_the_loops_run_on_the_calling_thread(call):
     assert expected.returncode == 0, expected.stderr
     assert limited.returncode == 0, limited.stderr
     assert limited.stdout == expected.stdout
+
+
+BIG = np.linspace(60.0, 75.0, 10**4)
+MODEL = isoberg.Model()
+GOLD = isoberg.scale("au-fei2007")
+# A bad call of every public function that takes arrays: a misspelt keyword, an argument of
+# the wrong type, too many positional arguments, a required one missing. Each raises the
+# module's own one-line error naming the argument, never the interpreter's listing of every
+# argument given, arrays whole.
+BAD_CALLS = [
+    (lambda: isoberg.fit(pressur=BIG, volume=BIG), TypeError,
+     r"^fit\(\) got an unexpected keyword argument 'pressur' \(did you mean 'pressure'\?\)$"),
+    (lambda: isoberg.fit(pressure=BIG, volume=BIG, eos=3), TypeError,
+     r"^eos: expected text \(a str\), not 3$"),
+    (lambda: isoberg.fit(pressure=BIG, volume=BIG, gauge_kind=BIG, gauge=BIG, scale="pt-fei2007"),
+     TypeError, r"^gauge_kind: expected text \(a str\), not a numpy\.ndarray$"),
+    (lambda: isoberg.fit(pressure=BIG, volume=BIG, thermal="mgd", natoms="2"), TypeError,
+     r"^natoms: expected a number, not '2'$"),
+    (lambda: isoberg.fit(BIG, BIG), TypeError,
+     r"^fit\(\) takes no positional arguments but 2 were given$"),
+    (lambda: isoberg.fit(pressure=BIG), TypeError,
+     r"^fit\(\) missing the required argument 'volume' \(or 'length' for an axial fit\)$"),
+    (lambda: isoberg.fit(pressure=BIG, volume=BIG, **{"pressure ": 1}), TypeError,
+     r"^fit\(\) got an unexpected keyword argument 'pressure ' \(did you mean 'pressure'\?\)$"),
+    (lambda: isoberg.fit_energy(volume=BIG, energy=BIG, energy_unit=1), TypeError,
+     r"^energy_unit: expected text \(a str\), not 1$"),
+    (lambda: isoberg.fit_energy(volumes=BIG, energy=BIG), TypeError,
+     r"^fit_energy\(\) got an unexpected keyword argument 'volumes' \(did you mean 'volume'\?\)$"),
+    (lambda: isoberg.fit_energy_many([BIG], [BIG], BIG), TypeError,
+     r"^fit_energy_many\(\) takes at most 2 positional arguments \(volumes, energies\) but 3 "
+     r"were given$"),
+    (lambda: isoberg.fit_energy_many([BIG], [BIG], volume_unit=None), TypeError,
+     r"^volume_unit: expected text \(a str\), not None$"),
+    (lambda: MODEL.pressure(BIG, exact="yes"), TypeError,
+     r"^exact: expected True or False, not 'yes'$"),
+    (lambda: MODEL.pressure(BIG, 300.0, True), TypeError,
+     r"^Model\.pressure\(\) takes at most 2 positional arguments \(volume, temperature\) but 3 "
+     r"were given$"),
+    (lambda: MODEL.pressure(volumes=BIG), TypeError,
+     r"^Model\.pressure\(\) got an unexpected keyword argument 'volumes' \(did you mean "
+     r"'volume'\?\)$"),
+    (lambda: MODEL.pressure(), TypeError, r"^Model\.pressure\(\) missing the required argument "
+                                          r"'volume'$"),
+    (lambda: MODEL.pressure(BIG, volume=BIG), TypeError,
+     r"^Model\.pressure\(\) got multiple values for argument 'volume'$"),
+    (lambda: MODEL.volume(BIG, solver=2), TypeError, r"^solver: expected text \(a str\), not 2$"),
+    (lambda: MODEL.volume(BIG, esd=True, sigma_pressure=BIG), TypeError,
+     r"^sigma_pressure: expected a number, not a numpy\.ndarray$"),
+    (lambda: MODEL.volume(BIG, sigma_temperatur=1.0), TypeError,
+     r"^Model\.volume\(\) got an unexpected keyword argument 'sigma_temperatur' \(did you mean "
+     r"'sigma_temperature'\?\)$"),
+    (lambda: MODEL.bulk_modulus(BIG, temperatures=BIG), TypeError,
+     r"^Model\.bulk_modulus\(\) got an unexpected keyword argument 'temperatures'"),
+    (lambda: MODEL.bulk_modulus_derivative(BIG, BIG, BIG), TypeError,
+     r"^Model\.bulk_modulus_derivative\(\) takes at most 2 positional arguments"),
+    (lambda: MODEL.thermal_expansion(volume=BIG, T=BIG), TypeError,
+     r"^Model\.thermal_expansion\(\) got an unexpected keyword argument 'T'$"),
+    (lambda: MODEL.strain(BIG, BIG), TypeError,
+     r"^Model\.strain\(\) takes at most 1 positional argument \(volume\) but 2 were given$"),
+    (lambda: MODEL.normalised_pressure(f=BIG), TypeError,
+     r"^Model\.normalised_pressure\(\) got an unexpected keyword argument 'f'$"),
+    (lambda: MODEL.state(BIG), TypeError,
+     r"^Model\.state\(\) takes no positional arguments but 1 was given$"),
+    (lambda: MODEL.state(volume=BIG, solver=None), TypeError,
+     r"^solver: expected text \(a str\), not None$"),
+    (lambda: GOLD.pressure(BIG, temperture=BIG), TypeError,
+     r"^Scale\.pressure\(\) got an unexpected keyword argument 'temperture' \(did you mean "
+     r"'temperature'\?\)$"),
+    (lambda: GOLD.pressure_with_esd(BIG, scale_uncertainty=BIG), TypeError,
+     r"^scale_uncertainty: expected True or False, not a numpy\.ndarray$"),
+    (lambda: isoberg.ruby_pressure(BIG, scale=BIG), TypeError,
+     r"^scale: expected text \(a str\), not a numpy\.ndarray$"),
+    (lambda: isoberg.ruby_pressure(BIG, wavelength0="694.2"), TypeError,
+     r"^wavelength0: expected a number, not '694\.2'$"),
+    (lambda: isoberg.sm_borate_pressure(wavelengths=BIG), TypeError,
+     r"^sm_borate_pressure\(\) got an unexpected keyword argument 'wavelengths' \(did you mean "
+     r"'wavelength'\?\)$"),
+    (lambda: isoberg.diamond_raman_pressure(BIG, wavenumber0=BIG), TypeError,
+     r"^wavenumber0: expected a number, not a numpy\.ndarray$"),
+    (lambda: isoberg.diamond_raman_pressure(), TypeError,
+     r"^diamond_raman_pressure\(\) missing the required argument 'wavenumber'$"),
+    (lambda: isoberg.read_data("x.csv", columns=[("aStd", "a_Pt")]), TypeError,
+     r"^columns: expected a dict of column names and header names such as \{'aStd': 'a_Pt'\}, "
+     r"not a list$"),
+    (lambda: isoberg.read_data("x.csv", column={"aStd": "a_Pt"}), TypeError,
+     r"^read_data\(\) got an unexpected keyword argument 'column' \(did you mean 'columns'\?\)$"),
+    (lambda: isoberg.read_data(BIG), TypeError, r"^path: expected a path"),
+    (lambda: isoberg.scale(3), TypeError, r"^name: expected text \(a str\), not 3$"),
+    (lambda: isoberg.cell_volume(BIG, bb=BIG), TypeError,
+     r"^cell_volume\(\) got an unexpected keyword argument 'bb' \(did you mean 'b'\?\)$"),
+    (lambda: isoberg.cell_volume(BIG, BIG, BIG, 90, 90), TypeError,
+     r"^cell_volume\(\) missing the required argument 'gamma'$"),
+    (lambda: isoberg.strain(BIG, BIG, "lagrangian", BIG), TypeError,
+     r"^strain\(\) takes at most 3 positional arguments \(reference, cells, measure\) but 4 "
+     r"were given$"),
+    (lambda: isoberg.strain(BIG, BIG, measure=BIG), TypeError,
+     r"^measure: expected text \(a str\), not a numpy\.ndarray$"),
+]
+
+
+@pytest.mark.parametrize("call,error,message", BAD_CALLS)
+def test_a_bad_call_is_one_line_naming_the_argument(call, error, message):
+    with pytest.raises(error, match=message) as refused:
+        call()
+    text = str(refused.value)
+    assert "\n" not in text and "incompatible" not in text and len(text) < 200
+
+
+def test_every_public_function_taking_arrays_has_a_bad_call():
+    called = set(re.findall(r"(?:isoberg|MODEL|GOLD)\.(\w+)\(",
+                            open(__file__, encoding="utf-8").read().split("BAD_CALLS = [")[1]))
+    functions = {name for name in isoberg.__all__
+                 if callable(getattr(isoberg, name)) and not isinstance(getattr(isoberg, name),
+                                                                        type)}
+    methods = {name for cls in (isoberg.Model, isoberg.Scale) for name in vars(cls)
+               if not name.startswith("_") and callable(getattr(cls, name))
+               and name not in ("from_json", "from_file", "to_json")}
+    assert functions - {"forms", "scales"} <= called
+    assert methods <= called

@@ -265,7 +265,7 @@ def test_volume_esd_refusals():
 def readme_thermal_example():
     text = open(README, encoding="utf-8").read()
     blocks = re.findall(r"```python\n(.*?)```", text, flags=re.S)
-    examples = [b for b in blocks if "thermal=" in b and ">>>" in b]
+    examples = [b for b in blocks if "thermal=" in b and "isoberg.Model(" in b and ">>>" in b]
     assert examples, "the README has a Python example over temperature"
     return examples[0]
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -245,6 +246,29 @@ INSTANTIATE_TEST_SUITE_P(
                "V,E\n1,4\n",
                {"--energy", "--system", "cubic"},
                "--system: not for energy-volume data (energy data have no cell columns)\n"},
+        BadRun{"axis_without_cells",
+               "P,V\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--axis", "a"},
+               "--axis: the axis a needs cell columns (a, b, c, alpha, beta, gamma), which the "
+               "file does not have\n"},
+        BadRun{"axes_without_cells",
+               "P,V\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--axes"},
+               "--axes: the file has no cell columns (a, b, c, alpha, beta, gamma)\n"},
+        BadRun{"axes_with_an_axis",
+               "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--axes", "--axis", "a"},
+               "--axes: one table of every axis, in text or JSON: not with --axis, "
+               "--compare-orders, --plot or CSV\n"},
+        BadRun{"unknown_axis",
+               "P,a\n1,4\n",
+               {"--axis", "q"},
+               "--axis: unknown axis \"q\" (use a, b, c, or a spacing d(hkl) such as d(100) or "
+               "d(1,0,-1))\n"},
+        BadRun{"axis_of_energies",
+               "V,E\n1,4\n",
+               {"--energy", "--axis", "a"},
+               "--axis: not for energy-volume data (energy data have no cell columns)\n"},
         BadRun{"unknown_column",
                "P,a\n1,4\n",
                {"--columns", "d=a"},
@@ -254,6 +278,77 @@ INSTANTIATE_TEST_SUITE_P(
     test::caseName<BadRun>);
 
 // Bad input: one line on standard error naming the place, status 2, nothing on standard output.
+// An axial fit writes the model of l^3, which isoberg-table reads, and its axis: l0 = V0^(1/3),
+// M0 = 3 K0, M'0 = 3 K'0 and beta0 = 1 / M0 with their esd's, in JSON, CSV and the text.
+TEST(CellCommand, AnAxialFitReportsTheAxisBesideTheModelOfItsCube) {
+    const auto report = jsonOf(runFit({stishovite, "--axis", "c", "--format", "json"}));
+    const auto& model = report["model"];
+    const auto& axis = report["axis"];
+    EXPECT_EQ(axis["name"], "c");
+    EXPECT_DOUBLE_EQ(axis["l0"].get<double>(), std::cbrt(model["V0"].get<double>()));
+    EXPECT_EQ(axis["M0"].get<double>(), 3.0 * model["K0"].get<double>());
+    EXPECT_EQ(axis["Mp0"].get<double>(), 3.0 * model["Kp0"].get<double>());
+    EXPECT_EQ(axis["beta0"].get<double>(), 1.0 / axis["M0"].get<double>());
+    const auto& esds = report["fit"]["esds"];
+    EXPECT_EQ(axis["esds"]["M0"].get<double>(), 3.0 * esds["K0"].get<double>());
+    EXPECT_DOUBLE_EQ(axis["esds"]["l0"].get<double>(), axis["l0"].get<double>() /
+                                                           (3.0 * model["V0"].get<double>()) *
+                                                           esds["V0"].get<double>());
+    EXPECT_FALSE(axis.contains("Mpp0"));
+    // The cube of c at zero pressure is V0, as the table of the model gives it.
+    EXPECT_NEAR(model["V0"].get<double>(), std::pow(2.66518, 3), 0.01);
+    const TemporaryFile modelFile(report.dump());
+    const Invocation table =
+        runProgram(ISOBERG_TABLE_EXECUTABLE,
+                   {"--model", modelFile.path(), "--pressure", "0", "--format", "json"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(nlohmann::json::parse(table.out)["rows"][0]["V"], model["V0"]);
+    // At 4th order M''0 = 3 K''0 too; the text and the CSV carry the axis.
+    const auto fourth =
+        jsonOf(runFit({stishovite, "--axis", "a", "--order", "4", "--format", "json"}));
+    EXPECT_EQ(fourth["axis"]["Mpp0"].get<double>(), 3.0 * fourth["model"]["Kpp0"].get<double>());
+    const Invocation text = runFit({stishovite, "--axis", "a"});
+    EXPECT_NE(text.out.find("axis a (the model above is of a^3; M = 3 K, beta = 1/M)"),
+              std::string::npos);
+    const Invocation csv = runFit({stishovite, "--axis", "a", "--format", "csv"});
+    EXPECT_NE(csv.out.find("\naxis parameter,value,esd\nl0,"), std::string::npos);
+}
+
+// --axes is the volume fit and each free edge's axial fit, each as its own run gives it, with
+// beta_V at P = 0 against beta_a + beta_b + beta_c (b tied to a: 2 beta_a + beta_c, their esd's
+// in full for the tie).
+TEST(CellCommand, AxesAreEachFitAndTheCompressibilitiesCheck) {
+    const auto axes = jsonOf(runFit({stishovite, "--axes", "--format", "json"}));
+    const auto& fits = axes["fits"];
+    ASSERT_EQ(fits.size(), 3U);
+    const auto volume = jsonOf(runFit({stishovite, "--format", "json"}));
+    EXPECT_EQ(fits[0]["name"], "V");
+    EXPECT_EQ(fits[0]["K0"], volume["model"]["K0"]);
+    EXPECT_EQ(fits[0]["esds"]["K0"], volume["fit"]["esds"]["K0"]);
+    EXPECT_EQ(fits[0]["chi2PerDof"], volume["fit"]["chi2PerDof"]);
+    std::map<std::string, nlohmann::json> axis;
+    for (const std::string name : {"a", "c"}) {
+        axis[name] = jsonOf(runFit({stishovite, "--axis", name, "--format", "json"}))["axis"];
+    }
+    EXPECT_EQ(fits[1]["name"], "a");
+    EXPECT_EQ(fits[1]["M0"], axis["a"]["M0"]);
+    EXPECT_EQ(fits[2]["l0"], axis["c"]["l0"]);
+    const auto beta = [&](const std::string& name) { return axis[name]["beta0"].get<double>(); };
+    const auto sigma = [&](const std::string& name) {
+        return axis[name]["esds"]["beta0"].get<double>();
+    };
+    const auto& check = axes["check"];
+    EXPECT_DOUBLE_EQ(check["sumOfAxes"].get<double>(), 2.0 * beta("a") + beta("c"));
+    EXPECT_DOUBLE_EQ(check["sigmaSumOfAxes"].get<double>(),
+                     std::hypot(2.0 * sigma("a"), sigma("c")));
+    EXPECT_DOUBLE_EQ(check["betaV"].get<double>(), 1.0 / volume["model"]["K0"].get<double>());
+    // The two agree within their esd's for stishovite.
+    EXPECT_LT(std::abs(check["betaV"].get<double>() - check["sumOfAxes"].get<double>()),
+              check["sigmaBetaV"].get<double>() + check["sigmaSumOfAxes"].get<double>());
+    const Invocation text = runFit({stishovite, "--axes"});
+    EXPECT_NE(text.out.find("as beta_a + beta_b + beta_c"), std::string::npos) << text.out;
+}
+
 TEST_P(CellCommandRefusal, ExitsWithStatus2AndOneLine) {
     const BadRun& bad = GetParam();
     const TemporaryFile file(bad.text);
