@@ -91,9 +91,17 @@ screenshot: deps
 	QT_QPA_PLATFORM=offscreen ./build/dev/tests/gui/isoberg-screenshot docs/isoberg.png
 	cmake --build --preset dev -j $(JOBS) --target isoberg-fit
 	./build/dev/app/isoberg-fit/isoberg-fit tests/fit/data/MgO_Dewaele2000.csv --plot docs/isoberg-fit-mgo.png > /dev/null
+	./build/dev/app/isoberg-fit/isoberg-fit --thermal mgd --natoms 2 --z 4 --volume-unit A3 \
+		--fix theta0=773 tests/fit/data/MgO_Dewaele2000_PVT.csv --plot docs/isoberg-fit-mgo-pvt.png \
+		--plot-size 200x125 --dpi 150 > /dev/null
 	cmake --build --preset dev -j $(JOBS) --target isoberg-fit-gui-screenshot
 	QT_QPA_PLATFORM=offscreen ./build/dev/tests/fitgui/isoberg-fit-gui-screenshot \
 		tests/fit/data/MgO_Dewaele2000.csv docs/isoberg-fit-gui.png
+	for screen in 1280x800 1366x768; do \
+		QT_QPA_PLATFORM=offscreen:configfile=tests/fitgui/screens/$$screen.json \
+			./build/dev/tests/fitgui/isoberg-fit-gui-screenshot \
+			tests/fit/data/MgO_Dewaele2000_PVT.csv docs/isoberg-fit-gui-$$screen.png --pvt || exit 1; \
+	done
 	$(MAKE) screenshot-web
 
 # The calculator as a web page: the same calculator, handlers and engine compiled to

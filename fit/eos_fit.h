@@ -93,7 +93,7 @@ struct PointResult {
     double V = 0.0;
     double sigV = 0.0;
     double Pcalc = 0.0;            // P(Vobs) of the fitted model
-    double dP = 0.0;               // Pobs - P(Vobs)
+    double dP = 0.0;               // P(Vobs) - Pobs
     double weightedResidual = 0.0; // observed minus calculated in units of its sigma(s)
     double f = 0.0;                // strain at Vobs, with the fitted V0
     double F = 0.0;                // normalised pressure of Pobs at f

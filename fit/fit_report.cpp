@@ -790,21 +790,6 @@ ModelFile modelFileOf(const PvtFitResult& fit) {
 
 namespace {
 
-// The moduli of an axial fit from the esd's of V0, K0, K'0 and K''0 of its isotherm.
-AxialModuli axialModuliOfFit(const FitResult& fit, const PvData& data) {
-    return axialModuliOf(data.axis, fit.model,
-                         {fit.esd[static_cast<std::size_t>(FitParameter::V0)],
-                          fit.esd[static_cast<std::size_t>(FitParameter::K0)],
-                          fit.esd[static_cast<std::size_t>(FitParameter::Kp0)],
-                          fit.esd[static_cast<std::size_t>(FitParameter::Kpp0)]});
-}
-
-AxialModuli axialModuliOfFit(const PvtFitResult& fit, const PvData& data) {
-    return axialModuliOf(data.axis, fit.model.isotherm,
-                         {fit.esd[indexOf(Parameter::V0)], fit.esd[indexOf(Parameter::K0)],
-                          fit.esd[indexOf(Parameter::Kp0)], fit.esd[indexOf(Parameter::Kpp0)]});
-}
-
 // The axial parameters as (key, label, value, esd): l0, M0, M'0, M''0 at 4th order, beta0.
 std::vector<std::tuple<std::string, std::string, double, double>>
 axialRows(const AxialModuli& moduli) {
@@ -1302,6 +1287,21 @@ bool writeEnergyOrderComparison(const std::vector<EnergyOrderFit>& fits, const E
     out << text;
     out.flush();
     return static_cast<bool>(out);
+}
+
+// The moduli of an axial fit from the esd's of V0, K0, K'0 and K''0 of its isotherm.
+AxialModuli axialModuliOfFit(const FitResult& fit, const PvData& data) {
+    return axialModuliOf(data.axis, fit.model,
+                         {fit.esd[static_cast<std::size_t>(FitParameter::V0)],
+                          fit.esd[static_cast<std::size_t>(FitParameter::K0)],
+                          fit.esd[static_cast<std::size_t>(FitParameter::Kp0)],
+                          fit.esd[static_cast<std::size_t>(FitParameter::Kpp0)]});
+}
+
+AxialModuli axialModuliOfFit(const PvtFitResult& fit, const PvData& data) {
+    return axialModuliOf(data.axis, fit.model.isotherm,
+                         {fit.esd[indexOf(Parameter::V0)], fit.esd[indexOf(Parameter::K0)],
+                          fit.esd[indexOf(Parameter::Kp0)], fit.esd[indexOf(Parameter::Kpp0)]});
 }
 
 bool writeAxesReport(const std::vector<AxisFit>& fits, const PvData& data, ReportFormat format,

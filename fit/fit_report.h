@@ -93,6 +93,11 @@ bool writePointsCsv(const EnergyFitResult& fit, const EnergyData& data, const En
 bool writeEnergyOrderComparison(const std::vector<EnergyOrderFit>& fits, const EnergyBasis& basis,
                                 ReportFormat format, std::ostream& out);
 
+/// The axial moduli of a fit of data whose V holds the cube of an axis (data.axis), from the
+/// esd's of its V0, K0, K'0 and K''0.
+AxialModuli axialModuliOfFit(const FitResult& fit, const PvData& data);
+AxialModuli axialModuliOfFit(const PvtFitResult& fit, const PvData& data);
+
 // One fit of --axes: the volume ("V", its moduli those of V^(1/3)) or an edge, with chi^2/dof.
 struct AxisFit {
     std::string name;

@@ -356,8 +356,11 @@ unresolvedScaleAt(const ThermalEosModel& start, const std::vector<PvtPoint>& poi
         const double esd =
             std::sqrt(covariance(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(k)));
         if (isTemperatureScale(refined[k]) && !(esd < value)) {
-            return std::pair{refined[k], "at " + roundedText(value, 4) + " K its esd is " +
-                                             roundedText(esd, 4) + " K"};
+            // A singular covariance gives no number: said in words, not "nan K".
+            return std::pair{refined[k],
+                             "at " + roundedText(value, 4) + " K " +
+                                 (std::isfinite(esd) ? "its esd is " + roundedText(esd, 4) + " K"
+                                                     : std::string("the data give it no esd"))};
         }
     }
     return std::nullopt;

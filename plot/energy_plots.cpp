@@ -54,7 +54,7 @@ void fitRanges(QCPAxisRect& rect) {
 void showEnergyFitPage(QCustomPlot& plot, const EnergyFitResult& fit, const EnergyData& data,
                        const EnergyBasis& basis) {
     const QString energyUnit = qStringOf(energyUnitName(basis.options.energyUnit));
-    const QString volumeUnit = qStringOf(volumeUnitName(basis.options.volumeUnit));
+    const QString volumeUnit = typesetUnit(std::string(volumeUnitName(basis.options.volumeUnit)));
     const QString per = basis.perAtom ? QStringLiteral(" per atom") : QString();
     QCPLayoutGrid* body =
         newPage(plot, qStringOf(eosFormOf(fit.model.eosType).displayName) + ", order " +
@@ -120,10 +120,11 @@ void showEnergyFitPage(QCustomPlot& plot, const EnergyFitResult& fit, const Ener
 }
 
 bool exportEnergyFitPage(const EnergyFitResult& fit, const EnergyData& data,
-                         const EnergyBasis& basis, const QString& fileName, QString& error) {
+                         const EnergyBasis& basis, const QString& fileName, QString& error,
+                         const PageFormat& format) {
     return exportPage(
-        1100, 650, [&](QCustomPlot& plot) { showEnergyFitPage(plot, fit, data, basis); }, fileName,
-        error);
+        1100, 650, format, [&](QCustomPlot& plot) { showEnergyFitPage(plot, fit, data, basis); },
+        fileName, error);
 }
 
 } // namespace isoberg

@@ -3,6 +3,7 @@
 #include "fit/energy_data.h"
 #include "fit/energy_fit.h"
 #include "fit/fit_report.h"
+#include "plot/fit_plots.h"
 
 #include <QString>
 
@@ -20,6 +21,7 @@ void showEnergyFitPage(QCustomPlot& plot, const EnergyFitResult& fit, const Ener
 /// The page rendered offscreen (a QApplication must exist) and written to a file as
 /// exportPlot does: .pdf, .png or .svg. Returns false with a one-line reason.
 bool exportEnergyFitPage(const EnergyFitResult& fit, const EnergyData& data,
-                         const EnergyBasis& basis, const QString& fileName, QString& error);
+                         const EnergyBasis& basis, const QString& fileName, QString& error,
+                         const PageFormat& format = {});
 
 } // namespace isoberg

@@ -3,9 +3,13 @@
 #include "engine/eos_catalogue.h"
 #include "engine/pressure_volume.h"
 #include "engine/strain.h"
+#include "fit/data_header.h"
+#include "model/number_text.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QSvgGenerator>
 #include <qcustomplot.h>
 
@@ -24,8 +28,9 @@ constexpr int curveSamples = 200;
 const QColor dataColour(31, 86, 160);
 const QColor curveColour(200, 60, 40);
 
-QString withUnit(const QString& name, const std::string& unit) {
-    return unit.empty() ? name : name + " (" + QString::fromStdString(unit) + ")";
+// An axis title never without its unit: where the data give none, it is theirs.
+QString withUnit(const QString& name, const QString& unit) {
+    return name + " (" + (unit.isEmpty() ? QStringLiteral("unit of the data") : unit) + ")";
 }
 
 QCPAxis* bottom(QCPAxisRect& rect) {
@@ -65,20 +70,6 @@ class ErrorBars final : public QCPErrorBars {
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1.0; }
 };
 
-void addErrorBars(QCPGraph* graph, QCPErrorBars::ErrorType type, const QVector<double>& errors) {
-    // Bars of no length draw nothing but cost their time.
-    if (std::all_of(errors.begin(), errors.end(), [](double error) { return error == 0.0; })) {
-        return;
-    }
-    auto* bars = new ErrorBars(graph->keyAxis(), graph->valueAxis());
-    bars->setDataPlottable(graph);
-    bars->setErrorType(type);
-    bars->setData(errors);
-    bars->setPen(QPen(dataColour, 1.0));
-    bars->setSymbolGap(0);
-    bars->removeFromLegend();
-}
-
 // The points of a fit in two graphs (used, and excluded drawn hollow), each with x and y
 // values and error bars; skips points whose x or y is not finite.
 template <typename X, typename Y, typename SigX, typename SigY>
@@ -114,8 +105,8 @@ DrawnPoints drawPoints(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fi
         QCPGraph* graph = used ? drawn.used : drawn.excluded;
         graph->setData(xs, ys, true);
         graph->setName(used ? "data" : "left out");
-        addErrorBars(graph, QCPErrorBars::etKeyError, xErrors);
-        addErrorBars(graph, QCPErrorBars::etValueError, yErrors);
+        addErrorBars(graph, false, xErrors);
+        addErrorBars(graph, true, yErrors);
     }
     return drawn;
 }
@@ -123,6 +114,7 @@ DrawnPoints drawPoints(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fi
 QCPGraph* lineGraph(QCustomPlot& plot, QCPAxisRect& rect, const QVector<double>& xs,
                     const QVector<double>& ys) {
     QCPGraph* graph = plot.addGraph(bottom(rect), left(rect));
+    graph->setLayer(curveLayer(plot));
     // Sorted by the graph: a line may run towards smaller x (the strain of Vinet's form).
     graph->setData(xs, ys);
     graph->setPen(QPen(curveColour, 1.6));
@@ -141,7 +133,130 @@ QString strainName(EosType type) {
     }
 }
 
+// Points on a page of 96 per inch; a page of `format` in millimetres, or the plot's own.
+QSizeF pageMillimetres(const PageFormat& format, int width, int height) {
+    if (format.widthMm > 0.0 && format.heightMm > 0.0) {
+        return {format.widthMm, format.heightMm};
+    }
+    return {width * 25.4 / 96.0, height * 25.4 / 96.0};
+}
+
+// The page's size in pixels of 96 per inch, at which it is laid out.
+QSize layoutPixels(const PageFormat& format, int width, int height) {
+    const QSizeF mm = pageMillimetres(format, width, height);
+    return {qRound(mm.width() / 25.4 * 96.0), qRound(mm.height() / 25.4 * 96.0)};
+}
+
 } // namespace
+
+QSize pngPixels(const PageFormat& format, int width, int height) {
+    const QSizeF mm = pageMillimetres(format, width, height);
+    return {qRound(mm.width() / 25.4 * format.dpi), qRound(mm.height() / 25.4 * format.dpi)};
+}
+
+void addErrorBars(QCPGraph* graph, bool valueErrors, const QVector<double>& errors) {
+    // Bars of no length draw nothing but cost their time.
+    if (std::all_of(errors.begin(), errors.end(), [](double error) { return error == 0.0; })) {
+        return;
+    }
+    auto* bars = new ErrorBars(graph->keyAxis(), graph->valueAxis());
+    bars->setDataPlottable(graph);
+    bars->setErrorType(valueErrors ? QCPErrorBars::etValueError : QCPErrorBars::etKeyError);
+    bars->setData(errors);
+    const QColor colour = graph->scatterStyle().brush().style() != Qt::NoBrush &&
+                                  graph->scatterStyle().brush().color() != Qt::white
+                              ? graph->scatterStyle().brush().color()
+                              : graph->scatterStyle().pen().color();
+    bars->setPen(QPen(colour, 1.0));
+    bars->setSymbolGap(0);
+    bars->removeFromLegend();
+}
+
+QString curveLayer(QCustomPlot& plot) {
+    QString name = QStringLiteral("curves");
+    if (plot.layer(name) == nullptr) {
+        plot.addLayer(name, plot.layer(QStringLiteral("main")), QCustomPlot::limBelow);
+    }
+    return name;
+}
+
+void addNote(QCustomPlot& plot, QCPAxisRect& rect, const QStringList& lines, Qt::Alignment corner) {
+    auto* note = new QCPItemText(&plot);
+    note->setObjectName(QStringLiteral("parameterNote"));
+    note->setClipAxisRect(&rect);
+    note->position->setType(QCPItemPosition::ptAxisRectRatio);
+    note->position->setAxisRect(&rect);
+    const bool right = corner.testFlag(Qt::AlignRight);
+    const bool top = corner.testFlag(Qt::AlignTop);
+    note->position->setCoords(right ? 0.97 : 0.03, top ? 0.04 : 0.96);
+    note->setPositionAlignment((right ? Qt::AlignRight : Qt::AlignLeft) |
+                               (top ? Qt::AlignTop : Qt::AlignBottom));
+    note->setTextAlignment(Qt::AlignLeft);
+    note->setBrush(QBrush(QColor(255, 255, 255, 230)));
+    note->setPen(QPen(QColor(160, 160, 160)));
+    note->setPadding(QMargins(5, 3, 5, 3));
+    note->setText(lines.join(QLatin1Char('\n')));
+}
+
+void showNothing(QCustomPlot& plot, const QString& why) {
+    plot.clearPlottables();
+    plot.clearItems();
+    plot.plotLayout()->clear();
+    auto* text = new QCPTextElement(&plot, why, QFont(QStringLiteral("sans"), 10));
+    text->setObjectName(QStringLiteral("emptyPlotReason"));
+    text->setTextColor(QColor(90, 90, 90));
+    plot.plotLayout()->addElement(0, 0, text);
+}
+
+QString typesetUnit(const std::string& unit) {
+    if (const auto volume = volumeUnitOfText(unit)) {
+        switch (*volume) {
+        case VolumeUnit::CubicBohr:
+            return QStringLiteral("bohr³");
+        case VolumeUnit::CubicCentimetrePerMole:
+            return QStringLiteral("cm³/mol");
+        case VolumeUnit::CubicAngstrom:
+            return QStringLiteral("Å³");
+        }
+    }
+    return QString::fromStdString(unit);
+}
+
+QString parameterUnit(UnitKind kind, const PlotLabels& labels) {
+    const QString& pressure = labels.pressureUnit;
+    switch (kind) {
+    case UnitKind::Volume:
+        return labels.volumeUnit;
+    case UnitKind::Pressure:
+        return pressure;
+    case UnitKind::PerPressure:
+        return pressure.isEmpty() ? QString() : pressure + QStringLiteral("⁻¹");
+    case UnitKind::Temperature:
+        return QStringLiteral("K");
+    case UnitKind::Expansion:
+        return QStringLiteral("10⁻⁵ K⁻¹");
+    case UnitKind::ExpansionSlope:
+        return QStringLiteral("10⁻⁸ K⁻²");
+    case UnitKind::PressurePerKelvin:
+        return pressure.isEmpty() ? QString() : pressure + QStringLiteral(" K⁻¹");
+    case UnitKind::PerKelvin:
+        return QStringLiteral("K⁻¹");
+    case UnitKind::PerKelvinSquared:
+        return QStringLiteral("K⁻²");
+    case UnitKind::None:
+    case UnitKind::Energy:
+        break;
+    }
+    return {};
+}
+
+QString parameterLine(Parameter parameter, double value, bool refined, double esd,
+                      const PlotLabels& labels) {
+    const QString unit = parameterUnit(parameterInfo(parameter).unit, labels);
+    const QString number = qStringOf(refined ? esdNotation(value, esd) : roundedText(value, 6));
+    return qStringOf(parameterSymbol(parameter)) + " = " + number +
+           (unit.isEmpty() ? QString() : " " + unit) + (refined ? QString() : " (held)");
+}
 
 void fitAxisRanges(QCPAxisRect& rect) {
     // Gathered here, not on the axes: an axis refuses a range of no size (one point).
@@ -174,6 +289,8 @@ void fitAxisRanges(QCPAxisRect& rect) {
 }
 
 QCPAxisRect* newAxisRect(QCustomPlot& plot) {
+    // A legend lists what is added to it by name, not every graph of the page.
+    plot.setAutoAddPlottableToLegend(false);
     auto* rect = new QCPAxisRect(&plot);
     for (QCPAxis* axis : rect->axes()) {
         axis->setLayer("axes");
@@ -188,6 +305,7 @@ QString qStringOf(std::string_view text) {
 
 QCPLayoutGrid* newPage(QCustomPlot& plot, const QString& title) {
     plot.clearPlottables();
+    plot.clearItems();
     plot.plotLayout()->clear();
     plot.plotLayout()->addElement(0, 0,
                                   new QCPTextElement(&plot, title, QFont("sans", 11, QFont::Bold)));
@@ -208,8 +326,12 @@ PlotOverResiduals addPlotOverResiduals(QCustomPlot& plot, QCPLayoutGrid& grid) {
 }
 
 PlotLabels plotLabelsOf(const PvData& data) {
-    return {withUnit(QStringLiteral("P"), data.pressureUnit),
-            withUnit(QStringLiteral("V"), data.volumeUnit)};
+    PlotLabels labels;
+    labels.pressureUnit = typesetUnit(data.pressureUnit);
+    labels.volumeUnit = typesetUnit(data.volumeUnit);
+    labels.pressure = withUnit(QStringLiteral("P"), labels.pressureUnit);
+    labels.volume = withUnit(QStringLiteral("V"), labels.volumeUnit);
+    return labels;
 }
 
 bool hasStrainPlot(const FitResult& fit) {
@@ -247,6 +369,17 @@ DrawnPoints drawPressureVolume(QCustomPlot& plot, QCPAxisRect& pv, QCPAxisRect* 
         curve->setName("fit");
         const QCPRange pressures = left(pv)->range();
         left(pv)->setRange(pressures);
+        if (labels.parameters) {
+            QStringList lines;
+            for (const FitParameter parameter : allFitParameters) {
+                const auto i = static_cast<std::size_t>(parameter);
+                if (fit.refined[i] || !fit.implied[i]) {
+                    lines << parameterLine(parameter, parameterValue(fit.model, parameter),
+                                           fit.refined[i], fit.esd[i], labels);
+                }
+            }
+            addNote(plot, pv, lines, Qt::AlignTop | Qt::AlignRight);
+        }
     }
     if (residuals != nullptr) {
         drawPoints(
@@ -255,6 +388,7 @@ DrawnPoints drawPressureVolume(QCustomPlot& plot, QCPAxisRect& pv, QCPAxisRect* 
             [](const PointResult&) { return 0.0; }, [](const PointResult&) { return 0.0; });
         bottom(*residuals)->setLabel(labels.volume);
         left(*residuals)->setLabel(QStringLiteral("weighted residual"));
+        left(*residuals)->ticker()->setTickCount(3);
         fitAxisRanges(*residuals);
         bottom(*residuals)->setRange(bottom(pv)->range());
         const QCPRange range = bottom(pv)->range();
@@ -277,11 +411,8 @@ DrawnPoints drawStrainPlot(QCustomPlot& plot, QCPAxisRect& rect, const FitResult
         [](const PointResult& p) { return p.sigF; });
     const bool vinet = fit.model.eosType == EosType::Vinet;
     bottom(rect)->setLabel(strainName(fit.model.eosType));
-    const QString unit =
-        labels.pressure.section('(', 1).chopped(labels.pressure.contains('(') ? 1 : 0);
-    left(rect)->setLabel(
-        vinet ? QStringLiteral("ln H")
-              : (labels.pressure.contains('(') ? "F (" + unit + ")" : QStringLiteral("F")));
+    left(rect)->setLabel(vinet ? QStringLiteral("ln H")
+                               : withUnit(QStringLiteral("F"), labels.pressureUnit));
     // The line from zero strain to the largest strain of the data.
     const double zero = vinet ? 1.0 : 0.0;
     double reach = zero;
@@ -308,6 +439,7 @@ bool drawEllipsePlot(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fit,
         return false;
     }
     const std::array<Qt::PenStyle, 3> styles{Qt::SolidLine, Qt::DashLine, Qt::DotLine};
+    std::vector<QCPCurve*> curves;
     for (std::size_t i = 0; i < ellipseDeltaChi2.size(); ++i) {
         const auto points =
             confidenceEllipse(fit, FitParameter::K0, FitParameter::Kp0, ellipseDeltaChi2[i]);
@@ -320,16 +452,25 @@ bool drawEllipsePlot(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fit,
         auto* curve = new QCPCurve(bottom(rect), left(rect));
         curve->setData(xs, ys);
         curve->setPen(QPen(curveColour, 1.4, styles[i]));
-        curve->setName(QStringLiteral("Δχ² = ") + QString::number(ellipseDeltaChi2[i], 'f', 2));
+        curve->setName(qStringOf(ellipseConfidence[i]) +
+                       "% (Δχ² = " + QString::number(ellipseDeltaChi2[i], 'f', 2) + ")");
+        curves.push_back(curve);
     }
     QCPGraph* centre = scatterGraph(plot, rect, false);
     centre->setData({fit.model.parameters.K0}, {fit.model.parameters.Kp0});
-    const QString unit = labels.pressure.contains('(')
-                             ? " (" + labels.pressure.section('(', 1).chopped(1) + ")"
-                             : QString();
-    bottom(rect)->setLabel("K0" + unit);
-    left(rect)->setLabel(QStringLiteral("K'0"));
+    bottom(rect)->setLabel(withUnit(QStringLiteral("K0"), labels.pressureUnit));
+    left(rect)->setLabel(QStringLiteral("K′0"));
     fitAxisRanges(rect);
+    // Which confidence each ellipse is, for two parameters jointly.
+    auto* legend = new QCPLegend;
+    legend->setObjectName(QStringLiteral("ellipseLegend"));
+    rect.insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    legend->setLayer(QStringLiteral("legend"));
+    legend->setBrush(QBrush(QColor(255, 255, 255, 230)));
+    legend->setFont(QFont(QStringLiteral("sans"), 8));
+    for (QCPCurve* curve : curves) {
+        curve->addToLegend(legend);
+    }
     return true;
 }
 
@@ -388,23 +529,60 @@ void showFitPage(QCustomPlot& plot, const FitResult& fit, const PlotLabels& labe
     plot.replot();
 }
 
-bool exportPlot(QCustomPlot& plot, const QString& fileName, int width, int height, QString& error) {
+bool exportPlot(QCustomPlot& plot, const QString& fileName, const PageFormat& format,
+                QString& error) {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const QSizeF mm = pageMillimetres(format, plot.width(), plot.height());
+    const QSize logical = layoutPixels(format, plot.width(), plot.height());
     bool written = false;
     if (suffix == QLatin1String("pdf")) {
-        written = plot.savePdf(fileName, width, height);
+        // A page of the size in millimetres, laid out at 96 per inch; Qt embeds the fonts.
+        QPdfWriter writer(fileName);
+        writer.setPageSize(QPageSize(mm, QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(96);
+        writer.setCreator(QStringLiteral("Isoberg"));
+        QCPPainter painter;
+        written = painter.begin(&writer);
+        if (written) {
+            plot.toPainter(&painter, logical.width(), logical.height());
+            written = painter.end();
+        }
     } else if (suffix == QLatin1String("png")) {
-        written = plot.savePng(fileName, width, height, 2.0);
+        // Exactly the pixels of the size at the resolution, which the file records.
+        const QSize pixels = pngPixels(format, plot.width(), plot.height());
+        QImage image(pixels, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        // Drawn at the layout's 96 per inch and scaled up: the fonts' sizes are those of the
+        // layout. The file then records the resolution asked for.
+        const auto dotsPerMetre = [&image](double dpi) {
+            image.setDotsPerMeterX(qRound(dpi / 0.0254));
+            image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        };
+        dotsPerMetre(96.0);
+        QCPPainter painter;
+        written = painter.begin(&image);
+        if (written) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(static_cast<double>(pixels.width()) / logical.width(),
+                          static_cast<double>(pixels.height()) / logical.height());
+            plot.toPainter(&painter, logical.width(), logical.height());
+            written = painter.end();
+            dotsPerMetre(format.dpi);
+            written = written && image.save(fileName, "PNG");
+        }
     } else if (suffix == QLatin1String("svg")) {
+        // SVG names its fonts and keeps the text as text, so that it stays searchable.
         QSvgGenerator generator;
         generator.setFileName(fileName);
-        generator.setSize(QSize(width, height));
-        generator.setViewBox(QRect(0, 0, width, height));
+        generator.setSize(logical);
+        generator.setViewBox(QRect(QPoint(0, 0), logical));
         generator.setResolution(96);
+        generator.setTitle(QStringLiteral("Isoberg plot"));
         QCPPainter painter;
         written = painter.begin(&generator);
         if (written) {
-            plot.toPainter(&painter, width, height);
+            plot.toPainter(&painter, logical.width(), logical.height());
             written = painter.end();
         }
         written = written && QFileInfo(fileName).size() > 0;
@@ -418,18 +596,20 @@ bool exportPlot(QCustomPlot& plot, const QString& fileName, int width, int heigh
     return written;
 }
 
-bool exportPage(int width, int height, const std::function<void(QCustomPlot&)>& show,
-                const QString& fileName, QString& error) {
+bool exportPage(int width, int height, const PageFormat& format,
+                const std::function<void(QCustomPlot&)>& show, const QString& fileName,
+                QString& error) {
     QCustomPlot plot;
-    plot.resize(width, height);
+    plot.resize(layoutPixels(format, width, height));
     show(plot);
-    return exportPlot(plot, fileName, width, height, error);
+    return exportPlot(plot, fileName, format, error);
 }
 
 bool exportFitPage(const FitResult& fit, const PlotLabels& labels, const QString& fileName,
-                   QString& error) {
+                   QString& error, const PageFormat& format) {
     return exportPage(
-        1100, 750, [&](QCustomPlot& plot) { showFitPage(plot, fit, labels); }, fileName, error);
+        1100, 750, format, [&](QCustomPlot& plot) { showFitPage(plot, fit, labels); }, fileName,
+        error);
 }
 
 } // namespace isoberg

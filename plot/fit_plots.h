@@ -2,12 +2,16 @@
 
 #include "fit/eos_fit.h"
 #include "fit/pv_data.h"
+#include "model/parameters.h"
 
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,16 +25,52 @@ class QCustomPlot;
 // against f with the fitted line, and the K0-K'0 confidence ellipses.
 namespace isoberg {
 
-// The axis titles, with units where the data give them: "P (GPa)", "V (A^3)".
+// The axis titles with their units as typeset, "P (GPa)", "V (Å³)" (the units alone beside
+// them, empty where the data give none), and what a page draws besides the fit.
 struct PlotLabels {
     QString pressure;
     QString volume;
+    QString pressureUnit;
+    QString volumeUnit;
+    // The temperatures of the isotherms a fit over temperature draws; empty: the data's
+    // temperatures gathered into a few (isothermTemperatures).
+    std::vector<double> isotherms;
+    // The fitted parameters written on the P-V plot as value(esd).
+    bool parameters = false;
 };
 /// The labels for a data set.
 PlotLabels plotLabelsOf(const PvData& data);
 
+/// A unit as a page sets it: the spellings of a cubic angstrom ("A^3", "A3", "Angstrom^3") as
+/// "Å³", "bohr^3" as "bohr³", "cm^3/mol" as "cm³/mol"; any other unit as written.
+QString typesetUnit(const std::string& unit);
+
+/// The unit of a parameter as typeset, in the data's units: "Å³", "GPa", "GPa⁻¹", "K", "10⁻⁵ K⁻¹";
+/// empty for a pure number, or where the data give no unit.
+QString parameterUnit(UnitKind kind, const PlotLabels& labels);
+
+/// "K0 = 163.9(35) GPa": a parameter as value(esd) with its unit, or its value alone when it
+/// was not refined.
+QString parameterLine(Parameter parameter, double value, bool refined, double esd,
+                      const PlotLabels& labels);
+
 // The Delta chi^2 of the 68.3%, 95.4% and 99.73% joint regions of two parameters.
 inline constexpr std::array<double, 3> ellipseDeltaChi2{2.30, 6.18, 11.83};
+// Those confidence levels, in per cent.
+inline constexpr std::array<std::string_view, 3> ellipseConfidence{"68.3", "95.4", "99.73"};
+
+// The size of a page written to a file: in millimetres (none: the page's own size, at 96
+// pixels per inch), and a PNG's dots per inch. PDF and SVG pages are vectors of that size, their
+// text in the fonts embedded (PDF) or named (SVG).
+struct PageFormat {
+    double widthMm = 0.0;
+    double heightMm = 0.0;
+    double dpi = 192.0;
+};
+
+/// The pixels of a PNG page of `format`, a page of `width` x `height` at 96 per inch when it
+/// gives no size: 160 x 120 mm at 300 dpi is 1890 x 1417.
+QSize pngPixels(const PageFormat& format, int width, int height);
 
 // What one drawing put into a plot, so that a window can map a hovered or clicked data
 // point back to its row: point i of `used` is fit.points[usedPoints[i]], likewise `excluded`.
@@ -89,21 +129,36 @@ struct PlotOverResiduals {
 /// residuals below it, their left and right margins aligned.
 PlotOverResiduals addPlotOverResiduals(QCustomPlot& plot, QCPLayoutGrid& grid);
 
-/// Lays out a page offscreen by show(plot) at `width` x `height` pixels and writes it as
-/// exportPlot does.
-bool exportPage(int width, int height, const std::function<void(QCustomPlot&)>& show,
-                const QString& fileName, QString& error);
+/// Lays out a page offscreen by show(plot) at `format`'s size (or `width` x `height` pixels at
+/// 96 per inch) and writes it as exportPlot does.
+bool exportPage(int width, int height, const PageFormat& format,
+                const std::function<void(QCustomPlot&)>& show, const QString& fileName,
+                QString& error);
+
+/// Error bars on a graph's points that do not answer the mouse (the points do); none when every
+/// error is 0.
+void addErrorBars(QCPGraph* graph, bool valueErrors, const QVector<double>& errors);
+
+/// A layer of `plot` below its points, for the curves: the points are drawn over them.
+QString curveLayer(QCustomPlot& plot);
+
+/// Writes `lines` in a box in a corner of `rect` (Qt::AlignTop | Qt::AlignRight, ...).
+void addNote(QCustomPlot& plot, QCPAxisRect& rect, const QStringList& lines, Qt::Alignment corner);
+
+/// Clears `plot` and says in its middle why it has nothing to show.
+void showNothing(QCustomPlot& plot, const QString& why);
 
 /// Axis ranges that hold every plottable of the rect, with a margin of 5%.
 void fitAxisRanges(QCPAxisRect& rect);
 
-/// Writes a plot to a file by its extension: .pdf, .png or .svg (width and height in pixels
-/// at 96 dpi for PDF and SVG). Returns false with a one-line reason.
-bool exportPlot(QCustomPlot& plot, const QString& fileName, int width, int height, QString& error);
+/// Writes a plot to a file by its extension: .pdf, .png or .svg, at the size of `format` (none:
+/// the plot's own, at 96 pixels per inch). Returns false with a one-line reason.
+bool exportPlot(QCustomPlot& plot, const QString& fileName, const PageFormat& format,
+                QString& error);
 
 /// The one page of every plot of a fit, rendered offscreen (a QApplication must exist) and
 /// written to a file as exportPlot does.
 bool exportFitPage(const FitResult& fit, const PlotLabels& labels, const QString& fileName,
-                   QString& error);
+                   QString& error, const PageFormat& format = {});
 
 } // namespace isoberg

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 
 namespace isoberg {
@@ -61,23 +62,34 @@ QCPGraph* addPoints(QCustomPlot& plot, QCPAxisRect& rect, const QVector<double>&
     return graph;
 }
 
-void addLine(QCustomPlot& plot, QCPAxisRect& rect, const QVector<double>& xs,
-             const QVector<double>& ys, const QPen& pen) {
+QCPGraph* addLine(QCustomPlot& plot, QCPAxisRect& rect, const QVector<double>& xs,
+                  const QVector<double>& ys, const QPen& pen) {
     QCPGraph* graph = plot.addGraph(bottom(rect), left(rect));
+    graph->setLayer(curveLayer(plot));
     graph->setData(xs, ys);
     graph->setPen(pen);
+    return graph;
 }
 
-// Every point at (x, y) of its own, in the colour of its temperature, kept in `drawn`.
-template <typename X, typename Y>
+double noError(const PvtPointResult&) {
+    return 0.0;
+}
+
+// Every point at (x, y) of its own, in the colour of its temperature, with its error bars,
+// kept in `drawn`.
+template <typename X, typename Y, typename SigX, typename SigY>
 void drawPoints(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult& fit,
-                const TemperatureColours& colours, X x, Y y, std::vector<DrawnPvtPoint>& drawn) {
+                const TemperatureColours& colours, X x, Y y, SigX sigX, SigY sigY,
+                std::vector<DrawnPvtPoint>& drawn) {
     for (std::size_t i = 0; i < fit.points.size(); ++i) {
         const PvtPointResult& point = fit.points[i];
         if (std::isfinite(x(point)) && std::isfinite(y(point))) {
-            drawn.push_back(
-                {addPoints(plot, rect, {x(point)}, {y(point)}, colours.of(point.T), point.used),
-                 i});
+            QCPGraph* graph =
+                addPoints(plot, rect, {x(point)}, {y(point)}, colours.of(point.T), point.used);
+            const auto finite = [](double value) { return std::isfinite(value) ? value : 0.0; };
+            addErrorBars(graph, false, {finite(sigX(point))});
+            addErrorBars(graph, true, {finite(sigY(point))});
+            drawn.push_back({graph, i});
         }
     }
 }
@@ -89,9 +101,10 @@ void drawResiduals(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult& fit
                    std::vector<DrawnPvtPoint>& drawn) {
     drawPoints(
         plot, rect, fit, colours, x, [](const PvtPointResult& p) { return p.weightedResidual; },
-        drawn);
+        noError, noError, drawn);
     bottom(rect)->setLabel(label);
     left(rect)->setLabel(QStringLiteral("weighted residual"));
+    left(rect)->ticker()->setTickCount(3);
     fitAxisRanges(rect);
     const QCPRange range = bottom(rect)->range();
     addLine(plot, rect, {range.lower, range.upper}, {0.0, 0.0}, QPen(Qt::gray, 1.0, Qt::DashLine));
@@ -102,16 +115,16 @@ void drawPressureVolume(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult
                         std::vector<DrawnPvtPoint>& drawn) {
     drawPoints(
         plot, rect, fit, colours, [](const PvtPointResult& p) { return p.V; },
-        [](const PvtPointResult& p) { return p.P; }, drawn);
+        [](const PvtPointResult& p) { return p.P; }, [](const PvtPointResult& p) { return p.sigV; },
+        [](const PvtPointResult& p) { return p.sigP; }, drawn);
     bottom(rect)->setLabel(labels.volume);
     left(rect)->setLabel(labels.pressure);
     fitAxisRanges(rect);
     const QCPRange volumes = bottom(rect)->range();
     const QCPRange pressures = left(rect)->range();
-    std::set<double> temperatures;
-    for (const PvtPointResult& point : fit.points) {
-        temperatures.insert(point.T);
-    }
+    const std::vector<double> temperatures =
+        labels.isotherms.empty() ? isothermTemperatures(fit) : labels.isotherms;
+    std::vector<QCPGraph*> isotherms;
     for (const double T : temperatures) {
         QVector<double> xs;
         QVector<double> ys;
@@ -123,7 +136,21 @@ void drawPressureVolume(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult
                 ys.push_back(P);
             }
         }
-        addLine(plot, rect, xs, ys, QPen(colours.of(T), 1.2));
+        QCPGraph* isotherm = addLine(plot, rect, xs, ys, QPen(colours.of(T), 1.4));
+        isotherm->setName(QString::number(T, 'f', 0) + QStringLiteral(" K"));
+        isotherms.push_back(isotherm);
+    }
+    // Each isotherm named by its temperature, in the corner of high pressure and large volume
+    // that no solid reaches.
+    auto* legend = new QCPLegend;
+    legend->setObjectName(QStringLiteral("isothermLegend"));
+    rect.insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    legend->setLayer(QStringLiteral("legend"));
+    legend->setBrush(QBrush(QColor(255, 255, 255, 230)));
+    legend->setFont(QFont(QStringLiteral("sans"), 8));
+    legend->setRowSpacing(0);
+    for (QCPGraph* isotherm : isotherms) {
+        isotherm->addToLegend(legend);
     }
     // The curves reach beyond the data: the view stays on the data.
     bottom(rect)->setRange(volumes);
@@ -150,11 +177,53 @@ void drawZeroPressureVolume(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitRe
     }
     addLine(plot, rect, xs, ys, QPen(QColor(60, 60, 60), 1.4));
     bottom(rect)->setLabel(QStringLiteral("T (K)"));
-    left(rect)->setLabel(labels.volume + QStringLiteral(" at P = 0"));
+    left(rect)->setLabel(QStringLiteral("V at P = 0 (") + labels.volumeUnit + QLatin1Char(')'));
     fitAxisRanges(rect);
 }
 
 } // namespace
+
+std::vector<double> isothermTemperatures(const PvtFitResult& fit, std::size_t most) {
+    std::set<double> distinct;
+    for (const PvtPointResult& point : fit.points) {
+        if (point.used && std::isfinite(point.T)) {
+            distinct.insert(point.T);
+        }
+    }
+    std::vector<double> sorted(distinct.begin(), distinct.end());
+    if (sorted.size() <= most) {
+        return sorted;
+    }
+    // Clusters split at the largest gaps between neighbouring temperatures, but never at a gap
+    // of less than 2% of the range: data spread evenly make fewer clusters.
+    std::vector<std::size_t> gaps(sorted.size() - 1);
+    std::iota(gaps.begin(), gaps.end(), 0);
+    std::stable_sort(gaps.begin(), gaps.end(), [&sorted](std::size_t a, std::size_t b) {
+        return sorted[a + 1] - sorted[a] > sorted[b + 1] - sorted[b];
+    });
+    const double smallest = 0.02 * (sorted.back() - sorted.front());
+    std::vector<std::size_t> ends;
+    for (const std::size_t gap : gaps) {
+        if (ends.size() + 1 >= most || sorted[gap + 1] - sorted[gap] < smallest) {
+            break;
+        }
+        ends.push_back(gap);
+    }
+    std::sort(ends.begin(), ends.end());
+    ends.push_back(sorted.size() - 1);
+    std::vector<double> temperatures;
+    std::size_t first = 0;
+    for (const std::size_t last : ends) {
+        double sum = 0.0;
+        for (std::size_t i = first; i <= last; ++i) {
+            sum += sorted[i];
+        }
+        const double mean = sum / static_cast<double>(last - first + 1);
+        temperatures.push_back(std::round(mean / 10.0) * 10.0);
+        first = last + 1;
+    }
+    return temperatures;
+}
 
 bool hasZeroPressurePlot(const PvtFitResult& fit) {
     return fit.converged() && std::any_of(fit.points.begin(), fit.points.end(),
@@ -179,18 +248,36 @@ std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult&
     drawResiduals(
         plot, *againstP, fit, colours, [](const PvtPointResult& p) { return p.P; }, labels.pressure,
         drawn);
+    if (labels.parameters) {
+        QStringList lines;
+        for (const Parameter parameter :
+             pvtFitParameters(isotherm.eosType, isotherm.eosOrder, fit.model.thermal.kind)) {
+            if (!isImplied(parameter, isotherm.eosType, isotherm.eosOrder)) {
+                lines << parameterLine(parameter, parameterValue(fit.model, parameter),
+                                       fit.refined[indexOf(parameter)], fit.esd[indexOf(parameter)],
+                                       labels);
+            }
+        }
+        addNote(plot, *pv, lines, Qt::AlignBottom | Qt::AlignLeft);
+    }
 
+    // The colour scale a narrow bar beside the P-V panel alone, its few ticks readable.
     auto* scale = new QCPColorScale(&plot);
-    body->addElement(0, 1, scale);
+    leftColumn->addElement(0, 1, scale);
+    leftColumn->setColumnStretchFactors({1.0, 0.01});
     scale->setType(QCPAxis::atRight);
     scale->setGradient(colours.gradient);
     scale->setDataRange(colours.range);
     scale->axis()->setLabel(QStringLiteral("T (K)"));
-    scale->setBarWidth(12);
+    scale->axis()->ticker()->setTickCount(4);
+    scale->setBarWidth(8);
+    auto* scaleMargins = new QCPMarginGroup(&plot);
+    pv->setMarginGroup(QCP::msTop | QCP::msBottom, scaleMargins);
+    scale->setMarginGroup(QCP::msTop | QCP::msBottom, scaleMargins);
 
     // The residuals against T, and V0(T) where the data have points at zero pressure, right.
     auto* rightColumn = new QCPLayoutGrid;
-    body->addElement(0, 2, rightColumn);
+    body->addElement(0, 1, rightColumn);
     QCPAxisRect* againstT = newAxisRect(plot);
     rightColumn->addElement(0, 0, againstT);
     drawResiduals(
@@ -201,15 +288,16 @@ std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult&
         rightColumn->addElement(1, 0, zero);
         drawZeroPressureVolume(plot, *zero, fit, colours, labels);
     }
-    body->setColumnStretchFactors({3.0, 0.15, 2.0});
+    body->setColumnStretchFactors({3.0, 1.4});
     plot.replot();
     return drawn;
 }
 
 bool exportPvtFitPage(const PvtFitResult& fit, const PlotLabels& labels, const QString& fileName,
-                      QString& error) {
+                      QString& error, const PageFormat& format) {
     return exportPage(
-        1200, 750, [&](QCustomPlot& plot) { showPvtFitPage(plot, fit, labels); }, fileName, error);
+        1200, 750, format, [&](QCustomPlot& plot) { showPvtFitPage(plot, fit, labels); }, fileName,
+        error);
 }
 
 } // namespace isoberg

@@ -34,6 +34,11 @@ std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult&
 
 /// The page rendered offscreen (a QApplication must exist) and written as exportPlot does.
 bool exportPvtFitPage(const PvtFitResult& fit, const PlotLabels& labels, const QString& fileName,
-                      QString& error);
+                      QString& error, const PageFormat& format = {});
+
+/// The temperatures of the isotherms drawn by default: the data's distinct temperatures
+/// gathered at their largest gaps into at most `most` clusters, each the mean of its own
+/// temperatures rounded to 10 K.
+std::vector<double> isothermTemperatures(const PvtFitResult& fit, std::size_t most = 6);
 
 } // namespace isoberg

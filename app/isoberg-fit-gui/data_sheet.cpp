@@ -403,6 +403,7 @@ std::optional<SheetBlock> readSheetText(std::string_view text, std::optional<Col
     named.header = fields.front();
     named.comments = splitTable(text).comments;
     std::tie(block.pressureUnit, block.volumeUnit) = unitsOfTable(named);
+    block.header = dataFileHeaderOf(named);
     return block;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fit/data_header.h"
 #include "fit/pv_data.h"
 
 #include <array>
@@ -106,6 +107,7 @@ struct SheetBlock {
     std::vector<UnreadColumn> unreadColumns;
     std::vector<DataRow> rows;
     std::string pressureUnit, volumeUnit;
+    DataFileHeader header; // what the text's comments say (Z, atoms, units, provenance)
 };
 
 /// Reads a data file's text, or a pasted one, into rows. A text whose first line names a column

@@ -21,7 +21,7 @@ class CellCommand final : public QUndoCommand {
     CellCommand(DataTableModel& model, int row, int column, std::string before, std::string after)
         : model_(model), row_(row), column_(column), before_(std::move(before)),
           after_(std::move(after)) {
-        setText(QStringLiteral("edit cell"));
+        setText(QStringLiteral("Cell Edit"));
     }
     void redo() override { model_.applyCell(row_, column_, after_); }
     void undo() override { model_.applyCell(row_, column_, before_); }
@@ -35,7 +35,7 @@ class CellCommand final : public QUndoCommand {
 class UseCommand final : public QUndoCommand {
   public:
     UseCommand(DataTableModel& model, int row, bool use) : model_(model), row_(row), use_(use) {
-        setText(use ? QStringLiteral("use point") : QStringLiteral("leave point out"));
+        setText(use ? QStringLiteral("Point Used") : QStringLiteral("Point Left Out"));
     }
     void redo() override { model_.applyUse(row_, use_); }
     void undo() override { model_.applyUse(row_, !use_); }
@@ -51,7 +51,7 @@ class RowsCommand final : public QUndoCommand {
   public:
     RowsCommand(DataTableModel& model, int row, std::vector<DataRow> rows, bool insert)
         : model_(model), row_(row), rows_(std::move(rows)), insert_(insert) {
-        setText(insert ? QStringLiteral("add rows") : QStringLiteral("delete rows"));
+        setText(insert ? QStringLiteral("Rows Added") : QStringLiteral("Rows Deleted"));
     }
     void redo() override { apply(insert_); }
     void undo() override { apply(!insert_); }
@@ -115,8 +115,32 @@ QVariant DataTableModel::data(const QModelIndex& cell, int role) const {
             return {};
         }
     }
-    if (column < firstResidualColumn) {
+    const GaugeMark* mark = row < gaugeMarks_.size() ? &gaugeMarks_[row] : nullptr;
+    const bool gauged = mark != nullptr && mark->P.has_value();
+    if (column >= gaugePressureColumn && column < firstResidualColumn) {
+        const bool sigma = column != gaugePressureColumn;
+        switch (role) {
+        case Qt::DisplayRole:
+            if (!gauged) {
+                return {};
+            }
+            return QString::fromStdString(sigma ? roundedText(*mark->sigP, 3)
+                                                : roundedText(*mark->P, 5));
+        case Qt::ToolTipRole:
+            if (!gauged) {
+                return {};
+            }
+            return mark->made;
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+    if (column < gaugePressureColumn) {
         const auto dataColumn = static_cast<Column>(column - firstDataColumn);
+        // The typed P of a row whose P the gauge made is kept, and shown as not fitted.
+        const bool unusedP = gauged && dataColumn == Column::P;
         // A T outside the scale's temperatures is marked, never silently extrapolated.
         const QString outside = dataColumn == Column::T ? temperatureMark(cell.row()) : QString();
         switch (role) {
@@ -131,9 +155,13 @@ QVariant DataTableModel::data(const QModelIndex& cell, int role) const {
             if (!outside.isEmpty()) {
                 return outside;
             }
-            if (dataColumn == Column::Gauge && row < gaugePressures_.size() &&
-                !gaugePressures_[row].isEmpty()) {
-                return gaugePressures_[row];
+            if (unusedP) {
+                return QStringLiteral("The file's P, not used: the fit takes P = %1 GPa from %2 "
+                                      "(the gauge's P column)")
+                    .arg(QString::fromStdString(esdNotation(*mark->P, *mark->sigP)), gaugeScale_);
+            }
+            if (dataColumn == Column::Gauge && gauged) {
+                return mark->made;
             }
             return {};
         case Qt::DecorationRole:
@@ -156,8 +184,15 @@ QVariant DataTableModel::data(const QModelIndex& cell, int role) const {
             if (bad) {
                 return QBrush(QColor(150, 0, 0));
             }
-            if (!data.use) {
+            if (!data.use || unusedP) {
                 return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+            }
+            return {};
+        case Qt::FontRole:
+            if (unusedP) {
+                QFont font;
+                font.setStrikeOut(true);
+                return font;
             }
             return {};
         case Qt::TextAlignmentRole:
@@ -189,21 +224,22 @@ QVariant DataTableModel::data(const QModelIndex& cell, int role) const {
     }
 }
 
-void DataTableModel::setGaugeMarks(std::vector<QString> pressures, std::vector<QString> outside) {
-    if (pressures == gaugePressures_ && outside == outsideScale_) {
+void DataTableModel::setGaugeMarks(std::vector<GaugeMark> marks, const QString& scale) {
+    if (marks == gaugeMarks_ && scale == gaugeScale_) {
         return;
     }
-    gaugePressures_ = std::move(pressures);
-    outsideScale_ = std::move(outside);
+    gaugeMarks_ = std::move(marks);
+    gaugeScale_ = scale;
     if (rowCount() > 0) {
         emit dataChanged(index(0, firstDataColumn), index(rowCount() - 1, firstResidualColumn - 1),
-                         {Qt::ToolTipRole, Qt::DecorationRole, Qt::BackgroundRole});
+                         {Qt::DisplayRole, Qt::ToolTipRole, Qt::DecorationRole, Qt::BackgroundRole,
+                          Qt::ForegroundRole, Qt::FontRole});
     }
 }
 
 QString DataTableModel::temperatureMark(int row) const {
     const auto r = static_cast<std::size_t>(row);
-    return r < outsideScale_.size() ? outsideScale_[r] : QString();
+    return r < gaugeMarks_.size() ? gaugeMarks_[r].outside : QString();
 }
 
 bool DataTableModel::setData(const QModelIndex& cell, const QVariant& value, int role) {
@@ -215,7 +251,7 @@ bool DataTableModel::setData(const QModelIndex& cell, const QVariant& value, int
         setUse(cell.row(), value.value<Qt::CheckState>() == Qt::Checked);
         return true;
     }
-    if (column >= firstDataColumn && column < firstResidualColumn && role == Qt::EditRole) {
+    if (column >= firstDataColumn && column < gaugePressureColumn && role == Qt::EditRole) {
         const std::string after = value.toString().toStdString();
         const std::string& before = rows_[at(cell.row())].cells[at(column - firstDataColumn)];
         if (after != before) {
@@ -237,7 +273,8 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
     // next one's title.
     constexpr std::size_t columns = firstResidualColumn + residualColumnCount;
     static constexpr std::array<const char*, columns> titles{
-        "use", "P", "σP", "V", "σV", "T", "σT", "gauge", "σgauge", "P(Vobs)", "ΔP", "w. res."};
+        "use",   "P",      "σP",      "V",        "σV",      "T",  "σT",
+        "gauge", "σgauge", "P gauge", "σP gauge", "P(Vobs)", "ΔP", "w. res."};
     static constexpr std::array<const char*, columns> tips{
         "Tick to use the point in the fit",
         "Pressure, in the unit of K0",
@@ -250,8 +287,12 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
         "lattice parameter, an optical line or the anvils' Raman edge), from which the scale "
         "gives P",
         "Standard deviation of the gauge's reading",
+        "The pressure the scale gives from the gauge's reading at the row's T: the one the fit "
+        "takes in place of the row's P",
+        "Standard deviation of the gauge's pressure, from the reading's and T's",
         "Pressure of the fitted curve at the observed volume",
-        "Observed pressure minus P(Vobs)",
+        "P(Vobs) minus the observed pressure: calculated minus observed, as isoberg-fit's "
+        "dP",
         "The point's residual in units of its own errors"};
     if (section < 0 || static_cast<std::size_t>(section) >= columns) {
         return {};
@@ -273,7 +314,7 @@ Qt::ItemFlags DataTableModel::flags(const QModelIndex& cell) const {
     if (cell.column() == useColumn) {
         return base | Qt::ItemIsUserCheckable;
     }
-    if (cell.column() < firstResidualColumn) {
+    if (cell.column() < gaugePressureColumn) {
         return base | Qt::ItemIsEditable;
     }
     return base;
@@ -316,7 +357,7 @@ int DataTableModel::pasteBlock(int row, const SheetBlock& block) {
     if (lines == 0) {
         return 0;
     }
-    undoStack_.beginMacro(QStringLiteral("paste"));
+    undoStack_.beginMacro(QStringLiteral("Paste"));
     const int missing = row + lines - rowCount();
     if (missing > 0) {
         insertBlankRows(rowCount(), missing);

@@ -13,7 +13,7 @@ namespace isoberg::fitgui {
 // What the fit says about one used point, shown in the table's residual columns.
 struct PointResidual {
     double pressureAtVolume = 0.0;   // P(Vobs) of the fitted curve
-    double pressureDifference = 0.0; // Pobs - P(Vobs)
+    double pressureDifference = 0.0; // P(Vobs) - Pobs: calculated minus observed, as every fit
     double weighted = 0.0;           // the point's residual in units of its errors
 };
 
@@ -26,7 +26,9 @@ class DataTableModel final : public QAbstractTableModel {
   public:
     static constexpr int useColumn = 0;
     static constexpr int firstDataColumn = 1;
-    static constexpr int firstResidualColumn = firstDataColumn + static_cast<int>(dataColumnCount);
+    // The pressure and its sigma that the gauge made of each row, the ones the fit takes.
+    static constexpr int gaugePressureColumn = firstDataColumn + static_cast<int>(dataColumnCount);
+    static constexpr int firstResidualColumn = gaugePressureColumn + 2;
     static constexpr int residualColumnCount = 3;
 
     explicit DataTableModel(QObject* parent = nullptr);
@@ -56,9 +58,16 @@ class DataTableModel final : public QAbstractTableModel {
 
     /// The residuals of the last fit, one per table row (none for rows not in the fit).
     void setResiduals(std::vector<std::optional<PointResidual>> residuals);
-    /// What the gauge made of each table row (empty: nothing): `pressures` for the gauge's cell,
-    /// and `outside` where the row's T lies outside the scale's temperatures, marked on its T.
-    void setGaugeMarks(std::vector<QString> pressures, std::vector<QString> outside);
+    // What the gauge made of one table row.
+    struct GaugeMark {
+        std::optional<double> P, sigP; // the pressure the fit takes, when the gauge made one
+        QString made;                  // the gauge cell's tip: which pressure, from which scale
+        QString outside;               // why the row's T lies outside the scale's, or empty
+        bool operator==(const GaugeMark&) const = default;
+    };
+    /// The gauge's marks, one per table row (none: no gauge); the gauge's pressures show in
+    /// their columns, the row's own P as not used.
+    void setGaugeMarks(std::vector<GaugeMark> marks, const QString& scale);
     /// The mark on a row's T, or empty.
     QString temperatureMark(int row) const;
 
@@ -77,7 +86,8 @@ class DataTableModel final : public QAbstractTableModel {
     std::vector<DataRow> rows_;
     std::vector<RowReading> readings_;
     std::vector<std::optional<PointResidual>> residuals_;
-    std::vector<QString> gaugePressures_, outsideScale_;
+    std::vector<GaugeMark> gaugeMarks_;
+    QString gaugeScale_;
     QUndoStack undoStack_;
 };
 

@@ -32,13 +32,21 @@ DataTableView::DataTableView(DataTableModel& model, QWidget* parent)
     for (int c = DataTableModel::firstResidualColumn; c < model_.columnCount(); ++c) {
         setColumnWidth(c, fontMetrics().horizontalAdvance(QStringLiteral("-0.0000e-00")) + 12);
     }
+    showGaugePressures(false);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(&model_, &QAbstractItemModel::modelReset, this, &DataTableView::fitColumnsToContent);
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first) {
-        if (first.column() < DataTableModel::firstResidualColumn) {
+        if (first.column() < DataTableModel::gaugePressureColumn) {
             fitColumnsToContent();
         }
     });
+}
+
+void DataTableView::showGaugePressures(bool shown) {
+    for (const int column :
+         {DataTableModel::gaugePressureColumn, DataTableModel::gaugePressureColumn + 1}) {
+        setColumnHidden(column, !shown);
+    }
 }
 
 void DataTableView::commitOpenEditor() {
@@ -117,7 +125,7 @@ void DataTableView::pasteClipboard() {
     const QModelIndex current = currentIndex();
     const int row = current.isValid() ? current.row() : model_.rowCount();
     const int column = current.isValid() && current.column() >= DataTableModel::firstDataColumn &&
-                               current.column() < DataTableModel::firstResidualColumn
+                               current.column() < DataTableModel::gaugePressureColumn
                            ? current.column() - DataTableModel::firstDataColumn
                            : 0;
     const std::string text = QApplication::clipboard()->text().toStdString();
@@ -156,7 +164,7 @@ void DataTableView::deleteRows() {
     if (rows.empty()) {
         return;
     }
-    model_.undoStack().beginMacro(tr("delete rows"));
+    model_.undoStack().beginMacro(tr("Rows Deleted"));
     // From the bottom, so the row numbers above stay valid; runs of rows go in one step.
     auto it = rows.rbegin();
     while (it != rows.rend()) {

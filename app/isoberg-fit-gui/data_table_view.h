@@ -18,6 +18,8 @@ class DataTableView final : public QTableView {
     /// close or a fit sees what the user sees.
     void commitOpenEditor();
 
+    /// Shows or hides the columns of the gauge's pressures.
+    void showGaugePressures(bool shown);
     void copySelection();
     void pasteClipboard();
     void addRow();

@@ -9,6 +9,8 @@
 #include "fit/eos_fit.h"
 #include "fit/pvt_fit.h"
 #include "model/number_text.h"
+#include "model/parameters.h"
+#include "plot/fit_plots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +24,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -35,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace isoberg::fitgui {
 namespace {
@@ -72,6 +77,56 @@ QSettings settings() {
     return QSettings(QStringLiteral("Isoberg"), QStringLiteral("isoberg-fit-gui"));
 }
 
+// The distinct temperatures of the points (of the used ones alone with `used`).
+std::size_t temperatureCount(const PvData& data, bool used) {
+    std::set<double> temperatures;
+    for (const PvPoint& point : data.points) {
+        if (std::isfinite(point.T) && (point.use || !used)) {
+            temperatures.insert(point.T);
+        }
+    }
+    return temperatures.size();
+}
+
+// A message of the fit library as the window shows it: as a sentence, with a capital, and each
+// parameter by the symbol the panels show it by (θ0, not theta0).
+QString windowText(const std::string& message) {
+    QString text = qtext(message);
+    for (const ParameterInfo& info : parameterTable) {
+        const QString symbol = qtext(info.symbol);
+        for (const std::string_view name : {info.key, info.label}) {
+            if (qtext(name) != symbol) {
+                text.replace(QRegularExpression(QStringLiteral("(?<![\\w'])") +
+                                                QRegularExpression::escape(qtext(name)) +
+                                                QStringLiteral("(?![\\w'])")),
+                             symbol);
+            }
+        }
+    }
+    // A sentence that starts with a parameter keeps its symbol as it is written (q0, not Q0).
+    const bool symbolFirst = std::any_of(
+        parameterTable.begin(), parameterTable.end(), [&text](const ParameterInfo& info) {
+            const QString symbol = qtext(info.symbol);
+            return text.startsWith(symbol) &&
+                   (text.size() == symbol.size() || !text[symbol.size()].isLetterOrNumber());
+        });
+    if (!text.isEmpty() && !symbolFirst) {
+        text[0] = text[0].toUpper();
+    }
+    return text;
+}
+
+// What the window asks when the gauge's readings have no scale yet, naming the scales to offer.
+std::string scaleQuestion(GaugeKind kind, const std::vector<std::string>& offered) {
+    std::string text = "the gauge's readings (" + std::string(gaugeKindName(kind)) +
+                       ") have no pressure scale yet: choose the scale under Scale in the Model "
+                       "panel";
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        text += (i == 0 ? " (" : i + 1 == offered.size() ? " or " : ", ") + offered[i];
+    }
+    return offered.empty() ? text : text + ")";
+}
+
 // Keys of an action: the platform's, and `key` everywhere, also where the platform's key scheme
 // has none for it.
 QList<QKeySequence> keysWith(QKeySequence::StandardKey standard, const QKeySequence& key) {
@@ -80,6 +135,44 @@ QList<QKeySequence> keysWith(QKeySequence::StandardKey standard, const QKeySeque
         keys.prepend(key);
     }
     return keys;
+}
+
+// Help ▸ About: what the program is, its version and licence, and how to cite a fit made with it.
+QString aboutText() {
+    return FitWindow::tr(
+               "<b>Isoberg Fit %1</b><p>Fits an equation of state to measured pressure–volume "
+               "data, isothermal or over temperature with a thermal model, and shows the fit as "
+               "the data change.</p>"
+               "<p>Free software under the GNU General Public License, version 3 or any later "
+               "version (GPL-3.0-or-later); it comes with no warranty.</p>"
+               "<p><b>To cite</b> a fit: Isoberg Fit %1, with the equation of state and thermal "
+               "model named in the results and, where a gauge gave the pressures, the paper of "
+               "its scale (each scale's citation is the tip of its name under Scale, and "
+               "<tt>isoberg-pressure --list</tt> lists them all).</p>")
+        .arg(QStringLiteral(ISOBERG_FIT_GUI_VERSION));
+}
+
+// Help ▸ Data Files: the format a data file is read in, as isoberg-fit reads it.
+QString dataFilesText() {
+    return FitWindow::tr(
+        "<p>A data file is a table of text: a header row naming the columns, then one row a "
+        "point; fields split at commas (or semicolons, with decimal commas), else at blanks.</p>"
+        "<p><b>Columns</b>, by name without regard to case: <tt>P</tt>, <tt>sigP</tt>, "
+        "<tt>V</tt>, <tt>sigV</tt>, <tt>T</tt>, <tt>sigT</tt> and <tt>use</tt> (1 or 0); a "
+        "gauge's reading instead of P: <tt>Vstd</tt>, <tt>aStd</tt>, <tt>lambda</tt> or "
+        "<tt>nu</tt>, each with its sigma (<tt>sigVstd</tt>, ...). An empty or 0 sigma means "
+        "an exact value. A unit may follow a name: <tt>P (GPa)</tt>, <tt>V (A^3)</tt>. A "
+        "column of another name (<tt>a_Pt</tt>) goes into the gauge column by Edit ▸ Read "
+        "Column as Gauge.</p>"
+        "<p>Files of other layouts (semicolons and decimal commas, other column names, other "
+        "units) open through File ▸ Import Data, which asks what each column holds and "
+        "remembers it for the next file of the same header.</p>"
+        "<p><b>Comment lines</b> start with <tt>#</tt> and are kept with a project: the "
+        "source and citation stay with the data. These are read: <tt># units: P, sigP in GPa; "
+        "V, sigV in A^3</tt>, <tt># Z: 4</tt> (formula units per cell) and <tt># "
+        "n_atoms_per_formula_unit: 2</tt>, which fill the Model panel.</p>"
+        "<pre># source: Dewaele et al. (2000)\n# units: P in GPa; V in A^3\n# Z: 4\n"
+        "P,sigP,V,sigV,T\n20.5,1.2,70.816,0.007,2015</pre>");
 }
 
 } // namespace
@@ -108,7 +201,7 @@ FitWindow::FitWindow(QWidget* parent) : QMainWindow(parent) {
     resultsDock_ = new ResultsDock(this);
     addDockWidget(Qt::LeftDockWidgetArea, modelDock_);
     addDockWidget(Qt::LeftDockWidgetArea, resultsDock_);
-    resizeDocks({modelDock_, resultsDock_}, {1, 2}, Qt::Vertical);
+    resizeDocks({modelDock_, resultsDock_}, {1, 1}, Qt::Vertical);
     buildActions();
     statusBar();
 
@@ -164,6 +257,9 @@ void FitWindow::buildActions() {
     open->setShortcut(QKeySequence::Open);
     QMenu* recent = file->addMenu(tr("Open &Recent"));
     files_ = new ProjectFiles(*this, model_, *table_, *modelDock_, *recent);
+    QAction* importAction =
+        file->addAction(tr("&Import Data…"), files_, &ProjectFiles::importDialog);
+    importAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(newAction, &QAction::triggered, files_, &ProjectFiles::newProject);
     connect(open, &QAction::triggered, files_, &ProjectFiles::openDialog);
     file->addSeparator();
@@ -189,7 +285,8 @@ void FitWindow::buildActions() {
                                            tr("&K0–K′0 Ellipses…")};
     for (std::size_t i = 0; i < plots.size(); ++i) {
         QCustomPlot* plot = plots[i];
-        exportPlots->addAction(plotNames[i], this, [this, plot] { files_->exportPlot(*plot); });
+        exportPlotActions_.push_back(exportPlots->addAction(
+            plotNames[i], this, [this, plot] { files_->exportPlot(*plot); }));
     }
     file->addSeparator();
     QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
@@ -239,16 +336,36 @@ void FitWindow::buildActions() {
                                      });
     reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     view->addSeparator();
+    QAction* showTable = view->addAction(tr("Data &Table"));
+    showTable->setObjectName(QStringLiteral("showTableAction"));
+    showTable->setCheckable(true);
+    showTable->setChecked(true);
+    showTable->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    connect(showTable, &QAction::toggled, table_, &QWidget::setVisible);
+    QAction* showParameters = view->addAction(tr("&Parameters on the P–V Plot"));
+    showParameters->setCheckable(true);
+    connect(showParameters, &QAction::toggled, this, [this](bool shown) {
+        plots_->showParameters(shown);
+        showFit();
+    });
     view->addAction(modelDock_->toggleViewAction());
     view->addAction(resultsDock_->toggleViewAction());
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("&Data Files"), this, [this] {
+        QMessageBox box(QMessageBox::NoIcon, tr("Data Files"), dataFilesText(), QMessageBox::Close,
+                        this);
+        box.setObjectName(QStringLiteral("dataFilesBox"));
+        box.setTextFormat(Qt::RichText);
+        box.exec();
+    });
     help->addAction(tr("&About Isoberg Fit"), this, [this] {
-        QMessageBox::about(
-            this, tr("About Isoberg Fit"),
-            tr("<b>Isoberg Fit</b><p>Fits an equation of state to measured pressure–volume "
-               "data, isothermal or over temperature with a thermal model, and shows the fit as "
-               "the data change.</p>"));
+        QMessageBox box(QMessageBox::NoIcon, tr("About Isoberg Fit"), aboutText(),
+                        QMessageBox::Close, this);
+        box.setObjectName(QStringLiteral("aboutBox"));
+        box.setIconPixmap(windowIcon().pixmap(64, 64));
+        box.setTextFormat(Qt::RichText);
+        box.exec();
     });
 
     QToolBar* tools = addToolBar(tr("Main"));
@@ -276,8 +393,15 @@ void FitWindow::buildActions() {
 
 void FitWindow::restoreSettings() {
     QSettings stored = settings();
+    // The first size is a laptop's screen, within the screen there is; a stored size from a
+    // larger screen is brought within this one.
+    const QRect available = screen()->availableGeometry();
+    const int frame = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QSize room(available.width(), std::max(available.height() - frame, 1));
     if (!restoreGeometry(stored.value(QStringLiteral("geometry")).toByteArray())) {
-        resize(1280, 800);
+        resize(QSize(1280, 800).boundedTo(room));
+    } else if (size() != size().boundedTo(room)) {
+        resize(size().boundedTo(room));
     }
     restoreState(stored.value(QStringLiteral("windowState")).toByteArray());
     std::vector<QSplitter*> splitters = plots_->splitters();
@@ -293,11 +417,15 @@ void FitWindow::showEvent(QShowEvent* event) {
     if (splittersRestored_) {
         return;
     }
-    // At the first start the table is as wide as its columns and the plots take the rest.
+    // At the first start the table is as wide as its columns, and the plots take the rest but
+    // never less than half: a table wider than that scrolls.
+    // Split once the docks have taken their widths, at the next turn of the event loop.
     splittersRestored_ = true;
-    const int tableWidth = table_->fullWidth();
-    const int total = mainSplitter_->width();
-    mainSplitter_->setSizes({tableWidth, std::max(total - tableWidth, total / 3)});
+    QTimer::singleShot(0, this, [this] {
+        const int total = mainSplitter_->width();
+        const int tableWidth = std::min(table_->fullWidth(), total / 2);
+        mainSplitter_->setSizes({tableWidth, total - tableWidth});
+    });
 }
 
 // ---- the fit -----------------------------------------------------------------------------
@@ -315,7 +443,9 @@ void FitWindow::refitNow() {
     sheetOptions.overTemperature = overTemperature_;
     sheetOptions.gaugeKind = current.gauge;
     std::string scaleProblem;
-    if (current.gauge) {
+    if (current.gauge && current.scale.empty()) {
+        scaleProblem = scaleQuestion(*current.gauge, modelDock_->suggestedScales());
+    } else if (current.gauge) {
         Result<PressureGauge> gauge = findPressureGauge(current.scale);
         if (gauge) {
             sheetOptions.gauge = *gauge;
@@ -326,6 +456,7 @@ void FitWindow::refitNow() {
     SheetPoints sheet = sheetPoints(model_.rows(), model_.readings(), files_->pressureUnit(),
                                     files_->volumeUnit(), sheetOptions);
     showGaugeMarks(sheet, sheetOptions);
+    modelDock_->setDataTemperatures(sheet.data.points.size(), temperatureCount(sheet.data, false));
     data_ = std::move(sheet.data);
     pointRows_ = std::move(sheet.rows);
     sheetProblem_ = scaleProblem.empty() ? sheet.problem : scaleProblem;
@@ -377,6 +508,11 @@ void FitWindow::refitOverTemperature(const FitChoices& chosen) {
         pvtFit_.message = sheetProblem_;
     } else if (data_.points.empty()) {
         pvtFit_.message = noPointsText;
+    } else if (temperatureCount(data_, true) < 2) {
+        // Advice about the thermal parameters would be beside the point.
+        pvtFit_.message = "the used points are at one temperature, and a fit over temperature "
+                          "needs points at several";
+        choicesRemedy_ = "Choose Thermal: none in the Model panel to fit them as one isotherm.";
     } else {
         pvtFit_ = fitPvtEquationOfState(data_, *options);
     }
@@ -390,9 +526,8 @@ void FitWindow::refitOverTemperature(const FitChoices& chosen) {
     std::vector<std::optional<PointResidual>> residuals(model_.rows().size());
     for (const PvtPointResult& point : pvtFit_.points) {
         if (point.index < pointRows_.size() && point.used && std::isfinite(point.Pcalc)) {
-            // The table's ΔP is Pobs - P(Vobs), as in the isothermal fit.
             residuals[static_cast<std::size_t>(pointRows_[point.index])] =
-                PointResidual{point.Pcalc, -point.dP, point.weightedResidual};
+                PointResidual{point.Pcalc, point.dP, point.weightedResidual};
         }
     }
     model_.setResiduals(std::move(residuals));
@@ -400,20 +535,21 @@ void FitWindow::refitOverTemperature(const FitChoices& chosen) {
 }
 
 void FitWindow::showGaugeMarks(const SheetPoints& sheet, const SheetOptions& options) {
-    std::vector<QString> pressures(model_.rows().size());
-    std::vector<QString> outside(model_.rows().size());
+    std::vector<DataTableModel::GaugeMark> marks(options.gauge ? model_.rows().size() : 0);
+    const QString scale = options.gauge ? QString::fromStdString(options.gauge->name()) : QString();
     for (std::size_t p = 0; p < sheet.rows.size() && p < sheet.gaugePressures.size(); ++p) {
         const auto& pressure = sheet.gaugePressures[p];
         if (!pressure || !options.gauge) {
             continue;
         }
-        const auto row = static_cast<std::size_t>(sheet.rows[p]);
-        const QString scale = QString::fromStdString(options.gauge->name());
-        pressures[row] =
+        DataTableModel::GaugeMark& mark = marks[static_cast<std::size_t>(sheet.rows[p])];
+        mark.P = pressure->P;
+        mark.sigP = pressure->sigma;
+        mark.made =
             tr("P = %1 GPa from %2").arg(qtext(esdNotation(pressure->P, pressure->sigma)), scale);
         if (pressure->outsideTemperatures && options.gauge->volumeScale != nullptr) {
             const PressureScale& published = *options.gauge->volumeScale;
-            outside[row] =
+            mark.outside =
                 tr("T = %1 K lies outside %2–%3 K, the temperatures %4 was fitted over: this "
                    "row's pressure is an extrapolation of the scale")
                     .arg(qtext(shortestText(sheet.data.points[p].T)),
@@ -421,7 +557,8 @@ void FitWindow::showGaugeMarks(const SheetPoints& sheet, const SheetOptions& opt
                          qtext(shortestText(published.highestTemperature)), scale);
         }
     }
-    model_.setGaugeMarks(std::move(pressures), std::move(outside));
+    table_->showGaugePressures(options.gauge.has_value());
+    model_.setGaugeMarks(std::move(marks), scale);
 }
 
 int FitWindow::rowOfPoint(std::size_t pointIndex) const {
@@ -472,7 +609,7 @@ QString FitWindow::noFitText() const {
     const Parameter unresolved =
         (overTemperature_ ? pvtFit_.unresolvedParameter : fit_.unresolvedParameter)
             .value_or(Parameter::Kpp0);
-    QString text = tr("<b>No fit.</b> ") + qtext(message).toHtmlEscaped();
+    QString text = tr("<b>No fit.</b> ") + windowText(message).toHtmlEscaped();
     // What to do about it in this window.
     std::string ignored;
     if (!choicesRemedy_.empty()) {
@@ -518,32 +655,44 @@ void FitWindow::showFit() {
     if (overTemperature_ && pvtFit_.converged()) {
         QStringList warnings;
         for (const std::string& warning : pvtFit_.warnings) {
-            warnings << qtext(warning);
+            warnings << windowText(warning);
         }
         resultsDock_->showPvtFit(pvtFit_, warnings);
         plots_->drawPvt(pvtFit_, data_);
+        enableExports();
         return;
     }
     if (fit_.converged()) {
         QStringList warnings;
         for (const std::string& warning : fit_.warnings) {
-            warnings << qtext(warning);
+            warnings << windowText(warning);
         }
         resultsDock_->showFit(fit_, warnings);
         plots_->draw(fit_, data_, QString());
+        enableExports();
         return;
     }
     resultsDock_->showNoFit(noFitText());
     plots_->draw(fit_, data_, qtext(fit_.message));
+    enableExports();
+}
+
+void FitWindow::enableExports() {
+    // Only the plots the fit has are offered: no empty F-f page for a fit over temperature.
+    const std::vector<bool> drawn = plots_->plotsDrawn();
+    for (std::size_t i = 0; i < exportPlotActions_.size() && i < drawn.size(); ++i) {
+        exportPlotActions_[i]->setEnabled(drawn[i]);
+    }
 }
 
 void FitWindow::copyResults() {
     if (overTemperature_ ? !pvtFit_.converged() : !fit_.converged()) {
-        statusBar()->showMessage(tr("No fit to copy: %1").arg(qtext(fit_.message)), 6000);
+        statusBar()->showMessage(tr("No fit to copy: %1").arg(windowText(fit_.message)), 6000);
         return;
     }
-    QApplication::clipboard()->setText(overTemperature_ ? ResultsDock::resultsText(pvtFit_)
-                                                        : ResultsDock::resultsText(fit_));
+    const PlotLabels labels = plotLabelsOf(data_);
+    QApplication::clipboard()->setText(overTemperature_ ? ResultsDock::resultsText(pvtFit_, labels)
+                                                        : ResultsDock::resultsText(fit_, labels));
     statusBar()->showMessage(tr("Results copied"), 3000);
 }
 

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class QAction;
 class QSplitter;
 class QTableView;
 class QTimer;
@@ -68,6 +69,7 @@ class FitWindow final : public QMainWindow {
     void refitOverTemperature(const FitChoices& chosen);
     void showGaugeMarks(const SheetPoints& sheet, const SheetOptions& options);
     void showFit();
+    void enableExports();
     QString noFitText() const;
     void copyResults();
     void showHoveredPoint(std::optional<std::size_t> point, QPoint globalPosition);
@@ -89,6 +91,7 @@ class FitWindow final : public QMainWindow {
     ProjectFiles* files_ = nullptr;
     QSplitter* mainSplitter_ = nullptr;
     QTimer* fitTimer_ = nullptr;
+    std::vector<QAction*> exportPlotActions_; // P-V, F-f, ellipses
     bool splittersRestored_ = false;
 };
 

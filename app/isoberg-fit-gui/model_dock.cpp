@@ -1,10 +1,13 @@
 #include "model_dock.h"
 
+#include "vertical_scroll.h"
+
 #include "engine/eos_catalogue.h"
 #include "fit/fit_report.h"
 #include "fit/gauge_pressure.h"
 #include "fit/pv_data.h"
 #include "fit/pvt_fit.h"
+#include "model/number_text.h"
 #include "model/parameters.h"
 
 #include <QAbstractItemView>
@@ -17,6 +20,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -38,6 +42,51 @@ constexpr int natomsField = 100;
 constexpr int zField = 101;
 constexpr int trefField = 102;
 
+// Whether a column's name names the material of a scale: "a_Pt" or "Pt a" names Pt, as a word
+// of its own, without regard to case.
+bool namesMaterial(std::string_view column, const PressureGauge& gauge) {
+    if (gauge.volumeScale == nullptr || column.empty()) {
+        return false;
+    }
+    const std::string& material = gauge.volumeScale->material;
+    std::string word;
+    for (std::size_t i = 0; i <= column.size(); ++i) {
+        const bool letter =
+            i < column.size() && std::isalnum(static_cast<unsigned char>(column[i])) != 0;
+        if (letter) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(column[i])));
+            continue;
+        }
+        if (!word.empty() && word.size() == material.size() &&
+            std::equal(word.begin(), word.end(), material.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return true;
+        }
+        word.clear();
+    }
+    return false;
+}
+
+// The scales that read `kind`, those of the material `column` names first.
+std::vector<std::string> scalesReading(GaugeKind kind, std::string_view column,
+                                       std::size_t& ofMaterial) {
+    std::vector<std::string> matching;
+    std::vector<std::string> others;
+    for (const std::string& name : pressureGaugeNames()) {
+        const Result<PressureGauge> gauge = findPressureGauge(name);
+        if (gauge && gauge->reads(kind)) {
+            (namesMaterial(column, *gauge) ? matching : others).push_back(name);
+        }
+    }
+    ofMaterial = matching.size();
+    matching.insert(matching.end(), others.begin(), others.end());
+    return matching;
+}
+
+// Scales named in a message when the gauge column names no material: every one, when so few.
+constexpr std::size_t fewScales = 5;
+
 // The characters a choice box is sized for, whatever the length of its items.
 constexpr int comboContentsLength = 14;
 
@@ -55,7 +104,7 @@ class ChoicesCommand final : public QUndoCommand {
                    FitChoices after, int field)
         : apply_(std::move(apply)), before_(std::move(before)), after_(std::move(after)),
           field_(field) {
-        setText(QStringLiteral("change the model"));
+        setText(QStringLiteral("Model Change"));
     }
     int id() const override { return 1; }
     bool mergeWith(const QUndoCommand* other) override {
@@ -103,8 +152,6 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
         thermal_->addItem(qtext(kind.name) + QStringLiteral(": ") + qtext(kind.longName),
                           static_cast<int>(kind.kind));
     }
-    thermal_->setToolTip(tr("A thermal model fits every point at its own temperature (the T "
-                            "column, with σT where given)"));
     grid->addWidget(new QLabel(tr("Form")), 0, 0);
     grid->addWidget(form_, 0, 1, 1, 2);
     grid->addWidget(new QLabel(tr("Order")), 1, 0);
@@ -154,8 +201,6 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
                          static_cast<int>(VolumeUnit::CubicBohr));
     volumeUnit_->addItem(tr("cm³/mol of formula units"),
                          static_cast<int>(VolumeUnit::CubicCentimetrePerMole));
-    volumeUnit_->setToolTip(tr("The unit of the table's V, by which a thermal pressure's energies "
-                               "become GPa"));
     const auto numberBox = [](const QString& name) {
         auto* box = new QLineEdit;
         box->setObjectName(name);
@@ -254,10 +299,32 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(comboContentsLength);
     }
+    // The labels' column as wide as its widest label, shown or not (in italics, as the file's
+    // are marked), so that choosing a thermal model or a gauge does not widen the dock and take
+    // the plots' room.
+    QFont italic = font();
+    italic.setItalic(true);
+    const QFontMetrics labelMetrics(italic);
+    int widestLabel = 0;
+    for (int item = 0; item < grid->count(); ++item) {
+        int at = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(item, &at, &column, &rowSpan, &columnSpan);
+        const auto* label = qobject_cast<const QLabel*>(grid->itemAt(item)->widget());
+        if (column == 0 && label != nullptr) {
+            widestLabel = std::max(widestLabel, labelMetrics.horizontalAdvance(label->text()));
+        }
+    }
+    grid->setColumnMinimumWidth(0, widestLabel + 4);
     // The panel is filled before the dock shows it: shown first, it would be laid out once for
     // the controls as made and again for the choices.
     setChoices(FitChoices{});
-    setWidget(panel);
+    // The panel scrolls where the screen is too short for it: its rows never push the window
+    // past the screen or the dock below over it.
+    auto* scroll = new VerticalScroll(panel, QStringLiteral("modelScroll"));
+    setWidget(scroll);
 }
 
 FitChoices ModelDock::choices() const {
@@ -325,6 +392,44 @@ void ModelDock::setChoices(const FitChoices& choices) {
     refreshParameterControls();
 }
 
+void ModelDock::setFromFile(const DataFileHeader& header) {
+    fromFile_ = header;
+    refreshParameterControls();
+}
+
+void ModelDock::setDataTemperatures(std::size_t points, std::size_t temperatures) {
+    if (points != points_ || temperatures != temperatures_) {
+        points_ = points;
+        temperatures_ = temperatures;
+        refreshParameterControls();
+    }
+}
+
+void ModelDock::setGaugeSource(const std::string& columnName) {
+    gaugeSource_ = columnName;
+    const FitChoices current = choices();
+    const bool wasSetting = settingChoices_;
+    settingChoices_ = true;
+    fillScales(current.gauge, current.scale);
+    settingChoices_ = wasSetting;
+}
+
+std::vector<std::string> ModelDock::suggestedScales() const {
+    const int kind = gauge_->currentData().toInt();
+    if (kind < 0) {
+        return {};
+    }
+    std::size_t ofMaterial = 0;
+    std::vector<std::string> scales =
+        scalesReading(static_cast<GaugeKind>(kind), gaugeSource_, ofMaterial);
+    if (ofMaterial > 0) {
+        scales.resize(ofMaterial);
+    } else if (scales.size() > fewScales) {
+        scales.clear();
+    }
+    return scales;
+}
+
 void ModelDock::fillScales(std::optional<GaugeKind> kind, const std::string& chosen) {
     scale_->clear();
     scale_->setVisible(kind.has_value());
@@ -332,12 +437,18 @@ void ModelDock::fillScales(std::optional<GaugeKind> kind, const std::string& cho
     if (!kind) {
         return;
     }
-    // The scales that read this kind of reading, each with its source and temperatures.
-    for (const std::string& name : pressureGaugeNames()) {
+    // The scales that read this kind of reading, each with its source and temperatures; those
+    // of the material the gauge column names first. None is chosen for the user: a scale of
+    // another material gives wrong pressures without a sign.
+    std::size_t ofMaterial = 0;
+    const std::vector<std::string> names = scalesReading(*kind, gaugeSource_, ofMaterial);
+    scale_->setPlaceholderText(
+        ofMaterial > 0 ? tr("choose a scale (%1 first)")
+                             .arg(QString::fromStdString(
+                                 findPressureGauge(names.front())->volumeScale->material))
+                       : tr("choose a scale"));
+    for (const std::string& name : names) {
         const Result<PressureGauge> gauge = findPressureGauge(name);
-        if (!gauge || !gauge->reads(*kind)) {
-            continue;
-        }
         scale_->addItem(QString::fromStdString(name), QString::fromStdString(name));
         if (const PressureScale* scale = gauge->volumeScale) {
             scale_->setItemData(scale_->count() - 1,
@@ -355,7 +466,7 @@ void ModelDock::fillScales(std::optional<GaugeKind> kind, const std::string& cho
                         QString::fromStdString(chosen));
         at = scale_->count() - 1;
     }
-    scale_->setCurrentIndex(std::max(at, 0));
+    scale_->setCurrentIndex(at);
 }
 
 void ModelDock::edited(int field) {
@@ -430,8 +541,47 @@ void ModelDock::refreshParameterControls() {
         unitLabels_[u]->setVisible(unitShown[u]);
         unitBoxes[u]->setVisible(unitShown[u]);
     }
-    markNumberBox(natoms_, tr("The atoms in one formula unit (2 for MgO)"));
-    markNumberBox(z_, tr("The formula units in one cell of the table's volume (4 for MgO)"));
+    // A gauge without a scale is asked for, never read on a scale the user did not pick.
+    const bool scaleMissing = current.gauge && current.scale.empty();
+    scale_->setStyleSheet(scaleMissing ? QStringLiteral("background: #ffcdcd") : QString());
+    scale_->setToolTip(scaleMissing ? tr("Choose the scale that gives P from the gauge's readings")
+                                    : tr("The scale that gives P from the gauge's readings"));
+    // A box that holds what the data file's header said is marked as the file's.
+    const auto fromFile = [](const QString& tip, const std::optional<double>& value,
+                             const QString& typed, const char* key) {
+        if (value && typed.toStdString() == shortestText(*value)) {
+            return tr("%1; from the data file's header (# %2: %3)")
+                .arg(tip, QLatin1String(key), typed);
+        }
+        return tip;
+    };
+    markNumberBox(natoms_, fromFile(tr("The atoms in one formula unit (2 for MgO)"),
+                                    fromFile_.atomsPerFormulaUnit, natoms_->text(),
+                                    "n_atoms_per_formula_unit"));
+    markNumberBox(z_,
+                  fromFile(tr("The formula units in one cell of the table's volume (4 for MgO)"),
+                           fromFile_.formulaUnits, z_->text(), "Z"));
+    const QString unitTip = tr("The unit of the table's V, by which a thermal pressure's energies "
+                               "become GPa");
+    volumeUnit_->setToolTip(fromFile_.volumeUnit == current.volumeUnit
+                                ? tr("%1; from the data file's header").arg(unitTip)
+                                : unitTip);
+    for (const auto& [label, box] : {std::pair{unitLabels_[0], static_cast<QWidget*>(volumeUnit_)},
+                                     std::pair{unitLabels_[1], static_cast<QWidget*>(natoms_)},
+                                     std::pair{unitLabels_[2], static_cast<QWidget*>(z_)}}) {
+        QFont font = label->font();
+        font.setItalic(box->toolTip().contains(QStringLiteral("from the data file")));
+        label->setFont(font);
+        label->setToolTip(box->toolTip());
+    }
+    // A thermal model is offered for data at several temperatures; one already chosen can be
+    // taken back.
+    const bool offered = points_ == 0 || temperatures_ > 1 || current.thermal.has_value();
+    thermal_->setEnabled(offered);
+    thermal_->setToolTip(offered ? tr("A thermal model fits every point at its own temperature "
+                                      "(the T column, with σT where given)")
+                                 : tr("The data are at one temperature: a thermal model needs "
+                                      "points at several (a T column)"));
     markNumberBox(tref_, tr("The temperature of the isotherm, K; empty: the lowest T of the data"));
 }
 

@@ -2,11 +2,14 @@
 
 #include "project_file.h"
 
+#include "fit/data_header.h"
+
 #include <QDockWidget>
 
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +31,18 @@ class ModelDock final : public QDockWidget {
     FitChoices choices() const;
     /// Shows `choices` without an undo step (a project opened, a new project).
     void setChoices(const FitChoices& choices);
+    /// The name of the column the gauge's readings came from ("a_Pt"): the scales of the
+    /// material it names are offered first. Empty: none named.
+    void setGaugeSource(const std::string& columnName);
+    /// What the data file opened says of Z, the atoms per formula unit and the volume unit: a
+    /// box that still holds the file's value is marked as taken from it.
+    void setFromFile(const DataFileHeader& header);
+    /// How many points and distinct temperatures the data have: a thermal model is offered to
+    /// data at several temperatures, and to a table still empty.
+    void setDataTemperatures(std::size_t points, std::size_t temperatures);
+    /// The scales to name when the window asks for one: those of the gauge column's material,
+    /// else every scale of the chosen reading when they are few.
+    std::vector<std::string> suggestedScales() const;
 
   signals:
     /// The choices changed, by the user or by undo and redo.
@@ -39,6 +54,9 @@ class ModelDock final : public QDockWidget {
     void fillScales(std::optional<GaugeKind> kind, const std::string& chosen);
 
     QUndoStack& undoStack_;
+    std::string gaugeSource_;
+    DataFileHeader fromFile_;
+    std::size_t points_ = 0, temperatures_ = 0;
     FitChoices shown_; // the choices as last applied, the "before" of the next undo step
     bool settingChoices_ = false;
 

@@ -106,6 +106,8 @@ PlotPanel::PlotPanel(QWidget* parent) : QSplitter(Qt::Vertical, parent) {
         return plot;
     };
     pv_ = makePlot(QStringLiteral("pvPlot"));
+    // The P-V plot holds the whole page of a fit over temperature: room for its panels.
+    pv_->setMinimumSize(420, 320);
     strain_ = makePlot(QStringLiteral("strainPlot"));
     ellipse_ = makePlot(QStringLiteral("ellipsePlot"));
     lower_ = new QSplitter(Qt::Horizontal);
@@ -147,13 +149,36 @@ void PlotPanel::draw(const FitResult& fit, const PvData& points, const QString& 
     }
     lower_->show();
     pvtPoints_.clear();
-    const PlotLabels labels = plotLabelsOf(points);
+    PlotLabels labels = plotLabelsOf(points);
+    labels.parameters = parametersShown_;
     const FitResult shown = fit.converged() ? FitResult{} : pointsAlone(fit, points);
     const FitResult& drawnFit = fit.converged() ? fit : shown;
     pv_->clearItems();
-    pvPoints_ = remember(showPressureVolume(*pv_, drawnFit, labels), drawnFit);
-    strainPoints_ = remember(showStrainPlot(*strain_, fit, labels), fit);
-    showEllipsePlot(*ellipse_, fit, labels);
+    // A plot with nothing to show says why, not empty axes.
+    if (points.points.empty()) {
+        showNothing(*pv_, tr("No data: open a data file (File ▸ Open, or drop it here),\n"
+                             "or type or paste points into the table"));
+        pvPoints_ = {};
+    } else {
+        pvPoints_ = remember(showPressureVolume(*pv_, drawnFit, labels), drawnFit);
+    }
+    if (hasStrainPlot(fit)) {
+        strainPoints_ = remember(showStrainPlot(*strain_, fit, labels), fit);
+    } else {
+        showNothing(*strain_, fit.converged()
+                                  ? tr("F–f: this form has no finite strain")
+                                  : tr("F–f: drawn with a fit,\nwhich the data do not give yet"));
+        strainPoints_ = {};
+    }
+    if (hasEllipsePlot(fit)) {
+        showEllipsePlot(*ellipse_, fit, labels);
+    } else {
+        showNothing(*ellipse_, fit.converged()
+                                   ? tr("K0–K′0 ellipses: drawn when\nthe fit refines K0 and K′0")
+                                   : tr("K0–K′0 ellipses: drawn with a fit,\n"
+                                        "which the data do not give yet"));
+    }
+    drawn_ = {!points.points.empty(), hasStrainPlot(fit), hasEllipsePlot(fit)};
     if (!failure.isEmpty() && !points.points.empty()) {
         auto* note = new QCPItemText(pv_);
         note->setObjectName(QStringLiteral("failureNote"));
@@ -197,7 +222,11 @@ void PlotPanel::drawPvt(const PvtFitResult& fit, const PvData& points) {
     strainPoints_ = {};
     zoomed_.erase(pv_);
     pvtPoints_.clear();
-    for (const DrawnPvtPoint& drawn : showPvtFitPage(*pv_, fit, plotLabelsOf(points))) {
+    // The isotherm's F-f and ellipses are not this fit's.
+    drawn_ = {true, false, false};
+    PlotLabels labels = plotLabelsOf(points);
+    labels.parameters = parametersShown_;
+    for (const DrawnPvtPoint& drawn : showPvtFitPage(*pv_, fit, labels)) {
         pvtPoints_.emplace_back(drawn.graph, fit.points[drawn.point].index);
     }
     spaceTicks(*pv_);

@@ -35,6 +35,10 @@ class PlotPanel final : public QSplitter {
     void drawPvt(const PvtFitResult& fit, const PvData& points);
     /// Forgets the views the user chose; the next draw fits every plot to its data again.
     void resetZoom();
+    /// Whether the P-V plot carries the fitted parameters as value(esd); taken at the next draw.
+    void showParameters(bool shown) { parametersShown_ = shown; }
+    /// Whether each plot shows something of the last fit (P-V, F-f, ellipses), to export it.
+    std::vector<bool> plotsDrawn() const { return drawn_; }
 
     std::vector<QCustomPlot*> plots() const;
     std::vector<QSplitter*> splitters();
@@ -65,6 +69,8 @@ class PlotPanel final : public QSplitter {
     // The points of the page over temperature, each with its data point; empty for an isotherm.
     std::vector<std::pair<QCPGraph*, std::size_t>> pvtPoints_;
     std::set<QCustomPlot*> zoomed_;
+    bool parametersShown_ = false;
+    std::vector<bool> drawn_{false, false, false};
     QPointF pressedAt_; // where a mouse button went down on a plot
 };
 

@@ -184,12 +184,17 @@ QByteArray projectJson(const Project& project) {
             excluded.append(static_cast<qint64>(r + 1));
         }
     }
+    QJsonArray comments;
+    for (const std::string& comment : project.comments) {
+        comments.append(text(comment));
+    }
     const QJsonObject root{{QStringLiteral("format"), formatName},
                            {QStringLiteral("version"), projectVersion},
                            {QStringLiteral("model"), model},
                            {QStringLiteral("units"),
                             QJsonObject{{QStringLiteral("pressure"), text(project.pressureUnit)},
                                         {QStringLiteral("volume"), text(project.volumeUnit)}}},
+                           {QStringLiteral("comments"), comments},
                            {QStringLiteral("columns"), columns},
                            {QStringLiteral("rows"), rows},
                            {QStringLiteral("excluded"), excluded}};
@@ -284,6 +289,9 @@ std::optional<Project> readProjectJson(const QByteArray& json, QString& error) {
     project.pressureUnit = units.value(QStringLiteral("pressure")).toString().toStdString();
     project.volumeUnit = units.value(QStringLiteral("volume")).toString().toStdString();
 
+    for (const QJsonValue comment : root.value(QStringLiteral("comments")).toArray()) {
+        project.comments.push_back(comment.toString().toStdString());
+    }
     // The columns are named, so a later version may add or reorder them.
     std::vector<std::optional<Column>> columns;
     for (const QJsonValue name : root.value(QStringLiteral("columns")).toArray()) {

@@ -72,10 +72,13 @@ struct Project {
     std::vector<DataRow> rows; // a row's `use` false: excluded from the fit
     FitChoices choices;
     std::string pressureUnit, volumeUnit;
+    // The data file's comment lines (its source, citation, units), kept as its provenance.
+    std::vector<std::string> comments;
 };
 
 /// The project as JSON: {"format": "isoberg-fit project", "version": 2, "model": {...},
-/// "units": {...}, "columns": [...], "rows": [[cell texts]...], "excluded": [row numbers]}.
+/// "units": {...}, "comments": [the data file's comment lines], "columns": [...], "rows": [[cell
+/// texts]...], "excluded": [row numbers]}.
 /// Version 2 added the thermal model and the gauge to "model"; version 1 files read as
 /// isothermal projects with the typed pressures.
 QByteArray projectJson(const Project& project);

@@ -1,16 +1,25 @@
 #include "project_files.h"
 
 #include "data_table_view.h"
+#include "import_dialog.h"
+#include "import_layout.h"
 #include "model_dock.h"
 #include "project_file.h"
 
 #include "fit/fit_report.h"
+#include "model/number_text.h"
 #include "plot/fit_plots.h"
 
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,6 +29,8 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
+#include <optional>
 #include <sstream>
 #include <type_traits>
 
@@ -50,6 +61,101 @@ QString withSuffix(const QString& path, const QString& filter) {
     }
     const QString suffix = suffixOfFilter(filter);
     return suffix.isEmpty() ? path : path + QLatin1Char('.') + suffix;
+}
+
+// An import layout as the settings keep it, for the next file of the same header.
+QVariantMap layoutSettings(const ImportLayout& layout) {
+    QVariantList roles;
+    for (const std::optional<Column>& role : layout.roles) {
+        roles << (role ? static_cast<int>(*role) : -1);
+    }
+    return {{QStringLiteral("delimiter"), static_cast<int>(layout.delimiter)},
+            {QStringLiteral("decimalComma"), layout.decimalComma},
+            {QStringLiteral("headerLine"),
+             layout.headerLine ? static_cast<int>(*layout.headerLine) : -1},
+            {QStringLiteral("roles"), roles},
+            {QStringLiteral("pressureUnit"), QString::fromStdString(layout.pressureUnit)},
+            {QStringLiteral("volumeUnit"), QString::fromStdString(layout.volumeUnit)}};
+}
+
+// A stored layout, where it still fits the file (as many columns); else the guessed one.
+ImportLayout layoutFromSettings(const QVariantMap& stored, const ImportLayout& guessed) {
+    ImportLayout layout;
+    const int delimiter = stored.value(QStringLiteral("delimiter")).toInt();
+    if (delimiter < 0 || delimiter > static_cast<int>(Delimiter::Blanks)) {
+        return guessed;
+    }
+    layout.delimiter = static_cast<Delimiter>(delimiter);
+    layout.decimalComma = stored.value(QStringLiteral("decimalComma")).toBool();
+    const int header = stored.value(QStringLiteral("headerLine")).toInt();
+    if (header >= 0) {
+        layout.headerLine = static_cast<std::size_t>(header);
+    } else {
+        layout.headerLine.reset();
+    }
+    for (const QVariant& role : stored.value(QStringLiteral("roles")).toList()) {
+        const int column = role.toInt();
+        layout.roles.push_back(column >= 0 && column < static_cast<int>(dataColumnCount)
+                                   ? std::optional(static_cast<Column>(column))
+                                   : std::nullopt);
+    }
+    layout.pressureUnit = stored.value(QStringLiteral("pressureUnit")).toString().toStdString();
+    layout.volumeUnit = stored.value(QStringLiteral("volumeUnit")).toString().toStdString();
+    return layout.roles.size() == guessed.roles.size() ? layout : guessed;
+}
+
+// The page a plot is written on: its size in millimetres and, for PNG, its resolution, as the
+// user gives them (the last ones given, else the plot's size on screen at 300 dpi). Nothing
+// when the user cancels.
+std::optional<PageFormat> askPageFormat(QWidget& parent, const QCustomPlot& plot,
+                                        const QString& suffix) {
+    QSettings stored = settings();
+    QDialog dialog(&parent);
+    dialog.setWindowTitle(QObject::tr("Export Plot"));
+    auto* form = new QFormLayout(&dialog);
+    const auto box = [&dialog](const QString& name, double lowest, double highest, double value,
+                               const QString& unit) {
+        auto* spin = new QDoubleSpinBox(&dialog);
+        spin->setObjectName(name);
+        // A point, whatever the desktop's locale.
+        spin->setLocale(QLocale::c());
+        spin->setDecimals(0);
+        spin->setRange(lowest, highest);
+        spin->setValue(value);
+        spin->setSuffix(unit);
+        return spin;
+    };
+    constexpr double mmPerPixel = 25.4 / 96.0;
+    QDoubleSpinBox* width =
+        box(QStringLiteral("exportWidth"), 10, 2000,
+            stored.value(QStringLiteral("exportWidthMm"), std::round(plot.width() * mmPerPixel))
+                .toDouble(),
+            QStringLiteral(" mm"));
+    QDoubleSpinBox* height =
+        box(QStringLiteral("exportHeight"), 10, 2000,
+            stored.value(QStringLiteral("exportHeightMm"), std::round(plot.height() * mmPerPixel))
+                .toDouble(),
+            QStringLiteral(" mm"));
+    QDoubleSpinBox* dpi =
+        box(QStringLiteral("exportDpi"), 10, 2400,
+            stored.value(QStringLiteral("exportDpi"), 300.0).toDouble(), QStringLiteral(" dpi"));
+    dpi->setEnabled(suffix == QLatin1String("png"));
+    dpi->setToolTip(QObject::tr("The pixels per inch of a PNG; PDF and SVG are vector pages of "
+                                "the size"));
+    form->addRow(QObject::tr("Width"), width);
+    form->addRow(QObject::tr("Height"), height);
+    form->addRow(QObject::tr("Resolution"), dpi);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    stored.setValue(QStringLiteral("exportWidthMm"), width->value());
+    stored.setValue(QStringLiteral("exportHeightMm"), height->value());
+    stored.setValue(QStringLiteral("exportDpi"), dpi->value());
+    return PageFormat{width->value(), height->value(), dpi->value()};
 }
 
 } // namespace
@@ -86,31 +192,73 @@ bool ProjectFiles::openPath(const QString& path) {
         }
         pressureUnit_ = project->pressureUnit;
         volumeUnit_ = project->volumeUnit;
+        comments_ = project->comments;
+        modelDock_.setGaugeSource({});
         modelDock_.setChoices(project->choices);
         model_.resetRows(project->rows);
         unread_.clear();
         setCurrentPath(path, true);
     } else {
-        std::string error;
-        auto block = readSheetText(
-            std::string_view(content.constData(), static_cast<std::size_t>(content.size())),
-            std::nullopt, error);
-        if (!block) {
-            QMessageBox::warning(
+        const std::string text = content.toStdString();
+        // Computed energies are another program's to fit: say so, and how.
+        if (isEnergyVolumeHeader(splitTable(text).header)) {
+            QMessageBox::information(
                 &window_, tr("Open"),
-                tr("Could not read %1: %2").arg(path, QString::fromStdString(error)));
+                tr("%1 holds computed energies (columns V and E), not measured pressures: this "
+                   "window fits P–V data. Fit the energies with\n\n    isoberg-fit --energy %2")
+                    .arg(QFileInfo(path).fileName(), path));
             return false;
         }
-        pressureUnit_ = block->pressureUnit;
-        volumeUnit_ = block->volumeUnit;
-        // The file's gauge column says what the table's holds; the scale stays where it reads it.
-        FitChoices choices = modelDock_.choices();
-        choices.gauge = block->gaugeKind;
-        modelDock_.setChoices(choices);
-        model_.resetRows(std::move(block->rows));
-        setCurrentPath(path, false);
-        unread_ = std::move(block->unreadColumns);
+        std::string error;
+        auto block = readSheetText(text, std::nullopt, error);
+        if (!block) {
+            // Columns not named as expected: the import dialog asks what each holds.
+            block = importBlock(text);
+            if (!block) {
+                return false;
+            }
+        }
+        return takeDataBlock(std::move(*block), path);
     }
+    finishOpening(path);
+    return true;
+}
+
+bool ProjectFiles::takeDataBlock(SheetBlock block, const QString& path) {
+    pressureUnit_ = block.pressureUnit;
+    volumeUnit_ = block.volumeUnit;
+    // A data file starts from what its own columns and header say: the form and the
+    // weighting stay as the user chose them, the thermal model, the units, the gauge and
+    // every parameter's value are the new file's.
+    const FitChoices previous = modelDock_.choices();
+    FitChoices choices;
+    choices.eosType = previous.eosType;
+    choices.eosOrder = previous.eosOrder;
+    choices.weighting = previous.weighting;
+    choices.esdScaling = previous.esdScaling;
+    choices.gauge = block.gaugeKind;
+    const DataFileHeader& header = block.header;
+    if (header.formulaUnits) {
+        choices.z = shortestText(*header.formulaUnits);
+    }
+    if (header.atomsPerFormulaUnit) {
+        choices.natoms = shortestText(*header.atomsPerFormulaUnit);
+    }
+    if (header.volumeUnit) {
+        choices.volumeUnit = *header.volumeUnit;
+    }
+    comments_ = header.comments;
+    modelDock_.setGaugeSource({});
+    modelDock_.setFromFile(header);
+    modelDock_.setChoices(choices);
+    model_.resetRows(std::move(block.rows));
+    setCurrentPath(path, false);
+    unread_ = std::move(block.unreadColumns);
+    finishOpening(path);
+    return true;
+}
+
+void ProjectFiles::finishOpening(const QString& path) {
     addRecent(path);
     updateTitle();
     if (unread_.empty()) {
@@ -127,7 +275,6 @@ bool ProjectFiles::openPath(const QString& path) {
                 .arg(QFileInfo(path).fileName(), names.join(QStringLiteral(", "))),
             10000);
     }
-    return true;
 }
 
 bool ProjectFiles::saveProjectTo(const QString& path) {
@@ -137,6 +284,7 @@ bool ProjectFiles::saveProjectTo(const QString& path) {
     project.choices = modelDock_.choices();
     project.pressureUnit = pressureUnit_;
     project.volumeUnit = volumeUnit_;
+    project.comments = comments_;
     const QByteArray json = projectJson(project);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
@@ -150,6 +298,54 @@ bool ProjectFiles::saveProjectTo(const QString& path) {
     updateTitle();
     window_.statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(path).fileName()), 3000);
     return true;
+}
+
+std::optional<SheetBlock> ProjectFiles::importBlock(const std::string& text) {
+    // A file of a header seen before starts from the layout chosen for it then.
+    const ImportLayout guessed = guessLayout(text);
+    const std::vector<std::string_view> lines = dataLines(text);
+    const QString headerText = guessed.headerLine && !lines.empty()
+                                   ? QString::fromStdString(std::string(lines.front()))
+                                   : QString();
+    QSettings stored = settings();
+    const QString key =
+        QStringLiteral("importLayouts/") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(headerText.toUtf8(), QCryptographicHash::Sha1).toHex());
+    ImportLayout start = guessed;
+    if (!headerText.isEmpty() && stored.contains(key)) {
+        start = layoutFromSettings(stored.value(key).toMap(), guessed);
+    }
+    ImportDialog dialog(text, start, &window_);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const ImportLayout chosen = dialog.layout();
+    if (!headerText.isEmpty()) {
+        stored.setValue(key, layoutSettings(chosen));
+    }
+    return blockOfLayout(text, chosen);
+}
+
+void ProjectFiles::importDialog() {
+    if (!maybeSave()) {
+        return;
+    }
+    const QString path =
+        QFileDialog::getOpenFileName(&window_, tr("Import Data"), QFileInfo(path_).absolutePath(),
+                                     tr("Data files (*.csv *.txt *.dat *.tsv);;All files (*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(&window_, tr("Import Data"),
+                             tr("Could not open %1: %2").arg(path, file.errorString()));
+        return;
+    }
+    if (auto block = importBlock(file.readAll().toStdString())) {
+        takeDataBlock(std::move(*block), path);
+    }
 }
 
 void ProjectFiles::openDialog() {
@@ -196,6 +392,7 @@ void ProjectFiles::newProject() {
     }
     pressureUnit_.clear();
     volumeUnit_.clear();
+    comments_.clear();
     modelDock_.setChoices(FitChoices{});
     model_.resetRows({});
     unread_.clear();
@@ -314,6 +511,7 @@ void ProjectFiles::readColumnAsGauge() {
         row.cells[static_cast<std::size_t>(Column::Gauge)] = cell;
         block.rows.push_back(std::move(row));
     }
+    modelDock_.setGaugeSource(column.name);
     model_.pasteBlock(0, block);
     window_.statusBar()->showMessage(
         tr("%1 is in the gauge column: say what it holds under Gauge in the Model panel").arg(name),
@@ -330,8 +528,12 @@ void ProjectFiles::exportPlot(QCustomPlot& plot) {
         return;
     }
     const QString path = withSuffix(chosen, filter);
+    const auto format = askPageFormat(window_, plot, QFileInfo(path).suffix().toLower());
+    if (!format) {
+        return;
+    }
     QString error;
-    if (!isoberg::exportPlot(plot, path, plot.width(), plot.height(), error)) {
+    if (!isoberg::exportPlot(plot, path, *format, error)) {
         QMessageBox::warning(&window_, tr("Export Plot"),
                              tr("Could not write %1: %2").arg(path, error));
         return;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ class ProjectFiles final : public QObject {
     bool saveProjectTo(const QString& path);
 
     void openDialog();
+    /// File ▸ Import: a data file read by the layout the import dialog gives.
+    void importDialog();
     bool save();
     bool saveAs();
     void newProject();
@@ -58,8 +61,15 @@ class ProjectFiles final : public QObject {
     QString path() const { return path_; }
     const std::string& pressureUnit() const { return pressureUnit_; }
     const std::string& volumeUnit() const { return volumeUnit_; }
+    /// The comment lines of the data file, kept with the project.
+    const std::vector<std::string>& comments() const { return comments_; }
 
   private:
+    /// The rows of a text by the import dialog's layout (the one chosen for the same header
+    /// before, or a guess), or nothing when the user cancels.
+    std::optional<SheetBlock> importBlock(const std::string& text);
+    bool takeDataBlock(SheetBlock block, const QString& path);
+    void finishOpening(const QString& path);
     void exportReport(bool converged, const std::string& failure,
                       const std::function<std::string(ReportFormat)>& report);
     void addRecent(const QString& path);
@@ -76,6 +86,7 @@ class ProjectFiles final : public QObject {
     bool pathIsProject_ = false;
     QStringList recent_;
     std::string pressureUnit_, volumeUnit_;
+    std::vector<std::string> comments_; // the data file's comment lines, its provenance
 };
 
 } // namespace isoberg::fitgui

@@ -1,11 +1,14 @@
 #include "results_dock.h"
 
+#include "vertical_scroll.h"
+
 #include "model/number_text.h"
 
 #include "fit/fit_report.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,6 +47,19 @@ template <class Fit> QString statisticsText(const Fit& fit) {
         .arg(fit.largestResidualRow)
         .arg(fit.esdScaling == EsdScaling::Scaled ? ResultsDock::tr("scaled by χ²/dof")
                                                   : ResultsDock::tr("unscaled"));
+}
+
+// A table as high as its rows, which it never scrolls: the parameters and correlations of a
+// fit are few, and each is read beside the others.
+void showAllRows(QTableWidget& table) {
+    table.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int height = table.horizontalHeader()->sizeHint().height() + 2 * table.frameWidth();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        height += table.rowHeight(r);
+    }
+    // Room for the bar of a table wider than the dock, which scrolls sideways.
+    height += table.horizontalScrollBar()->sizeHint().height();
+    table.setFixedHeight(height);
 }
 
 QLabel* wrappedLabel(const QString& name) {
@@ -92,20 +108,24 @@ void ResultsDock::makeResultsPage() {
     correlation_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     correlation_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(warnings_);
-    layout->addWidget(parameters_, 3);
+    layout->addWidget(parameters_);
     layout->addWidget(source_);
     layout->addWidget(summary_);
     layout->addWidget(new QLabel(tr("Correlation")));
-    layout->addWidget(correlation_, 2);
+    layout->addWidget(correlation_);
     pointsTitle_ = new QLabel(tr("Points"));
     points_ = new QTableWidget(0, 4);
     points_->setObjectName(QStringLiteral("pointTable"));
     points_->setHorizontalHeaderLabels({tr("T (K)"), tr("P"), tr("P(Vobs, T)"), tr("w. res.")});
     points_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     points_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    points_->setMinimumHeight(points_->horizontalHeader()->sizeHint().height() +
+                              6 * points_->verticalHeader()->defaultSectionSize());
     layout->addWidget(pointsTitle_);
     layout->addWidget(points_, 3);
-    stack_->addWidget(page);
+    // The page scrolls where the dock is too short for it, so that its tables keep their rows.
+    auto* scroll = new VerticalScroll(page, QStringLiteral("resultsScroll"));
+    stack_->addWidget(scroll);
 }
 
 void ResultsDock::setPressureSource(const QString& source) {
@@ -155,6 +175,7 @@ template <class Fit> void ResultsDock::showCorrelation(const Fit& fit) {
                 r, c, readOnlyItem(c > r ? QString() : qtext(fixedText(fit.correlation(r, c), 3))));
         }
     }
+    showAllRows(*correlation_);
 }
 
 void ResultsDock::showFit(const FitResult& fit, const QStringList& warnings) {
@@ -173,6 +194,7 @@ void ResultsDock::showFit(const FitResult& fit, const QStringList& warnings) {
                                           : tr("held"));
     }
     parameters_->setVerticalHeaderLabels(names);
+    showAllRows(*parameters_);
 
     summary_->setText(statisticsText(fit));
     showCorrelation(fit);
@@ -235,6 +257,7 @@ void ResultsDock::showPvtFit(const PvtFitResult& fit, const QStringList& warning
                          pvtStatus(fit, parameter));
     }
     parameters_->setVerticalHeaderLabels(names);
+    showAllRows(*parameters_);
     summary_->setText(tr("%1 over %2 temperatures. ")
                           .arg(qtext(thermalKindInfo(fit.model.thermal.kind).longName))
                           .arg(usedTemperatures(fit)) +
@@ -257,17 +280,34 @@ void ResultsDock::showPvtFit(const PvtFitResult& fit, const QStringList& warning
     stack_->setCurrentIndex(1);
 }
 
-QString ResultsDock::resultsText(const FitResult& fit) {
-    QString text = QStringLiteral("parameter\tvalue\tesd\tstatus\n");
+namespace {
+
+// One parameter's row of the copied results: its key, value(esd) and unit as a paper gives them,
+// then the exact value and esd and how the fit took it.
+QString resultRow(Parameter parameter, double value, bool refined, double esd,
+                  const QString& status, const PlotLabels& labels) {
+    return qtext(parameterKey(parameter)) + QLatin1Char('\t') +
+           qtext(refined ? esdNotation(value, esd) : roundedText(value, 6)) + QLatin1Char('\t') +
+           parameterUnit(parameterInfo(parameter).unit, labels) + QLatin1Char('\t') +
+           qtext(shortestText(value)) + QLatin1Char('\t') +
+           (refined ? qtext(shortestText(esd)) : QString()) + QLatin1Char('\t') + status +
+           QLatin1Char('\n');
+}
+
+const QString resultsHeader = QStringLiteral("parameter\tvalue(esd)\tunit\tvalue\tesd\tstatus\n");
+
+} // namespace
+
+QString ResultsDock::resultsText(const FitResult& fit, const PlotLabels& labels) {
+    QString text = resultsHeader;
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
-        text += qtext(parameterKey(parameter)) + QLatin1Char('\t') +
-                qtext(shortestText(parameterValue(fit.model, parameter))) + QLatin1Char('\t') +
-                (fit.refined[i] ? qtext(shortestText(fit.esd[i])) : QString()) + QLatin1Char('\t') +
-                (fit.refined[i]   ? QStringLiteral("refined")
-                 : fit.implied[i] ? QStringLiteral("implied")
-                                  : QStringLiteral("held")) +
-                QLatin1Char('\n');
+        text +=
+            resultRow(parameter, parameterValue(fit.model, parameter), fit.refined[i], fit.esd[i],
+                      fit.refined[i]   ? QStringLiteral("refined")
+                      : fit.implied[i] ? QStringLiteral("implied")
+                                       : QStringLiteral("held"),
+                      labels);
     }
     text += QStringLiteral("n\t%1\ndof\t%2\n").arg(fit.n).arg(fit.dof);
     text += QStringLiteral("chi2\t") + qtext(shortestText(fit.chi2)) + QLatin1Char('\n');
@@ -275,14 +315,12 @@ QString ResultsDock::resultsText(const FitResult& fit) {
     return text;
 }
 
-QString ResultsDock::resultsText(const PvtFitResult& fit) {
-    QString text = QStringLiteral("parameter\tvalue\tesd\tstatus\n");
+QString ResultsDock::resultsText(const PvtFitResult& fit, const PlotLabels& labels) {
+    QString text = resultsHeader;
     for (const Parameter parameter : pvtResultRows(fit)) {
-        const bool refined = fit.refined[indexOf(parameter)];
-        text += qtext(parameterKey(parameter)) + QLatin1Char('\t') +
-                qtext(shortestText(parameterValue(fit.model, parameter))) + QLatin1Char('\t') +
-                (refined ? qtext(shortestText(fit.esd[indexOf(parameter)])) : QString()) +
-                QLatin1Char('\t') + pvtStatus(fit, parameter) + QLatin1Char('\n');
+        text += resultRow(parameter, parameterValue(fit.model, parameter),
+                          fit.refined[indexOf(parameter)], fit.esd[indexOf(parameter)],
+                          pvtStatus(fit, parameter), labels);
     }
     text += QStringLiteral("thermal\t") + qtext(thermalKindInfo(fit.model.thermal.kind).name) +
             QLatin1Char('\n');

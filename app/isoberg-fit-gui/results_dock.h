@@ -2,6 +2,7 @@
 
 #include "fit/eos_fit.h"
 #include "fit/pvt_fit.h"
+#include "plot/fit_plots.h"
 
 #include <QDockWidget>
 
@@ -29,9 +30,10 @@ class ResultsDock final : public QDockWidget {
     /// Shows why there is no fit (rich text) in place of the results.
     void showNoFit(const QString& why);
 
-    /// The parameters and statistics of a converged fit as tab-separated text.
-    static QString resultsText(const FitResult& fit);
-    static QString resultsText(const PvtFitResult& fit);
+    /// The parameters (value(esd) with the unit in `labels`' units, the exact value and esd)
+    /// and statistics of a converged fit as tab-separated text.
+    static QString resultsText(const FitResult& fit, const PlotLabels& labels);
+    static QString resultsText(const PvtFitResult& fit, const PlotLabels& labels);
 
   private:
     void makeResultsPage();

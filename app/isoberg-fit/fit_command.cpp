@@ -98,7 +98,11 @@ reads it, with its covariance, under "model"; the statistics under "fit"; the po
 csv-points (one CSV table of the points with every column of the report's, under the model,
 the parameters and the statistics as # lines: for spreadsheets; not with a comparison).
 --plot FILE.pdf|.png|.svg writes P-V with the curve and the residuals, F-f and the K0-K'0
-confidence ellipses (delta chi^2 2.30, 6.18, 11.83); no display is needed.
+confidence ellipses (delta chi^2 2.30, 6.18, 11.83: 68.3, 95.4 and 99.73%); no display is
+needed. --plot-size 160x120 sets the page in millimetres and --dpi 300 a PNG's resolution (1890
+x 1417 pixels); PDF and SVG are vector pages of that size. --plot-parameters writes the fitted
+parameters on the P-V plot as value(esd), --plot-isotherms 300,1500,2000 the isotherms of a fit
+over temperature.
 
 Energy-volume fits: --energy FILE reads computed energies instead: columns V, E and sigE
 (optional), with use, --exclude, --columns (V=vol,E=energy) and comments as above. Units:
@@ -153,6 +157,10 @@ struct OptionTexts {
     std::string esd = "scaled";
     std::string format = "table";
     std::string plot;
+    std::string plotSize;
+    std::string dpi;
+    std::string plotIsotherms;
+    bool plotParameters = false;
     bool compareOrders = false;
     bool energy = false;
     std::string energyUnit = "eV";
@@ -455,7 +463,90 @@ bool plotNameIsKnown(const std::string& file) {
     return endsWith(".pdf") || endsWith(".png") || endsWith(".svg");
 }
 
+// What the plot options ask for: the page in millimetres (0: the page's own size), a PNG's
+// dots per inch, the parameters on the plot, the isotherms' temperatures.
+struct PlotChoice {
+    double widthMm = 0.0;
+    double heightMm = 0.0;
+    double dpi = 192.0;
+    bool parameters = false;
+    std::vector<double> isotherms;
+};
+
+// The plot options read, or nothing with the reason; each needs --plot.
+std::optional<PlotChoice> plotChoiceOf(const OptionTexts& texts, std::string& error) {
+    PlotChoice choice;
+    choice.parameters = texts.plotParameters;
+    const auto number = [&error](std::string_view option, std::string_view text, double lowest,
+                                 double highest) -> std::optional<double> {
+        const auto value = parseNumber(text);
+        if (!value || !(*value >= lowest && *value <= highest)) {
+            error = std::string(option) + ": " + quotedText(text) + " is not a number from " +
+                    shortestText(lowest) + " to " + shortestText(highest);
+            return std::nullopt;
+        }
+        return value;
+    };
+    for (const auto& [given, name] :
+         {std::pair{!texts.plotSize.empty(), "--plot-size"}, std::pair{!texts.dpi.empty(), "--dpi"},
+          std::pair{!texts.plotIsotherms.empty(), "--plot-isotherms"},
+          std::pair{texts.plotParameters, "--plot-parameters"}}) {
+        if (given && texts.plot.empty()) {
+            error = std::string(name) + ": only with --plot FILE";
+            return std::nullopt;
+        }
+    }
+    if (!texts.plotSize.empty()) {
+        const std::size_t by = texts.plotSize.find_first_of("xX");
+        if (by == std::string::npos) {
+            error = "--plot-size: " + quotedText(texts.plotSize) +
+                    " is not WIDTHxHEIGHT in millimetres, such as 160x120";
+            return std::nullopt;
+        }
+        const auto width =
+            number("--plot-size", std::string_view(texts.plotSize).substr(0, by), 10.0, 2000.0);
+        const auto height =
+            width ? number("--plot-size", std::string_view(texts.plotSize).substr(by + 1), 10.0,
+                           2000.0)
+                  : std::nullopt;
+        if (!height) {
+            return std::nullopt;
+        }
+        choice.widthMm = *width;
+        choice.heightMm = *height;
+    }
+    if (!texts.dpi.empty()) {
+        const auto dpi = number("--dpi", texts.dpi, 10.0, 2400.0);
+        if (!dpi) {
+            return std::nullopt;
+        }
+        choice.dpi = *dpi;
+    }
+    for (const std::string_view item : texts.plotIsotherms.empty()
+                                           ? std::vector<std::string_view>{}
+                                           : splitList(texts.plotIsotherms)) {
+        const auto T = number("--plot-isotherms", item, 1.0, 100000.0);
+        if (!T) {
+            return std::nullopt;
+        }
+        choice.isotherms.push_back(*T);
+    }
+    return choice;
+}
+
 #if defined(ISOBERG_FIT_PLOTS)
+// The page and labels the plot options ask for.
+PageFormat pageFormatOf(const PlotChoice& choice) {
+    return {choice.widthMm, choice.heightMm, choice.dpi};
+}
+
+PlotLabels plotLabelsOf(const PvData& data, const PlotChoice& choice) {
+    PlotLabels labels = plotLabelsOf(data);
+    labels.parameters = choice.parameters;
+    labels.isotherms = choice.isotherms;
+    return labels;
+}
+
 // Draws a page of plots into a file: draw(problem) exports it, with a QApplication on Qt's
 // offscreen platform, so that no display is needed.
 template <class Draw> bool writePlotFile(Draw draw, std::string& error) {
@@ -476,11 +567,13 @@ template <class Draw> bool writePlotFile(Draw draw, std::string& error) {
     return true;
 }
 
-bool writePlot(const FitResult& fit, const PvData& data, const std::string& file,
+bool writePlot(const FitResult& fit, const PvData& data, const OptionTexts& texts,
                std::string& error) {
+    const PlotChoice choice = plotChoiceOf(texts, error).value_or(PlotChoice{});
     return writePlotFile(
         [&](QString& problem) {
-            return exportFitPage(fit, plotLabelsOf(data), QString::fromStdString(file), problem);
+            return exportFitPage(fit, plotLabelsOf(data, choice),
+                                 QString::fromStdString(texts.plot), problem, pageFormatOf(choice));
         },
         error);
 }
@@ -489,7 +582,7 @@ constexpr bool canPlot = true;
 #else
 // A build without Qt fits and reports, but has nothing to draw with: --plot is refused before
 // anything is read.
-bool writePlot(const FitResult&, const PvData&, const std::string&, std::string&) {
+bool writePlot(const FitResult&, const PvData&, const OptionTexts&, std::string&) {
     return false;
 }
 
@@ -640,16 +733,18 @@ std::optional<Failure> finishFit(const std::string& plot, const Fit& fit, const 
 
 #if defined(ISOBERG_FIT_PLOTS)
 bool writeEnergyPlot(const EnergyFitResult& fit, const EnergyData& data, const EnergyBasis& basis,
-                     const std::string& file, std::string& error) {
+                     const OptionTexts& texts, std::string& error) {
+    const PlotChoice choice = plotChoiceOf(texts, error).value_or(PlotChoice{});
     return writePlotFile(
         [&](QString& problem) {
-            return exportEnergyFitPage(fit, data, basis, QString::fromStdString(file), problem);
+            return exportEnergyFitPage(fit, data, basis, QString::fromStdString(texts.plot),
+                                       problem, pageFormatOf(choice));
         },
         error);
 }
 #else
 bool writeEnergyPlot(const EnergyFitResult&, const EnergyData&, const EnergyBasis&,
-                     const std::string&, std::string&) {
+                     const OptionTexts&, std::string&) {
     return false;
 }
 #endif
@@ -765,23 +860,24 @@ std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& g
     }
     return finishFit(
         texts.plot, fit, "at order " + texts.order,
-        [&](std::string& problem) {
-            return writeEnergyPlot(fit, *data, basis, texts.plot, problem);
-        },
+        [&](std::string& problem) { return writeEnergyPlot(fit, *data, basis, texts, problem); },
         report, out, err);
 }
 
 #if defined(ISOBERG_FIT_PLOTS)
-bool writePvtPlot(const PvtFitResult& fit, const PvData& data, const std::string& file,
+bool writePvtPlot(const PvtFitResult& fit, const PvData& data, const OptionTexts& texts,
                   std::string& error) {
+    const PlotChoice choice = plotChoiceOf(texts, error).value_or(PlotChoice{});
     return writePlotFile(
         [&](QString& problem) {
-            return exportPvtFitPage(fit, plotLabelsOf(data), QString::fromStdString(file), problem);
+            return exportPvtFitPage(fit, plotLabelsOf(data, choice),
+                                    QString::fromStdString(texts.plot), problem,
+                                    pageFormatOf(choice));
         },
         error);
 }
 #else
-bool writePvtPlot(const PvtFitResult&, const PvData&, const std::string&, std::string&) {
+bool writePvtPlot(const PvtFitResult&, const PvData&, const OptionTexts&, std::string&) {
     return false;
 }
 #endif
@@ -950,8 +1046,8 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
     }
     return finishFit(
         texts.plot, fit, "with " + std::string(thermalKindInfo(options.thermalKind).name),
-        [&](std::string& problem) { return writePvtPlot(fit, *data, texts.plot, problem); }, report,
-        out, err);
+        [&](std::string& problem) { return writePvtPlot(fit, *data, texts, problem); }, report, out,
+        err);
 }
 
 // --axes: the volume and every free edge of the cells fitted alike, in one report.
@@ -1038,6 +1134,13 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
     }
     if (!texts.plot.empty() && !plotNameIsKnown(texts.plot)) {
         error = "--plot: " + quotedText(texts.plot) + " does not end in .pdf, .png or .svg";
+        return bad();
+    }
+    if (!plotChoiceOf(texts, error)) {
+        return bad();
+    }
+    if (!texts.plotIsotherms.empty() && !given.thermal) {
+        error = "--plot-isotherms: only for a fit over temperature (give --thermal)";
         return bad();
     }
     if (given.thermal || given.compareThermal) {
@@ -1136,8 +1239,8 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
     }
     return finishFit(
         texts.plot, fit, "at order " + texts.order,
-        [&](std::string& problem) { return writePlot(fit, *data, texts.plot, problem); }, report,
-        out, err);
+        [&](std::string& problem) { return writePlot(fit, *data, texts, problem); }, report, out,
+        err);
 }
 
 } // namespace
@@ -1229,6 +1332,16 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
         ->capture_default_str();
     app.add_option("--plot", texts.plot, "Write the plots to FILE.pdf, .png or .svg")
         ->type_name("FILE");
+    app.add_option("--plot-size", texts.plotSize,
+                   "The plots' page in millimetres, WIDTHxHEIGHT (160x120)")
+        ->type_name("WxH");
+    app.add_option("--dpi", texts.dpi, "A PNG plot's dots per inch (default 192)")->type_name("N");
+    app.add_flag("--plot-parameters", texts.plotParameters,
+                 "Write the fitted parameters on the plot as value(esd)");
+    app.add_option("--plot-isotherms", texts.plotIsotherms,
+                   "The isotherms drawn for a fit over temperature, in K (default: the data's "
+                   "temperatures gathered into at most six)")
+        ->type_name("T,...");
     frame.collectRepeats();
     if (const auto status =
             frame.parse(argc, argv, out, err, "no data file: give FILE, or - for standard input")) {
@@ -1239,7 +1352,7 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
     }
     // These are read only where their text is not empty: given empty, they would do nothing.
     for (const char* name : {"--columns", "--scale", "--system", "--axis", "--exclude", "--fix",
-                             "--start", "--plot"}) {
+                             "--start", "--plot", "--plot-size", "--dpi", "--plot-isotherms"}) {
         std::optional<std::string> value;
         if (const auto problem = cli::readOptionValue(*app.get_option(name), name, false, value)) {
             return frame.fail(err, cli::exitBadInput, *problem);

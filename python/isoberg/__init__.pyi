@@ -1,5 +1,5 @@
 import os
-from typing import ItemsView, Iterator, KeysView, Literal, Mapping, Optional, Sequence, Union, \
+from typing import Any, ItemsView, Iterator, KeysView, Literal, Mapping, Optional, Sequence, Union, \
     ValuesView, overload
 
 import numpy as np
@@ -171,6 +171,8 @@ class FitResult:
     @property
     def model(self) -> Model: ...
     @property
+    def axis(self) -> Optional[dict[str, Any]]: ...
+    @property
     def values(self) -> dict[str, float]: ...
     @property
     def esd(self) -> dict[str, float]: ...
@@ -203,7 +205,7 @@ class FitResult:
 def fit(
     *,
     pressure: Optional[_ArrayLike] = None,
-    volume: _ArrayLike,
+    volume: Optional[_ArrayLike] = None,
     sigma_pressure: Optional[_ArrayLike] = None,
     sigma_volume: Optional[_ArrayLike] = None,
     temperature: Optional[_ArrayLike] = None,
@@ -224,6 +226,9 @@ def fit(
     sigma_gauge: Optional[_ArrayLike] = None,
     gauge_kind: Optional[_GaugeKind] = None,
     scale: Optional[str] = None,
+    length: Optional[_ArrayLike] = None,
+    sigma_length: Optional[_ArrayLike] = None,
+    axis: str = "l",
 ) -> FitResult: ...
 def fit_energy(
     *,

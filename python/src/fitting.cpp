@@ -38,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -343,6 +344,8 @@ struct FitOutcome {
     bool esdScaledByResidual = false;
     std::string weighting;
     std::vector<std::string> warnings;
+    // An axial fit's l0, M0, M'0 (M''0) and beta0, and their esd's, by those keys.
+    std::optional<std::pair<py::dict, py::dict>> axis;
     // The JSON text, written when asked for: writing a P-V fit's report takes a fifth of the
     // time of the fit.
     std::function<std::string()> json;
@@ -404,6 +407,28 @@ std::string reportJson(const FitResult& fit, const PvData& data) {
     return out.str();
 }
 
+// The axis of an axial fit as Python gives it: its values and esd's by key.
+template <class Fit> void addAxis(FitOutcome& outcome, const Fit& fit, const PvData& data) {
+    if (data.axis.empty()) {
+        return;
+    }
+    const AxialModuli m = axialModuliOfFit(fit, data);
+    py::dict values;
+    py::dict esds;
+    values["name"] = m.name;
+    for (const auto& [key, value, esd] :
+         {std::tuple{"l0", m.l0, m.sigmaL0}, std::tuple{"M0", m.M0, m.sigmaM0},
+          std::tuple{"Mp0", m.Mp0, m.sigmaMp0}, std::tuple{"beta0", m.beta0, m.sigmaBeta0}}) {
+        values[key] = value;
+        esds[key] = esd;
+    }
+    if (m.Mpp0) {
+        values["Mpp0"] = *m.Mpp0;
+        esds["Mpp0"] = m.sigmaMpp0;
+    }
+    outcome.axis = std::pair{values, esds};
+}
+
 FitOutcome outcomeOf(const FitResult& fit, const PvData& data) {
     FitOutcome outcome;
     outcome.model = modelObjectOf(modelFileOf(fit));
@@ -440,6 +465,7 @@ FitOutcome outcomeOf(const FitResult& fit, const PvData& data) {
     outcome.weighting = fit.weighting == Weighting::None ? "none" : "sigma";
     outcome.warnings = fit.warnings;
     outcome.json = [fit, data] { return reportJson(fit, data); };
+    addAxis(outcome, fit, data);
     text += statisticsLine(outcome);
     text += outcome.esdScaledByResidual ? "esd's scaled by the residual (chi2/dof)\n"
                                         : "esd's unscaled\n";
@@ -498,6 +524,7 @@ FitOutcome pvtOutcomeOf(const PvtFitResult& fit, const PvData& data) {
         writePvtFitReport(fit, data, ReportFormat::Json, out);
         return out.str();
     };
+    addAxis(outcome, fit, data);
     text += statisticsLine(outcome);
     text += outcome.esdScaledByResidual ? "esd's scaled by the residual (chi2/dof)\n"
                                         : "esd's unscaled\n";
@@ -515,7 +542,7 @@ Signature fitSignature() {
             false,
             {},
             {{"pressure", none},
-             {"volume", std::nullopt},
+             {"volume", none},
              {"sigma_pressure", none},
              {"sigma_volume", none},
              {"temperature", none},
@@ -535,7 +562,56 @@ Signature fitSignature() {
              {"gauge", none},
              {"sigma_gauge", none},
              {"gauge_kind", none},
-             {"scale", none}}};
+             {"scale", none},
+             {"length", none},
+             {"sigma_length", none},
+             {"axis", py::str("l")}}};
+}
+
+// The points' volumes, or with length= the cubes l^3 of a cell's edge or spacing and their
+// sigmas 3 l^2 sigma_l: an axial fit, its axis named by axis=.
+struct Volumes {
+    std::vector<double> V;
+    std::vector<double> sigV;
+    std::string axis;
+    const char* argument = "volume";
+};
+
+Volumes volumesOf(const Arguments& a) {
+    if (!a.given("length")) {
+        for (const char* argument : {"sigma_length"}) {
+            if (a.given(argument)) {
+                refuse(argument, "goes with length=, the lengths of an axial fit");
+            }
+        }
+        // Neither is given: as a required argument left out.
+        if (!a.given("volume")) {
+            throw py::type_error(
+                "fit() missing the required argument 'volume' (or 'length' for an axial fit)");
+        }
+        return {pointValues("volume", a["volume"]), {}, {}, "volume"};
+    }
+    if (a.given("volume") || a.given("sigma_volume")) {
+        refuse(a.given("volume") ? "volume" : "sigma_volume",
+               "not with length=: an axial fit takes the cube of the length in the place of V");
+    }
+    Volumes volumes{
+        pointValues("length", a["length"]), {}, textArgument("axis", a["axis"]), "length"};
+    if (volumes.axis.empty()) {
+        refuse("axis", "the axis's name may not be empty");
+    }
+    checkValues("length", volumes.V, Domain::Positive);
+    const std::vector<double> sigma =
+        sigmaValues("sigma_length", a["sigma_length"], "length", volumes.V.size());
+    checkValues("sigma_length", sigma, Domain::NotNegative);
+    for (std::size_t i = 0; i < volumes.V.size(); ++i) {
+        const double l = volumes.V[i];
+        volumes.V[i] = l * l * l;
+        if (!sigma.empty()) {
+            volumes.sigV.push_back(3.0 * l * l * sigma[i]);
+        }
+    }
+    return volumes;
 }
 
 // The gauge of a fit: its scale and the column its readings stand for.
@@ -589,14 +665,18 @@ PvData pointsOf(const Arguments& a, bool overTemperature, const std::optional<Ga
     if (a.given("pressure") || !gauge) {
         P = pointValues("pressure", a["pressure"]);
     }
-    const std::vector<double> V = pointValues("volume", a["volume"]);
-    const char* const reference = P.empty() ? "volume" : "pressure";
+    const Volumes volumes = volumesOf(a);
+    const std::vector<double>& V = volumes.V;
+    const char* const reference = P.empty() ? volumes.argument : "pressure";
     const std::size_t n = P.empty() ? V.size() : P.size();
-    checkLength("volume", V.size(), reference, n);
+    checkLength(volumes.argument, V.size(), reference, n);
     const std::vector<double> sigP =
         sigmaValues("sigma_pressure", a["sigma_pressure"], reference, n);
-    const std::vector<double> sigV = sigmaValues("sigma_volume", a["sigma_volume"], reference, n);
-    checkValues("volume", V, Domain::Positive);
+    const std::vector<double> sigV =
+        volumes.axis.empty() ? sigmaValues("sigma_volume", a["sigma_volume"], reference, n)
+                             : volumes.sigV;
+    checkLength("sigma_length", sigV.empty() ? n : sigV.size(), reference, n);
+    checkValues(volumes.argument, V, Domain::Positive);
     checkValues("sigma_pressure", sigP, Domain::NotNegative);
     checkValues("sigma_volume", sigV, Domain::NotNegative);
     if (gauge) {
@@ -662,6 +742,7 @@ PvData pointsOf(const Arguments& a, bool overTemperature, const std::optional<Ga
     }
 
     PvData data;
+    data.axis = volumes.axis;
     data.hasSigP = !sigP.empty();
     data.hasSigV = !sigV.empty();
     data.hasT = !T.empty() || oneTemperature.has_value();
@@ -1247,6 +1328,19 @@ covariance and correlation are of the refined parameters, in the order of `param
             "The fitted isoberg.Model, with the covariance of its refined parameters of P(V) "
             "(an energy fit's E0 is in values).")
         .def_property_readonly(
+            "axis",
+            [](const FitOutcome& o) -> py::object {
+                if (!o.axis) {
+                    return py::none();
+                }
+                py::dict d = o.axis->first;
+                d["esd"] = o.axis->second;
+                return d;
+            },
+            "An axial fit's (length=) axis: 'name', 'l0', the linear modulus 'M0' = 3 K0 of l^3, "
+            "'Mp0' = 3 K'0 (and 'Mpp0' = 3 K''0 at 4th order), the linear compressibility "
+            "'beta0' = 1/M0, and their esd's under 'esd'; None for a fit of volumes.")
+        .def_property_readonly(
             "values", [](const FitOutcome& o) { return dictOf(o.values); },
             "The fitted values by keyword; implied and held ones included.")
         .def_property_readonly(
@@ -1344,6 +1438,11 @@ columns name it: 'Vstd' (a standard's cell volume, A^3), 'aStd' (a cubic standar
 parameter, A), 'lambda' (an optical line, nm) or 'nu' (the anvils' Raman edge, cm-1), with
 sigma_gauge its sigma. Each pressure is made at the point's temperature (the scale's reference
 without one); a reading of nan or 0 keeps the point's own pressure.
+
+length: in the place of volume, a cell's edge or spacing l at each point (sigma_length its
+sigma), fitted as l^3 with sigma 3 l^2 sigma_length, as isoberg-fit --axis does: the axial
+equation of state. axis= names it ('a', 'c', 'd(100)'); the FitResult's axis then gives l0,
+the linear modulus M0 = 3 K0, M'0 = 3 K'0 and beta0 = 1/M0 with their esd's.
 
 Returns a FitResult. Raises TypeError or ValueError naming the argument for bad input (before
 any fitting), and isoberg.FitError when the fit finds no result (did not converge, unresolved

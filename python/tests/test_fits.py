@@ -194,3 +194,42 @@ def test_points_left_out_are_the_programs():
     r = measured(d, use=use, **PVT_ARGUMENTS)
     assert_same_report(r, program_report(MGO_PVT, *PVT_OPTIONS, "--exclude", "3,8"))
     assert r.n == 58 and len(r.residuals) == 60
+
+
+STISHOVITE = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "fit", "data",
+                          "stishovite_Andrault2003_cell.csv")
+
+
+@pytest.mark.parametrize("axis, order", [("a", 3), ("c", 3), ("a", 4)])
+def test_an_axial_fit_of_lengths_is_the_programs(axis, order):
+    # The cell columns as the file gives them: P, sigP, a, siga, c, sigc, V, sigV.
+    with open(STISHOVITE, encoding="utf-8") as file:
+        lines = [line for line in file if not line.startswith("#")]
+    table = np.genfromtxt(lines, delimiter=",", names=True)
+    result = isoberg.fit(pressure=table["P"], sigma_pressure=table["sigP"], length=table[axis],
+                         sigma_length=table["sig" + axis], axis=axis, order=order)
+    theirs = json.loads(program_report(STISHOVITE, "--axis", axis, "--order", str(order)))
+    ours = json.loads(result.to_json())
+    assert numbers(ours["model"]) == numbers(theirs["model"])
+    assert numbers(ours["axis"]) == numbers(theirs["axis"])
+    assert numbers(ours["points"]) == numbers(theirs["points"])
+    assert result.axis["name"] == axis
+    assert result.axis["M0"] == 3.0 * result.values["k0"]
+    assert result.axis["esd"]["M0"] == 3.0 * result.esd["k0"]
+    assert ("Mpp0" in result.axis) == (order == 4)
+    assert result.axis["l0"] == theirs["axis"]["l0"]
+    volumes = isoberg.fit(pressure=table["P"], sigma_pressure=table["sigP"], volume=table["V"],
+                          sigma_volume=table["sigV"])
+    assert volumes.axis is None
+
+
+@pytest.mark.parametrize("arguments, message", [
+    (dict(pressure=[1.0, 2.0], volume=[10.0, 9.9], length=[2.0, 1.9]),
+     "volume: not with length="),
+    (dict(pressure=[1.0, 2.0], volume=[10.0, 9.9], sigma_length=[0.1, 0.1]),
+     "sigma_length: goes with length="),
+    (dict(pressure=[1.0, 2.0], length=[2.0, -1.9]), "length"),
+])
+def test_lengths_are_refused_as_volumes_are(arguments, message):
+    with pytest.raises(ValueError, match=message):
+        isoberg.fit(**arguments)

@@ -673,7 +673,8 @@ class TestFitRefusals:
         assert not isinstance(refused.value, isoberg.FitError)
 
     def test_none_and_non_numbers_are_refused(self):
-        with pytest.raises(ValueError, match=r"^volume: one value a point is needed, not None$"):
+        # volume=None is no volume: with no length either, a required argument left out.
+        with pytest.raises(TypeError, match=r"^fit\(\) missing the required argument 'volume'"):
             isoberg.fit(pressure=[1, 2, 3, 4, 5], volume=None)
         with pytest.raises(TypeError, match=r"^pressure: expected an array-like of numbers$"):
             isoberg.fit(pressure=["a", "b", "c", "d", "e"], volume=[1, 2, 3, 4, 5])

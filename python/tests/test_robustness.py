@@ -206,7 +206,7 @@ BAD_CALLS = [
     (lambda: isoberg.fit(BIG, BIG), TypeError,
      r"^fit\(\) takes no positional arguments but 2 were given$"),
     (lambda: isoberg.fit(pressure=BIG), TypeError,
-     r"^fit\(\) missing the required argument 'volume'$"),
+     r"^fit\(\) missing the required argument 'volume' \(or 'length' for an axial fit\)$"),
     (lambda: isoberg.fit(pressure=BIG, volume=BIG, **{"pressure ": 1}), TypeError,
      r"^fit\(\) got an unexpected keyword argument 'pressure ' \(did you mean 'pressure'\?\)$"),
     (lambda: isoberg.fit_energy(volume=BIG, energy=BIG, energy_unit=1), TypeError,

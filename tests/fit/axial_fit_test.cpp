@@ -71,7 +71,7 @@ std::string withoutColumns(const std::string& text, const std::vector<std::strin
 FitResult fitOf(const PvData& data) {
     FitOptions options;
     options.temperature = 298.0;
-    const FitResult fit = fitEquationOfState(data, options);
+    FitResult fit = fitEquationOfState(data, options);
     EXPECT_TRUE(fit.converged()) << fit.message;
     return fit;
 }

@@ -5,6 +5,8 @@
 #include "support/print_case.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -120,6 +122,60 @@ TEST(FitCommand, WritesEveryPlotFormatWithoutADisplay) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(contentsOf(plot.path()).substr(0, magic.size()), magic) << suffix;
+    }
+}
+
+// The width and height a PNG's header gives.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& png) {
+    const auto word = [&png](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            value = (value << 8U) | static_cast<unsigned char>(png.at(at + i));
+        }
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+// A page for a paper: 160 x 120 mm at 300 dpi is 1890 x 1417 pixels; the SVG's axis titles
+// carry the units as typeset, and the ellipses say which confidence each is.
+TEST(FitCommand, WritesAPageOfTheSizeAndResolutionAsked) {
+    const TemporaryFile png("", ".png");
+    const Invocation run =
+        runFit({mgo, "--plot", png.path(), "--plot-size", "160x120", "--dpi", "300"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pngSize(contentsOf(png.path())), std::pair(1890U, 1417U));
+    // A PDF of the size in points (160 x 120 mm), its fonts embedded.
+    const TemporaryFile pdf("", ".pdf");
+    ASSERT_EQ(runFit({mgo, "--plot", pdf.path(), "--plot-size", "160x120"}).status, 0);
+    const std::string page = contentsOf(pdf.path());
+    EXPECT_NE(page.find("/MediaBox [0 0 454"), std::string::npos);
+    EXPECT_NE(page.find("/FontFile2"), std::string::npos);
+
+    const TemporaryFile svg("", ".svg");
+    ASSERT_EQ(runFit({mgo, "--plot", svg.path(), "--plot-parameters"}).status, 0);
+    const std::string text = contentsOf(svg.path());
+    for (const char* part : {"V (\u00c5\u00b3)", "P (GPa)", "68.3% (\u0394\u03c7\u00b2 = 2.30)",
+                             "95.4% (\u0394\u03c7\u00b2 = 6.18)",
+                             "99.73% (\u0394\u03c7\u00b2 = 11.83)", "K0 = 163.9(35) GPa"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(text.find("A^3"), std::string::npos);
+}
+
+TEST(FitCommand, RefusesAPageItCannotMake) {
+    for (const auto& [arguments, message] :
+         {std::pair{std::vector<std::string>{mgo, "--plot", "x.png", "--plot-size", "160"},
+                    "--plot-size: \"160\" is not WIDTHxHEIGHT"},
+          std::pair{std::vector<std::string>{mgo, "--plot", "x.png", "--dpi", "0"},
+                    "--dpi: \"0\" is not a number from 10"},
+          std::pair{std::vector<std::string>{mgo, "--dpi", "300"}, "--dpi: only with --plot"},
+          std::pair{std::vector<std::string>{mgo, "--plot", "x.png", "--plot-isotherms", "300"},
+                    "--plot-isotherms: only for a fit over temperature"}}) {
+        const Invocation run = runFit(arguments);
+        EXPECT_EQ(run.status, 2) << message;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
     }
 }
 

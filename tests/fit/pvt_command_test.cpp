@@ -92,6 +92,28 @@ TEST(PvtCommand, WritesThePlots) {
     EXPECT_EQ(contentsOf(plot.path()).substr(0, 4), "\x89PNG");
 }
 
+// The SVG of a fit over temperature: its axes in Å³, GPa and K, a few isotherms each named,
+// and no page of the isotherm's F-f or ellipses.
+TEST(PvtCommand, ThePagesAxesCarryTheirUnitsAndItsIsothermsTheirTemperatures) {
+    const TemporaryFile plot("", ".svg");
+    const Invocation run = runFit(mgoArguments({"--plot", plot.path()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string svg = contentsOf(plot.path());
+    for (const char* part : {"V (\u00c5\u00b3)", "P (GPa)", "T (K)", "V at P = 0 (\u00c5\u00b3)",
+                             ">300 K<", ">1750 K<"}) {
+        EXPECT_NE(svg.find(part), std::string::npos) << part;
+    }
+    for (const char* absent : {"A^3", "Eulerian", "\u0394\u03c7\u00b2"}) {
+        EXPECT_EQ(svg.find(absent), std::string::npos) << absent;
+    }
+    const TemporaryFile chosen("", ".svg");
+    ASSERT_EQ(
+        runFit(mgoArguments({"--plot", chosen.path(), "--plot-isotherms", "300,1000"})).status, 0);
+    const std::string two = contentsOf(chosen.path());
+    EXPECT_NE(two.find(">1000 K<"), std::string::npos);
+    EXPECT_EQ(two.find(">1750 K<"), std::string::npos);
+}
+
 // The Debye temperature is not in P-V-T data: refined, the fit names it and fails (status 3).
 TEST(PvtCommand, NamesTheUnresolvedDebyeTemperature) {
     const Invocation run =

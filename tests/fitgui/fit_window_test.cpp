@@ -8,7 +8,9 @@
 #include "model/model_file.h"
 #include "run_fit.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -17,7 +19,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QInputDialog>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -27,8 +31,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPalette>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -157,6 +165,44 @@ void answerFileDialog(const QString& path) {
     });
 }
 
+// Answers the page dialog of a plot's export that follows its file dialog: the size in
+// millimetres and the dots per inch typed over the boxes' values, then Return.
+void answerPageDialog(const QString& width = {}, const QString& height = {},
+                      const QString& dpi = {}) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, width, height, dpi] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr ||
+            dialog->findChild<QWidget*>(QStringLiteral("exportWidth")) == nullptr) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        for (const auto& [name, text] :
+             {std::pair{"exportWidth", width}, std::pair{"exportHeight", height},
+              std::pair{"exportDpi", dpi}}) {
+            auto* box = dialog->findChild<QAbstractSpinBox*>(QLatin1String(name));
+            ASSERT_NE(box, nullptr) << name;
+            if (!text.isEmpty()) {
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, text);
+            }
+        }
+        QTest::keyClick(dialog->findChild<QAbstractSpinBox*>(QStringLiteral("exportWidth")),
+                        Qt::Key_Return);
+    });
+    timer->start();
+}
+
+// A plot's export answered: the file's name, then its page.
+void answerPlotExport(const QString& path, const QString& width = {}, const QString& height = {},
+                      const QString& dpi = {}) {
+    answerFileDialog(path);
+    answerPageDialog(width, height, dpi);
+}
+
 QAction* menuAction(QMainWindow& window, const QString& menuText, const QString& actionText) {
     for (QAction* top : window.menuBar()->actions()) {
         if (top->text().remove(QLatin1Char('&')) != menuText) {
@@ -279,6 +325,9 @@ class FitWindowTest : public ::testing::Test {
     // Picks an entry of a combo box by typing the start of its text, as a user would.
     static void chooseByKeys(QComboBox* box, const QString& text) {
         box->setFocus();
+        // A new search, as after a pause: keys typed within the keyboard interval of the last
+        // choice would continue its search.
+        box->view()->keyboardSearch(QString());
         QTest::keyClicks(box, text);
         EXPECT_TRUE(box->currentText().startsWith(text)) << box->currentText().toStdString();
     }
@@ -314,6 +363,13 @@ class FitWindowTest : public ::testing::Test {
     // The file's a_Pt column put into the gauge column by Edit ▸ Read Column as Gauge (or, with
     // `paste`, copied in as from a spreadsheet), read as lattice parameters on `scale`.
     void pastePtGauge(const QString& scale, bool paste = false) {
+        readPtAsLatticeParameters(paste);
+        chooseByKeys(child<QComboBox>(*window, "pressureScale"), scale);
+        settle();
+    }
+
+    // The a_Pt column in the gauge column, and Gauge = aStd chosen, with no scale yet.
+    void readPtAsLatticeParameters(bool paste = false) {
         if (paste) {
             QApplication::clipboard()->setText(mgoPtColumn());
             clickCell(cell(0, Column::Gauge));
@@ -335,8 +391,6 @@ class FitWindowTest : public ::testing::Test {
         EXPECT_EQ(window->tableModel().rows()[5].cells[static_cast<std::size_t>(Column::Gauge)],
                   mgoPtColumn().split(QLatin1Char('\n'))[5].toStdString());
         chooseByKeys(child<QComboBox>(*window, "gaugeKind"), QStringLiteral("aStd"));
-        settle();
-        chooseByKeys(child<QComboBox>(*window, "pressureScale"), scale);
         settle();
     }
 
@@ -651,7 +705,7 @@ TEST_F(FitWindowTest, ExportsAPlotAndAProjectThatReopensToTheSameFit) {
 
     for (const char* suffix : {"pdf", "png", "svg"}) {
         const QString path = directory.filePath(QStringLiteral("pv.") + QLatin1String(suffix));
-        answerFileDialog(path);
+        answerPlotExport(path);
         menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->trigger();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -1142,6 +1196,9 @@ TEST_F(FitWindowTest, CellsAndTicksAreNeverElidedOrOverlapping) {
     const QFontMetrics metrics(table.font());
     DataTableModel& model = window->tableModel();
     for (int c = DataTableModel::firstDataColumn; c < model.columnCount(); ++c) {
+        if (table.isColumnHidden(c)) {
+            continue;
+        }
         for (int r = 0; r < model.rowCount(); ++r) {
             const QString text = model.data(model.index(r, c), Qt::DisplayRole).toString();
             EXPECT_GE(table.columnWidth(c), metrics.horizontalAdvance(text) + 6)
@@ -1175,7 +1232,7 @@ TEST_F(FitWindowTest, CellsAndTicksAreNeverElidedOrOverlapping) {
 TEST_F(FitWindowTest, ExportSuffixModelUndoAndSaveAsKey) {
     openMgo();
     const QString bare = directory.filePath(QStringLiteral("plot"));
-    answerFileDialog(bare);
+    answerPlotExport(bare);
     menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->trigger();
     EXPECT_TRUE(QFile::exists(bare + QStringLiteral(".pdf")));
     EXPECT_FALSE(QFile::exists(bare));
@@ -1222,7 +1279,10 @@ int main(int argc, char** argv) {
     // The window's settings go to a scratch folder, never to the user's.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The layout tests name a screen of their size for the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);
@@ -1253,7 +1313,13 @@ TEST_F(FitWindowTest, AThermalModelChosenByKeysFitsThePvtDataAsTheLibraryDoes) {
     EXPECT_TRUE(child<QLineEdit>(*window, "natoms")->isVisible());
     EXPECT_TRUE(child<QCheckBox>(*window, "refine_theta0")->isVisible());
     EXPECT_FALSE(child<QCheckBox>(*window, "refine_a0")->isVisible());
-    // The units a thermal pressure needs are asked for by the window's names.
+    // The file's header gives the atoms; emptied, they are asked for by the window's names.
+    auto* natoms = child<QLineEdit>(*window, "natoms");
+    EXPECT_EQ(natoms->text(), QStringLiteral("2"));
+    QTest::mouseClick(natoms, Qt::LeftButton);
+    natoms->selectAll();
+    QTest::keyClick(natoms, Qt::Key_Delete);
+    settle();
     EXPECT_TRUE(fitMessage().contains(QStringLiteral("Atoms per formula unit")))
         << fitMessage().toStdString();
     EXPECT_TRUE(fitMessage().contains(QStringLiteral("Model panel"))) << fitMessage().toStdString();
@@ -1352,13 +1418,14 @@ TEST_F(FitWindowTest, UndoTakesBackTheChoiceOfAThermalModel) {
     holdTheta0();
     ASSERT_TRUE(window->lastPvtFit().converged()) << window->lastPvtFit().message;
     reactivate();
-    // theta0's value, its tick, Z, the atoms: four steps back to the model itself.
-    for (int step = 0; step < 4; ++step) {
+    // theta0's value and its tick (Z and the atoms typed as the file's header gave them change
+    // nothing): two steps back to the model itself.
+    for (int step = 0; step < 2; ++step) {
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
         settle();
     }
     EXPECT_TRUE(window->fitsOverTemperature());
-    EXPECT_EQ(window->choices().natoms, "");
+    EXPECT_EQ(window->choices().natoms, "2");
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_FALSE(window->fitsOverTemperature());
@@ -1440,11 +1507,11 @@ TEST_F(FitWindowTest, AGaugeColumnGivesThePressuresAndAnotherScaleRefits) {
         window->tableModel().data(cell(5, Column::Gauge), Qt::ToolTipRole).toString();
     EXPECT_TRUE(made.contains(QStringLiteral("pt-fei2007"))) << made.toStdString();
 
-    // Home: the first scale of the list, gold's.
+    // Gold's scale, chosen by its name.
     auto* scales = child<QComboBox>(*window, "pressureScale");
-    QTest::keyClick(scales, Qt::Key_Home);
+    chooseByKeys(scales, QStringLiteral("au-fei2007"));
     settle();
-    ASSERT_EQ(scales->currentText(), QStringLiteral("au-fei2007"));
+    ASSERT_EQ(window->choices().scale, "au-fei2007");
     const PvtFitResult onAu =
         fitPvtEquationOfState(mgoPvtDataOnScale("au-fei2007"), mgoPvtOptions());
     // Reading Pt with the gold scale is no physics, but it is another scale: K0 moves with it.
@@ -1478,11 +1545,11 @@ TEST_F(FitWindowTest, ARubyLineColumnGivesThePressuresOfTheChosenScale) {
     ASSERT_TRUE(window->openPath(path));
     settle();
     ASSERT_EQ(window->choices().gauge, GaugeKind::Wavelength);
-    // The first fit's results say where its pressures came from.
-    auto* source = child<QLabel>(*window, "pressureSource");
-    EXPECT_TRUE(source->isVisible());
-    EXPECT_TRUE(source->text().contains(QStringLiteral("6 of 6 points from the gauge")))
-        << source->text().toStdString();
+    // No ruby scale is taken for granted: the window asks for one.
+    EXPECT_EQ(window->choices().scale, "");
+    EXPECT_FALSE(window->lastFit().converged());
+    EXPECT_TRUE(fitMessage().contains(QStringLiteral("choose the scale")))
+        << fitMessage().toStdString();
     auto* scales = child<QComboBox>(*window, "pressureScale");
     std::set<double> K0s;
     for (int i = 0; i < scales->count(); ++i) {
@@ -1491,6 +1558,13 @@ TEST_F(FitWindowTest, ARubyLineColumnGivesThePressuresOfTheChosenScale) {
         settle();
         const std::string scale = window->choices().scale;
         SCOPED_TRACE(scale);
+        if (i == 0) {
+            // The first fit's results say where its pressures came from.
+            auto* source = child<QLabel>(*window, "pressureSource");
+            EXPECT_TRUE(source->isVisible());
+            EXPECT_TRUE(source->text().contains(QStringLiteral("6 of 6 points from the gauge")))
+                << source->text().toStdString();
+        }
         PvReadOptions options;
         options.gauge = findPressureGauge(scale).value();
         ASSERT_NE(options.gauge->opticalScale, nullptr);
@@ -1535,6 +1609,12 @@ TEST_F(FitWindowTest, ARamanEdgeColumnGivesThePressuresOfTheDiamondScale) {
     auto* scales = child<QComboBox>(*window, "pressureScale");
     ASSERT_EQ(scales->count(), 1);
     EXPECT_EQ(scales->itemData(0).toString(), QStringLiteral("akahama2006"));
+    // The one scale of the edge is offered, not applied.
+    EXPECT_EQ(window->choices().scale, "");
+    EXPECT_TRUE(fitMessage().contains(QStringLiteral("akahama2006"))) << fitMessage().toStdString();
+    scales->setFocus();
+    QTest::keyClick(scales, Qt::Key_Home);
+    settle();
     EXPECT_EQ(window->choices().scale, "akahama2006");
     PvReadOptions options;
     options.gauge = findPressureGauge("akahama2006").value();
@@ -1617,6 +1697,623 @@ TEST_F(FitWindowTest, TheGaugeAndScaleAreKeptAndAFilesGaugeColumnIsRead) {
     EXPECT_EQ(opened.choices().gauge, GaugeKind::LatticeParameter);
     EXPECT_EQ(opened.tableModel().rows()[5].cells[static_cast<std::size_t>(Column::Gauge)],
               window->tableModel().rows()[5].cells[static_cast<std::size_t>(Column::Gauge)]);
+}
+
+// A gauge chosen for the Pt column takes no scale for granted: the window asks for one, offers
+// the Pt scales first, and fits nothing from the gauge until one is picked.
+TEST_F(FitWindowTest, AGaugeReadFromAPtColumnAsksForItsScaleAndOffersPtFirst) {
+    chooseMgdForMgo();
+    holdTheta0();
+    ASSERT_TRUE(window->lastPvtFit().converged());
+    readPtAsLatticeParameters();
+    EXPECT_EQ(window->choices().gauge, GaugeKind::LatticeParameter);
+    EXPECT_EQ(window->choices().scale, "");
+    EXPECT_TRUE(window->lastData().pressureScale.empty());
+    EXPECT_FALSE(window->lastPvtFit().converged());
+    const QString asked = fitMessage();
+    EXPECT_TRUE(asked.contains(QStringLiteral("choose the scale"))) << asked.toStdString();
+    for (const char* pt : {"pt-fei2007", "pt-holmes1989", "pt-matsui2009"}) {
+        EXPECT_TRUE(asked.contains(QLatin1String(pt))) << pt << " " << asked.toStdString();
+    }
+    EXPECT_FALSE(asked.contains(QStringLiteral("au-fei2007"))) << asked.toStdString();
+    auto* scales = child<QComboBox>(*window, "pressureScale");
+    EXPECT_EQ(scales->currentIndex(), -1);
+    EXPECT_EQ(scales->count(), 16);
+    EXPECT_EQ(scales->itemData(0).toString(), QStringLiteral("pt-fei2007"));
+    EXPECT_EQ(scales->itemData(1).toString(), QStringLiteral("pt-holmes1989"));
+    EXPECT_EQ(scales->itemData(2).toString(), QStringLiteral("pt-matsui2009"));
+
+    chooseByKeys(scales, QStringLiteral("pt-holmes1989"));
+    settle();
+    EXPECT_EQ(window->choices().scale, "pt-holmes1989");
+    expectSamePvtFit(window->lastPvtFit(),
+                     fitPvtEquationOfState(mgoPvtDataOnScale("pt-holmes1989"), mgoPvtOptions()));
+}
+
+// ΔP is calculated minus observed in every kind of fit, as isoberg-fit's points table and the
+// sign of the weighted residual have it.
+TEST_F(FitWindowTest, DeltaPIsCalculatedMinusObservedInEveryKindOfFit) {
+    const auto shownDeltaP = [this](int row) {
+        return window->tableModel()
+            .index(row, DataTableModel::firstResidualColumn + 1)
+            .data()
+            .toString()
+            .toStdString();
+    };
+    openMgo();
+    const FitResult isotherm = libraryFit(FitOptions{});
+    ASSERT_TRUE(isotherm.converged());
+    EXPECT_EQ(shownDeltaP(0), roundedText(isotherm.points[0].dP, 4));
+    EXPECT_LT(isotherm.points[0].dP, 0.0);
+
+    chooseMgdForMgo();
+    holdTheta0();
+    const PvtFitResult library = fitPvtEquationOfState(mgoPvtData(), mgoPvtOptions());
+    ASSERT_TRUE(library.converged());
+    const PvtPointResult& first = library.points[0];
+    EXPECT_EQ(first.dP, first.Pcalc - first.P);
+    EXPECT_EQ(shownDeltaP(0), roundedText(first.dP, 4));
+    EXPECT_EQ(shownDeltaP(0), "-0.3953");
+    // isoberg-fit's points of the same fit.
+    const test::Invocation run =
+        test::runFit({mgoPvtPath.toStdString(), "--thermal", "mgd", "--natoms", "2", "--z", "4",
+                      "--volume-unit", "A3", "--fix", "theta0=773", "--format", "csv-points"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    std::vector<std::string> header;
+    std::vector<std::string> row1;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const RawTable table = splitTable(line);
+        (header.empty() ? header : row1) = table.header;
+        if (!row1.empty()) {
+            break;
+        }
+    }
+    const auto dP = std::ranges::find(header, std::string("dP")) - header.begin();
+    ASSERT_LT(static_cast<std::size_t>(dP), row1.size());
+    EXPECT_EQ(parseNumber(row1[static_cast<std::size_t>(dP)]).value(), first.dP);
+}
+
+// With a gauge the pressures the fit takes are columns of their own, and the file's P, which
+// the fit does not use, is marked with the reason.
+TEST_F(FitWindowTest, TheGaugesPressuresAreShownAndTheFilesPIsMarkedUnused) {
+    chooseMgdForMgo();
+    holdTheta0();
+    QTableView& table = window->tableView();
+    // Right after the gauge's own columns.
+    const int gaugeP = DataTableModel::firstDataColumn + static_cast<int>(dataColumnCount);
+    EXPECT_TRUE(table.isColumnHidden(gaugeP));
+    EXPECT_TRUE(table.isColumnHidden(gaugeP + 1));
+    pastePtGauge(QStringLiteral("pt-fei2007"));
+    EXPECT_FALSE(table.isColumnHidden(gaugeP));
+    EXPECT_FALSE(table.isColumnHidden(gaugeP + 1));
+    const PvData onPt = mgoPvtDataOnScale("pt-fei2007");
+    DataTableModel& model = window->tableModel();
+    for (const int row : {0, 5}) {
+        const PvPoint& point = onPt.points[static_cast<std::size_t>(row)];
+        EXPECT_EQ(model.index(row, gaugeP).data().toString().toStdString(),
+                  roundedText(point.P, 5));
+        EXPECT_EQ(model.index(row, gaugeP + 1).data().toString().toStdString(),
+                  roundedText(point.sigP, 3));
+        const QString why = model.data(cell(row, Column::P), Qt::ToolTipRole).toString();
+        EXPECT_TRUE(why.contains(QStringLiteral("not used")) && why.contains("pt-fei2007"))
+            << why.toStdString();
+        EXPECT_EQ(model.data(cell(row, Column::P), Qt::ForegroundRole).value<QBrush>().color(),
+                  QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    }
+    // The ambient row has no Pt reading: its own P is the one fitted, unmarked.
+    const int ambient = 49;
+    ASSERT_TRUE(model.rows()[ambient].cells[static_cast<std::size_t>(Column::Gauge)] == "0");
+    EXPECT_TRUE(model.index(ambient, gaugeP).data().toString().isEmpty());
+    EXPECT_FALSE(model.data(cell(ambient, Column::P), Qt::ToolTipRole)
+                     .toString()
+                     .contains(QStringLiteral("not used")));
+    const QString title = model.headerData(gaugeP, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_TRUE(title.contains(QStringLiteral("gauge"))) << title.toStdString();
+}
+
+// A file opened starts from its own columns: data at one temperature have no thermal model (and
+// no advice about its parameters), data at several are offered one.
+TEST_F(FitWindowTest, AFileOpenedStartsFromItsOwnColumnsNotTheLastFilesThermalModel) {
+    chooseMgdForMgo();
+    holdTheta0();
+    ASSERT_TRUE(window->fitsOverTemperature());
+    openMgo();
+    EXPECT_FALSE(window->choices().thermal.has_value());
+    EXPECT_FALSE(window->fitsOverTemperature());
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    auto* thermal = child<QComboBox>(*window, "thermalModel");
+    EXPECT_FALSE(thermal->isEnabled());
+    EXPECT_TRUE(thermal->toolTip().contains(QStringLiteral("one temperature")))
+        << thermal->toolTip().toStdString();
+    EXPECT_FALSE(child<QCheckBox>(*window, "refine_gamma0")->isVisible());
+
+    ASSERT_TRUE(window->openPath(mgoPvtPath));
+    settle();
+    EXPECT_FALSE(window->choices().thermal.has_value());
+    EXPECT_TRUE(thermal->isEnabled());
+    EXPECT_TRUE(fitMessage().contains(QStringLiteral("thermal model in the Model panel")))
+        << fitMessage().toStdString();
+}
+
+// The file's header fills Z, the atoms per formula unit and the volume unit, marked as the
+// file's, and the fit needs nothing typed.
+TEST_F(FitWindowTest, TheFilesHeaderFillsZAtomsAndTheVolumeUnit) {
+    ASSERT_TRUE(window->openPath(mgoPvtPath));
+    settle();
+    chooseByKeys(child<QComboBox>(*window, "thermalModel"), QStringLiteral("mgd"));
+    settle();
+    EXPECT_EQ(child<QLineEdit>(*window, "natoms")->text(), QStringLiteral("2"));
+    EXPECT_EQ(child<QLineEdit>(*window, "formulaUnits")->text(), QStringLiteral("4"));
+    EXPECT_EQ(window->choices().volumeUnit, VolumeUnit::CubicAngstrom);
+    for (const char* name : {"natoms", "formulaUnits", "volumeUnit"}) {
+        const QString tip = child<QWidget>(*window, name)->toolTip();
+        EXPECT_TRUE(tip.contains(QStringLiteral("from the data file"))) << name;
+    }
+    holdTheta0();
+    expectSamePvtFit(window->lastPvtFit(), fitPvtEquationOfState(mgoPvtData(), mgoPvtOptions()));
+
+    // Typed over, a box is the user's again.
+    typeIntoBox("natoms", QStringLiteral("3"));
+    EXPECT_FALSE(child<QLineEdit>(*window, "natoms")
+                     ->toolTip()
+                     .contains(QStringLiteral("from the data file")));
+
+    const QString path = directory.filePath(QStringLiteral("bohr.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Z: 2\n# n_atoms_per_formula_unit: 3\nP,V (bohr^3),T\n"
+                   "0,500,300\n1,495,300\n2,490,300\n3,486,300\n4,482,300\n0,505,900\n");
+    }
+    ASSERT_TRUE(window->openPath(path));
+    settle();
+    chooseByKeys(child<QComboBox>(*window, "thermalModel"), QStringLiteral("mgd"));
+    settle();
+    EXPECT_EQ(child<QLineEdit>(*window, "natoms")->text(), QStringLiteral("3"));
+    EXPECT_EQ(child<QLineEdit>(*window, "formulaUnits")->text(), QStringLiteral("2"));
+    EXPECT_EQ(window->choices().volumeUnit, VolumeUnit::CubicBohr);
+}
+
+// The window on a laptop's screen, with a thermal model and a gauge: the first size fits the
+// screen, no dock covers another or the table and plots, the P-V-T page keeps room for its
+// panels, every parameter shows without scrolling, the splitter moves with the mouse and the
+// table hides. Run by fitgui.layout.<width>x<height> on an offscreen screen of that size.
+TEST_F(FitWindowTest, OnALaptopScreenEveryPartFitsAndNoneCoversAnother) {
+    const QString expected = qEnvironmentVariable("ISOBERG_SCREEN");
+    ASSERT_FALSE(expected.isEmpty()) << "run by fitgui.layout.* with ISOBERG_SCREEN set";
+    const QRect available = window->screen()->availableGeometry();
+    ASSERT_EQ(QStringLiteral("%1x%2").arg(available.width()).arg(available.height()), expected);
+    EXPECT_TRUE(available.contains(window->frameGeometry())) << window->height();
+
+    chooseMgdForMgo();
+    holdTheta0();
+    pastePtGauge(QStringLiteral("pt-fei2007"));
+    ASSERT_TRUE(window->lastPvtFit().converged()) << window->lastPvtFit().message;
+    settle();
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << window->width() << "x" << window->height();
+
+    auto* modelDock = child<QDockWidget>(*window, "modelDock");
+    auto* resultsDock = child<QDockWidget>(*window, "resultsDock");
+    ASSERT_TRUE(modelDock->isVisible() && resultsDock->isVisible());
+    const QRect central = window->centralWidget()->geometry();
+    EXPECT_FALSE(modelDock->geometry().intersects(resultsDock->geometry()));
+    EXPECT_FALSE(modelDock->geometry().intersects(central));
+    EXPECT_FALSE(resultsDock->geometry().intersects(central));
+    for (QDockWidget* dock : {modelDock, resultsDock}) {
+        EXPECT_TRUE(window->rect().contains(dock->geometry())) << dock->objectName().toStdString();
+        EXPECT_TRUE(dock->features().testFlags(QDockWidget::DockWidgetMovable |
+                                               QDockWidget::DockWidgetFloatable |
+                                               QDockWidget::DockWidgetClosable));
+    }
+    // Every box of the Model panel keeps its right edge in view.
+    auto* modelScroll = child<QWidget>(*window, "modelScroll");
+    for (const char* box : {"value_gamma0", "pressureScale", "natoms"}) {
+        auto* shown = child<QWidget>(*window, box);
+        const QPoint right = shown->mapTo(modelScroll, QPoint(shown->width() - 1, 0));
+        EXPECT_LT(right.x(), modelScroll->width()) << box;
+    }
+
+    auto* pv = child<QCustomPlot>(*window, "pvPlot");
+    EXPECT_GE(pv->width(), 400);
+    EXPECT_GE(pv->height(), 300);
+    pv->replot();
+    // The P-V panel: the one over volume that is not its residuals'.
+    QCPAxisRect* pvRect = nullptr;
+    for (QCPAxisRect* rect : pv->axisRects()) {
+        if (rect->axis(QCPAxis::atBottom)->label().startsWith(QLatin1Char('V')) &&
+            (pvRect == nullptr || rect->height() > pvRect->height())) {
+            pvRect = rect;
+        }
+    }
+    ASSERT_NE(pvRect, nullptr);
+    EXPECT_GE(pvRect->width(), 150);
+    EXPECT_GE(pvRect->height(), 150);
+
+    // Every refined parameter is a row in view of a table that does not scroll.
+    auto* parameters = child<QTableWidget>(*window, "parameterTable");
+    ASSERT_GE(parameters->rowCount(),
+              static_cast<int>(window->lastPvtFit().refinedParameters.size()));
+    EXPECT_EQ(parameters->verticalScrollBar()->maximum(), 0);
+    for (int r = 0; r < parameters->rowCount(); ++r) {
+        EXPECT_TRUE(parameters->viewport()->rect().contains(
+            parameters->visualRect(parameters->model()->index(r, 0))))
+            << r;
+    }
+
+    // The splitter between the table and the plots follows the mouse.
+    auto* splitter = child<QSplitter>(*window, "mainSplitter");
+    const int tableWidth = splitter->sizes().front();
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint middle = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(handle, middle - QPoint(80, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, middle - QPoint(80, 0));
+    settle();
+    EXPECT_LT(splitter->sizes().front(), tableWidth - 40);
+
+    // View ▸ Data Table hides the table, and the plots take its room.
+    const int plotsWidth = pv->width();
+    reactivate();
+    QAction* showTable = menuAction(*window, QStringLiteral("View"), QStringLiteral("Data Table"));
+    ASSERT_NE(showTable, nullptr);
+    QTest::keySequence(window.get(), showTable->shortcut());
+    settle();
+    EXPECT_FALSE(window->tableView().isVisible());
+    EXPECT_GT(pv->width(), plotsWidth);
+    QTest::keySequence(window.get(), showTable->shortcut());
+    settle();
+    EXPECT_TRUE(window->tableView().isVisible());
+}
+
+// Before the first fit each plot says why it is empty, not axes from 0 to 5.
+TEST_F(FitWindowTest, AnEmptyPlotSaysWhyInsteadOfShowingEmptyAxes) {
+    for (const char* name : {"pvPlot", "strainPlot", "ellipsePlot"}) {
+        auto* plot = child<QCustomPlot>(*window, name);
+        EXPECT_EQ(plot->axisRectCount(), 0) << name;
+        auto* why = plot->findChild<QCPTextElement*>(QStringLiteral("emptyPlotReason"));
+        ASSERT_NE(why, nullptr) << name;
+        EXPECT_FALSE(why->text().isEmpty()) << name;
+    }
+    EXPECT_TRUE(child<QCustomPlot>(*window, "pvPlot")
+                    ->findChild<QCPTextElement*>(QStringLiteral("emptyPlotReason"))
+                    ->text()
+                    .contains(QStringLiteral("open a data file")));
+    openMgo();
+    for (const char* name : {"pvPlot", "strainPlot", "ellipsePlot"}) {
+        EXPECT_GT(child<QCustomPlot>(*window, name)->axisRectCount(), 0) << name;
+    }
+}
+
+// The ellipses say which confidence each is; the axes carry typeset units; the parameters go on
+// the P-V plot on request; a plot is written at the size and resolution given.
+TEST_F(FitWindowTest, PlotsCarryTheirUnitsAndLevelsAndExportAtTheSizeGiven) {
+    openMgo();
+    auto* ellipses = child<QCustomPlot>(*window, "ellipsePlot");
+    auto* legend = ellipses->findChild<QCPLegend*>(QStringLiteral("ellipseLegend"));
+    ASSERT_NE(legend, nullptr);
+    QStringList levels;
+    for (int i = 0; i < legend->itemCount(); ++i) {
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i))) {
+            levels << item->plottable()->name();
+        }
+    }
+    EXPECT_EQ(levels, (QStringList{QStringLiteral("68.3% (Δχ² = 2.30)"),
+                                   QStringLiteral("95.4% (Δχ² = 6.18)"),
+                                   QStringLiteral("99.73% (Δχ² = 11.83)")}));
+    auto* pv = child<QCustomPlot>(*window, "pvPlot");
+    EXPECT_EQ(pv->axisRect(0)->axis(QCPAxis::atLeft)->label(), QStringLiteral("P (GPa)"));
+    EXPECT_EQ(pv->axisRect(0)->axis(QCPAxis::atBottom)->label(), QStringLiteral("V (Å³)"));
+
+    QAction* parameters =
+        menuAction(*window, QStringLiteral("View"), QStringLiteral("Parameters on the P–V Plot"));
+    ASSERT_NE(parameters, nullptr);
+    parameters->trigger();
+    settle();
+    auto* note = pv->findChild<QCPItemText*>(QStringLiteral("parameterNote"));
+    ASSERT_NE(note, nullptr);
+    const FitResult& fit = window->lastFit();
+    EXPECT_TRUE(
+        note->text().contains(QStringLiteral("K0 = %1 GPa")
+                                  .arg(QString::fromStdString(esdNotation(
+                                      fit.model.parameters.K0, fit.esd[indexOf(Parameter::K0)])))))
+        << note->text().toStdString();
+
+    const QString path = directory.filePath(QStringLiteral("paper.png"));
+    answerPlotExport(path, QStringLiteral("160"), QStringLiteral("120"), QStringLiteral("300"));
+    menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->trigger();
+    const QImage image(path);
+    EXPECT_EQ(image.size(), QSize(1890, 1417));
+    EXPECT_EQ(image.dotsPerMeterX(), qRound(300 / 0.0254));
+}
+
+// The page over temperature: an error bar on every point, a few isotherms each named by its
+// temperature, a narrow colour bar; the isotherm's F-f and ellipses are not offered for export.
+TEST_F(FitWindowTest, ThePageOverTemperatureIsOneAPaperCanShow) {
+    chooseMgdForMgo();
+    holdTheta0();
+    ASSERT_TRUE(window->lastPvtFit().converged());
+    auto* plot = child<QCustomPlot>(*window, "pvPlot");
+    plot->replot();
+    QCPAxisRect* pvRect = nullptr;
+    for (QCPAxisRect* rect : plot->axisRects()) {
+        if (rect->axis(QCPAxis::atBottom)->label() == QStringLiteral("V (Å³)")) {
+            pvRect = rect;
+        }
+    }
+    ASSERT_NE(pvRect, nullptr);
+    std::set<QCPAbstractPlottable*> barred;
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        if (auto* bars = qobject_cast<QCPErrorBars*>(plot->plottable(i))) {
+            barred.insert(bars->dataPlottable());
+        }
+    }
+    int points = 0;
+    for (QCPGraph* graph : pvRect->graphs()) {
+        if (graph->lineStyle() == QCPGraph::lsNone) {
+            ++points;
+            EXPECT_TRUE(barred.contains(graph)) << points;
+        }
+    }
+    EXPECT_EQ(points, 60);
+    auto* legend = plot->findChild<QCPLegend*>(QStringLiteral("isothermLegend"));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_GE(legend->itemCount(), 2);
+    EXPECT_LE(legend->itemCount(), 6);
+    const QRegularExpression kelvin(QStringLiteral("^\\d+ K$"));
+    for (int i = 0; i < legend->itemCount(); ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(kelvin.match(item->plottable()->name()).hasMatch())
+            << item->plottable()->name().toStdString();
+    }
+    auto* scale = plot->findChild<QCPColorScale*>();
+    ASSERT_NE(scale, nullptr);
+    // A bar of a few pixels, with its ticks and title a narrow column.
+    EXPECT_LE(scale->barWidth(), 10);
+    EXPECT_LT(scale->outerRect().width(), 90);
+    EXPECT_FALSE(menuAction(*window, QStringLiteral("File"), QStringLiteral("F–f"))->isEnabled());
+    EXPECT_FALSE(
+        menuAction(*window, QStringLiteral("File"), QStringLiteral("K0–K′0"))->isEnabled());
+    EXPECT_TRUE(menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->isEnabled());
+
+    const QString path = directory.filePath(QStringLiteral("pvt.svg"));
+    answerPlotExport(path);
+    menuAction(*window, QStringLiteral("File"), QStringLiteral("P–V"))->trigger();
+    QFile svg(path);
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(svg.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("V (Å³)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("T (K)")));
+}
+
+// Help ▸ About gives the version, the licence and how to cite; Help ▸ Data Files the format.
+TEST_F(FitWindowTest, HelpGivesTheVersionLicenceCitationAndTheFileFormat) {
+    const auto shownText = [this](const QString& action) {
+        QString text;
+        whenDialogShows([&text](QWidget& dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        menuAction(*window, QStringLiteral("Help"), action)->trigger();
+        return text;
+    };
+    const QString about = shownText(QStringLiteral("About"));
+    EXPECT_TRUE(about.contains(QStringLiteral(ISOBERG_FIT_GUI_VERSION))) << about.toStdString();
+    EXPECT_TRUE(about.contains(QStringLiteral("GPL-3.0-or-later"))) << about.toStdString();
+    EXPECT_TRUE(about.contains(QStringLiteral("To cite"))) << about.toStdString();
+    const QString format = shownText(QStringLiteral("Data Files"));
+    for (const char* part : {"sigP", "aStd", "# Z: 4", "n_atoms_per_formula_unit", "units:"}) {
+        EXPECT_TRUE(format.contains(QLatin1String(part))) << part;
+    }
+}
+
+// A reason from the fit library reads as a sentence of the window: a capital after "No fit.",
+// and the parameter by the symbol the panel shows.
+TEST_F(FitWindowTest, AFailureReadsAsASentenceWithTheSymbolsOfThePanels) {
+    chooseMgdForMgo();
+    ASSERT_FALSE(window->lastPvtFit().converged());
+    ASSERT_NE(window->lastPvtFit().message.find("theta0"), std::string::npos);
+    const QString message = fitMessage();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("<b>No fit.</b> The data")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("theta0"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("resolve θ0"))) << message.toStdString();
+    // A warning that starts with a parameter keeps its symbol's case (q0 of the Pt pressures is
+    // zero within its esd).
+    holdTheta0();
+    pastePtGauge(QStringLiteral("pt-holmes1989"));
+    ASSERT_TRUE(window->lastPvtFit().converged());
+    const QString warnings = child<QLabel>(*window, "fitWarnings")->text();
+    EXPECT_TRUE(warnings.contains(QStringLiteral("⚠ q0 = "))) << warnings.toStdString();
+}
+
+// Edit ▸ Undo names the step as a menu does.
+TEST_F(FitWindowTest, UndoNamesTheStepItTakesBack) {
+    openMgo();
+    clickCheckBox(child<QCheckBox>(*window, "refine_Kp0"));
+    settle();
+    QAction* undo = menuAction(*window, QStringLiteral("Edit"), QStringLiteral("Undo"));
+    EXPECT_EQ(undo->text().remove(QLatin1Char('&')), QStringLiteral("Undo Model Change"));
+    typeIntoCell(cell(0, Column::SigP), QStringLiteral("1.3"));
+    EXPECT_EQ(undo->text().remove(QLatin1Char('&')), QStringLiteral("Undo Cell Edit"));
+}
+
+// Copy Results gives each parameter as value(esd) with its unit, beside the exact numbers.
+TEST_F(FitWindowTest, CopyResultsGivesValueEsdWithUnits) {
+    openMgo();
+    const FitResult& fit = window->lastFit();
+    ASSERT_TRUE(fit.converged());
+    reactivate();
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("parameter\tvalue(esd)\tunit\tvalue\tesd\tstatus"));
+    const auto row = [&lines](const QString& key) {
+        for (const QString& line : lines) {
+            if (line.startsWith(key + QLatin1Char('\t'))) {
+                return line.split(QLatin1Char('\t'));
+            }
+        }
+        return QStringList{};
+    };
+    const QStringList k0 = row(QStringLiteral("K0"));
+    ASSERT_EQ(k0.size(), 6);
+    EXPECT_EQ(k0[1].toStdString(),
+              esdNotation(fit.model.parameters.K0, fit.esd[indexOf(Parameter::K0)]));
+    EXPECT_EQ(k0[2], QStringLiteral("GPa"));
+    EXPECT_EQ(k0[3].toStdString(), shortestText(fit.model.parameters.K0));
+    EXPECT_EQ(row(QStringLiteral("V0")).value(2), QStringLiteral("Å³"));
+    EXPECT_EQ(row(QStringLiteral("Kp0")).value(2), QString());
+}
+
+// A project keeps the data file's comment lines, its source and citation, through a save and
+// a reopening and a save again.
+TEST_F(FitWindowTest, AProjectKeepsTheDataFilesProvenance) {
+    ASSERT_TRUE(window->openPath(mgoPvtPath));
+    settle();
+    const QString first = directory.filePath(QStringLiteral("first.isofit"));
+    ASSERT_TRUE(window->saveProjectTo(first));
+    FitWindow reopened;
+    reopened.show();
+    ASSERT_TRUE(reopened.openPath(first));
+    const QString second = directory.filePath(QStringLiteral("second.isofit"));
+    ASSERT_TRUE(reopened.saveProjectTo(second));
+    QFile saved(second);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QJsonArray comments = QJsonDocument::fromJson(saved.readAll())
+                                    .object()
+                                    .value(QStringLiteral("comments"))
+                                    .toArray();
+    QStringList lines;
+    for (const QJsonValue comment : comments) {
+        lines << comment.toString();
+    }
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("citation: Dewaele, A., et al. (2000)")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("source: "))) << all.toStdString();
+    EXPECT_EQ(lines.size(), 14);
+}
+
+// A spreadsheet's export: semicolons, decimal commas and columns named in words open through
+// the import dialog, whose guesses a user corrects; the next file of the same header starts
+// from what was chosen, and cancelling it loses nothing.
+TEST_F(FitWindowTest, AFileOfOtherColumnsOpensThroughTheImportDialogWhichRemembersIt) {
+    const QString text = QStringLiteral(
+        "# exported from a spreadsheet\n"
+        "Pressure (GPa);Volume (A^3);Err\n"
+        "0;74,744;0,01\n11,4;70,147;0,004\n12,8;69,719;0,003\n15,2;69,201;0,004\n"
+        "19,5;67,631;0,006\n22,5;66,906;0,005\n29;65,146;0,005\n36,2;63,687;0,004\n");
+    const QString path = directory.filePath(QStringLiteral("spreadsheet.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    bool shown = false;
+    whenDialogShows([&shown](QWidget& dialog) {
+        ASSERT_EQ(dialog.objectName(), QStringLiteral("importDialog"));
+        shown = true;
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("importDelimiter"))->currentText(),
+                  QStringLiteral("semicolon"));
+        EXPECT_TRUE(dialog.findChild<QComboBox*>(QStringLiteral("importDecimal"))
+                        ->currentText()
+                        .startsWith(QStringLiteral("comma")));
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("role_0"))->currentText(),
+                  QStringLiteral("P"));
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("role_1"))->currentText(),
+                  QStringLiteral("V"));
+        auto* error = dialog.findChild<QComboBox*>(QStringLiteral("role_2"));
+        EXPECT_EQ(error->currentText(), QStringLiteral("not read"));
+        // The third column is σV: four steps down the list from "not read".
+        error->setFocus();
+        for (int step = 0; step < 4; ++step) {
+            QTest::keyClick(error, Qt::Key_Down);
+        }
+        EXPECT_EQ(error->currentText(), QStringLiteral("σV"));
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("importVolumeUnit"))->text(),
+                  QStringLiteral("A^3"));
+        QTest::keyClick(error, Qt::Key_Return);
+    });
+    ASSERT_TRUE(window->openPath(path));
+    settle();
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(window->tableModel().rowCount(), 8);
+    EXPECT_EQ(window->tableModel().rows()[0].cells[static_cast<std::size_t>(Column::V)], "74.744");
+    EXPECT_EQ(window->tableModel().rows()[1].cells[static_cast<std::size_t>(Column::SigV)],
+              "0.004");
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    EXPECT_NEAR(window->lastFit().model.parameters.V0, 74.74, 0.05);
+    EXPECT_EQ(window->lastData().volumeUnit, "A^3");
+
+    // The same header again: the dialog starts from the choice made; cancelled, nothing is lost.
+    const QString again = directory.filePath(QStringLiteral("again.csv"));
+    {
+        QFile file(again);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    const std::vector<DataRow> before = window->tableModel().rows();
+    QString remembered;
+    whenDialogShows([&remembered](QWidget& dialog) {
+        remembered = dialog.findChild<QComboBox*>(QStringLiteral("role_2"))->currentText();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(window->openPath(again));
+    EXPECT_EQ(remembered, QStringLiteral("σV"));
+    EXPECT_EQ(window->tableModel().rows(), before);
+    EXPECT_EQ(window->currentPath(), path);
+}
+
+// File ▸ Import Data reads any file through the dialog, on request.
+TEST_F(FitWindowTest, ImportDataOpensAFileThroughTheDialogOnRequest) {
+    answerFileDialog(mgoPath);
+    bool shown = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, &shown] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || dialog->objectName() != QStringLiteral("importDialog")) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        shown = true;
+        QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("role_0")), Qt::Key_Return);
+    });
+    timer->start();
+    menuAction(*window, QStringLiteral("File"), QStringLiteral("Import Data"))->trigger();
+    settle();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window->tableModel().rowCount(), 19);
+    const FitResult library = libraryFit(FitOptions{});
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    EXPECT_EQ(window->lastFit().model.parameters.K0, library.model.parameters.K0);
+}
+
+// An energy-volume file is not taken for P-V data: the window says what it is and how to fit it.
+TEST_F(FitWindowTest, AnEnergyVolumeFileSaysWhatItIsAndHowToFitIt) {
+    openMgo();
+    const std::vector<DataRow> before = window->tableModel().rows();
+    QString said;
+    whenDialogShows([&said](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        said = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(window->openPath(QStringLiteral(ISOBERG_DATA_DIR "/Ar_LJ_fcc_energy.txt")));
+    EXPECT_TRUE(said.contains(QStringLiteral("energies"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("isoberg-fit --energy"))) << said.toStdString();
+    EXPECT_EQ(window->tableModel().rows(), before);
 }
 
 } // namespace
