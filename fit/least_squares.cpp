@@ -102,9 +102,14 @@ void polishMinimum(const LeastSquaresCost& cost, Eigen::VectorXd& x) {
         return;
     }
     double sum = residuals.squaredNorm();
+    double previous = std::numeric_limits<double>::infinity();
     for (int step = 0; step < 5; ++step) {
         const Eigen::VectorXd change = jacobian.colPivHouseholderQr().solve(-residuals);
-        if (!change.allFinite()) {
+        const double size = change.lpNorm<Eigen::Infinity>();
+        // Done when a step is below the digits of the variables, or no longer half the one
+        // before: then it is the noise of the difference quotients, not the way to the minimum.
+        if (!std::isfinite(size) || size <= 1e-14 * std::max(1.0, x.lpNorm<Eigen::Infinity>()) ||
+            !(size < 0.5 * previous)) {
             return;
         }
         const Eigen::VectorXd next = x + change;
@@ -123,10 +128,7 @@ void polishMinimum(const LeastSquaresCost& cost, Eigen::VectorXd& x) {
         sum = nextSum;
         residuals = nextResiduals;
         jacobian = nextJacobian;
-        if (change.lpNorm<Eigen::Infinity>() <=
-            1e-14 * std::max(1.0, x.lpNorm<Eigen::Infinity>())) {
-            return;
-        }
+        previous = size;
     }
 }
 

@@ -64,9 +64,10 @@ struct SolverSummary {
 SolverSummary solveLeastSquares(const LeastSquaresCost& cost, Eigen::VectorXd& x, int maxIterations,
                                 const SolverTolerances& tolerances);
 
-/// Gauss-Newton steps from a minimum the minimiser reached, until one moves no variable by more
-/// than 1e-14 of its scale; at most five, each gaining about twice the digits of the one before.
-/// A step that raises the sum of squares by more than 1e-9 of it is not taken.
+/// Gauss-Newton steps from a minimum the minimiser reached, each gaining about twice the digits
+/// of the one before, until one would move no variable by more than 1e-14 of its scale or is not
+/// half the one before (the noise of the derivatives); at most five. A step that raises the sum
+/// of squares by more than 1e-9 of it is not taken.
 void polishMinimum(const LeastSquaresCost& cost, Eigen::VectorXd& x);
 
 /// Why the solver stopped without converging, in one line; `noStart` says what cannot be
