@@ -331,6 +331,12 @@ PlotLabels plotLabelsOf(const PvData& data) {
     labels.volumeUnit = typesetUnit(data.volumeUnit);
     labels.pressure = withUnit(QStringLiteral("P"), labels.pressureUnit);
     labels.volume = withUnit(QStringLiteral("V"), labels.volumeUnit);
+    // An axial fit's points hold the cube of an edge or spacing of cells in A: "a³ (Å³)".
+    if (!data.axis.empty()) {
+        labels.volumeUnit = QStringLiteral("Å³");
+        labels.volume = withUnit(QString::fromStdString(data.axis) + QStringLiteral("³"),
+                                 labels.volumeUnit);
+    }
     return labels;
 }
 

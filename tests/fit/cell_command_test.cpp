@@ -349,6 +349,16 @@ TEST(CellCommand, AxesAreEachFitAndTheCompressibilitiesCheck) {
     EXPECT_NE(text.out.find("as beta_a + beta_b + beta_c"), std::string::npos) << text.out;
 }
 
+// The plot of an axial fit names its quantity: the cube of the edge, in cubic angstroms.
+TEST(CellCommand, TheAxialFitsPlotNamesTheCubeOfItsEdge) {
+    const TemporaryFile plot("", ".svg");
+    const Invocation run = runFit({stishovite, "--axis", "c", "--plot", plot.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string svg = contentsOf(plot.path());
+    EXPECT_NE(svg.find("c\u00b3 (\u00c5\u00b3)"), std::string::npos);
+    EXPECT_EQ(svg.find("V (\u00c5\u00b3)"), std::string::npos);
+}
+
 TEST_P(CellCommandRefusal, ExitsWithStatus2AndOneLine) {
     const BadRun& bad = GetParam();
     const TemporaryFile file(bad.text);
