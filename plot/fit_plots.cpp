@@ -13,6 +13,8 @@
 #include <QSvgGenerator>
 #include <qcustomplot.h>
 
+#include <boost/math/distributions/normal.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -331,6 +333,12 @@ PlotLabels plotLabelsOf(const PvData& data) {
     labels.volumeUnit = typesetUnit(data.volumeUnit);
     labels.pressure = withUnit(QStringLiteral("P"), labels.pressureUnit);
     labels.volume = withUnit(QStringLiteral("V"), labels.volumeUnit);
+    // An axial fit's points hold the cube of an edge or spacing of cells in A: "a³ (Å³)".
+    if (!data.axis.empty()) {
+        labels.volumeUnit = QStringLiteral("Å³");
+        labels.volume =
+            withUnit(QString::fromStdString(data.axis) + QStringLiteral("³"), labels.volumeUnit);
+    }
     return labels;
 }
 
@@ -342,6 +350,51 @@ bool hasEllipsePlot(const FitResult& fit) {
     return fit.converged() && fit.covarianceIndex(FitParameter::K0) &&
            fit.covarianceIndex(FitParameter::Kp0);
 }
+
+double pressureBandHalfWidth(const FitResult& fit, double V, double confidence) {
+    const double T = fit.model.parameters.Tref;
+    const auto n = static_cast<Eigen::Index>(fit.refinedParameters.size());
+    Eigen::VectorXd gradient(n);
+    for (Eigen::Index j = 0; j < n; ++j) {
+        const auto parameter =
+            static_cast<Parameter>(fit.refinedParameters[static_cast<std::size_t>(j)]);
+        const double p = parameterValue(fit.model, parameter);
+        const double h = 1e-6 * (p != 0.0 ? std::abs(p) : 1.0);
+        const auto pressureWith = [&](double x) {
+            EosModel moved = fit.model;
+            setParameterValue(moved, parameter, x);
+            applyImpliedParameters(moved);
+            return pressureAtVolume(moved, V, T);
+        };
+        gradient(j) = (pressureWith(p + h) - pressureWith(p - h)) / (2.0 * h);
+    }
+    const double variance = gradient.dot(fit.covariance * gradient);
+    const boost::math::normal normal;
+    const double z = boost::math::quantile(normal, 0.5 + confidence / 200.0);
+    return z * std::sqrt(std::max(variance, 0.0));
+}
+
+namespace {
+
+// The band of `confidence` per cent about the fitted curve (xs, ys), as two dashed lines.
+void drawPressureBand(QCustomPlot& plot, QCPAxisRect& pv, const FitResult& fit,
+                      const QVector<double>& xs, const QVector<double>& ys, double confidence) {
+    QVector<double> upper;
+    QVector<double> lower;
+    for (qsizetype i = 0; i < xs.size(); ++i) {
+        const double half = pressureBandHalfWidth(fit, xs[i], confidence);
+        upper.push_back(ys[i] + half);
+        lower.push_back(ys[i] - half);
+    }
+    const QString name = QString::number(confidence, 'g', 4) + QStringLiteral("% band");
+    for (const auto* edge : {&upper, &lower}) {
+        QCPGraph* line = lineGraph(plot, pv, xs, *edge);
+        line->setPen(QPen(curveColour, 1.0, Qt::DashLine));
+        line->setName(name);
+    }
+}
+
+} // namespace
 
 DrawnPoints drawPressureVolume(QCustomPlot& plot, QCPAxisRect& pv, QCPAxisRect* residuals,
                                const FitResult& fit, const PlotLabels& labels) {
@@ -367,6 +420,9 @@ DrawnPoints drawPressureVolume(QCustomPlot& plot, QCPAxisRect& pv, QCPAxisRect* 
         }
         QCPGraph* curve = lineGraph(plot, pv, xs, ys);
         curve->setName("fit");
+        if (labels.bandConfidence) {
+            drawPressureBand(plot, pv, fit, xs, ys, *labels.bandConfidence);
+        }
         const QCPRange pressures = left(pv)->range();
         left(pv)->setRange(pressures);
         if (labels.parameters) {

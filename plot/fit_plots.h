@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,15 @@ struct PlotLabels {
     std::vector<double> isotherms;
     // The fitted parameters written on the P-V plot as value(esd).
     bool parameters = false;
+    // The confidence, in per cent, of a band about the fitted P-V curve from the covariance of
+    // the refined parameters (the curve's own uncertainty, not the data's scatter); none without.
+    std::optional<double> bandConfidence;
 };
+
+/// The half-width z sigma_P(V) of the band of `confidence` per cent about the fitted curve at V:
+/// sigma_P by first-order propagation of the fit's covariance (central differences of P in each
+/// refined parameter), z the two-sided normal quantile.
+double pressureBandHalfWidth(const FitResult& fit, double V, double confidence);
 /// The labels for a data set.
 PlotLabels plotLabelsOf(const PvData& data);
 

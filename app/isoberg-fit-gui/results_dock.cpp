@@ -5,9 +5,12 @@
 #include "model/number_text.h"
 
 #include "fit/fit_report.h"
+#include "model/thermal_esd.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -123,9 +126,67 @@ void ResultsDock::makeResultsPage() {
                               6 * points_->verticalHeader()->defaultSectionSize());
     layout->addWidget(pointsTitle_);
     layout->addWidget(points_, 3);
+    makePredictRow(page, *layout);
     // The page scrolls where the dock is too short for it, so that its tables keep their rows.
     auto* scroll = new VerticalScroll(page, QStringLiteral("resultsScroll"));
     stack_->addWidget(scroll);
+}
+
+// Predict: type P (and T over temperature), read V with its esd from the fit's covariance.
+void ResultsDock::makePredictRow(QWidget* page, QLayout& layout) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("Predict: P"), page));
+    predictPressure_ = new QLineEdit(page);
+    predictPressure_->setObjectName(QStringLiteral("predictPressure"));
+    predictPressure_->setPlaceholderText(tr("pressure"));
+    row->addWidget(predictPressure_);
+    row->addWidget(new QLabel(tr("T"), page));
+    predictTemperature_ = new QLineEdit(page);
+    predictTemperature_->setObjectName(QStringLiteral("predictTemperature"));
+    predictTemperature_->setPlaceholderText(tr("K"));
+    row->addWidget(predictTemperature_);
+    predictVolume_ = new QLabel(page);
+    predictVolume_->setObjectName(QStringLiteral("predictVolume"));
+    predictVolume_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(predictVolume_, 1);
+    if (auto* box = qobject_cast<QBoxLayout*>(&layout)) {
+        box->addLayout(row);
+    }
+    for (QLineEdit* edit : {predictPressure_, predictTemperature_}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] { predict(); });
+    }
+}
+
+void ResultsDock::predict() {
+    if (predictVolume_ == nullptr) {
+        return;
+    }
+    const QString pressureText = predictPressure_->text().trimmed();
+    if (pressureText.isEmpty()) {
+        predictVolume_->clear();
+        return;
+    }
+    const Result<double> P = numberFromText(pressureText.toStdString());
+    const double Tref = predictModel_.isotherm.parameters.Tref;
+    const QString temperatureText = predictTemperature_->text().trimmed();
+    const Result<double> T = !overTemperature_ || temperatureText.isEmpty()
+                                 ? Result<double>(Tref)
+                                 : numberFromText(temperatureText.toStdString());
+    if (!P || !T || !(*T > 0.0)) {
+        predictVolume_->setText(!P ? tr("P is not a number") : tr("T is not a number above 0 K"));
+        return;
+    }
+    const ThermalState state = thermalStateAtPressure(predictModel_, *P, *T);
+    if (!std::isfinite(state.V)) {
+        predictVolume_->setText(tr("no volume has this pressure"));
+        return;
+    }
+    const ThermalStateColumns sigmas =
+        thermalStateSigmas(predictModel_, predictCovariance_, state, InputKind::Pressure, *P);
+    constexpr std::size_t volumeColumn = 2;
+    static_assert(thermalStateColumnNames[volumeColumn] == "V");
+    predictVolume_->setText(QStringLiteral("V = ") +
+                            qtext(esdNotation(state.V, sigmas[volumeColumn])));
 }
 
 void ResultsDock::setPressureSource(const QString& source) {
@@ -200,6 +261,15 @@ void ResultsDock::showFit(const FitResult& fit, const QStringList& warnings) {
     showCorrelation(fit);
     pointsTitle_->hide();
     points_->hide();
+    predictModel_ = ThermalEosModel{fit.model, ThermalModel{}, ModelUnits{}};
+    predictCovariance_ = {{}, fit.covariance, fit.esdScaling};
+    for (const FitParameter parameter : fit.refinedParameters) {
+        predictCovariance_.parameters.push_back(static_cast<Parameter>(parameter));
+    }
+    overTemperature_ = false;
+    predictTemperature_->setEnabled(false);
+    predictTemperature_->setToolTip(tr("An isothermal fit predicts at its temperature"));
+    predict();
     stack_->setCurrentIndex(1);
 }
 
@@ -277,6 +347,12 @@ void ResultsDock::showPvtFit(const PvtFitResult& fit, const QStringList& warning
     }
     pointsTitle_->show();
     points_->show();
+    predictModel_ = fit.model;
+    predictCovariance_ = {fit.refinedParameters, fit.covariance, fit.esdScaling};
+    overTemperature_ = true;
+    predictTemperature_->setEnabled(true);
+    predictTemperature_->setToolTip(tr("The temperature in K (Tref when empty)"));
+    predict();
     stack_->setCurrentIndex(1);
 }
 

@@ -7,6 +7,7 @@
 #include <QDockWidget>
 
 class QLabel;
+class QLineEdit;
 class QStackedWidget;
 class QTableWidget;
 
@@ -37,6 +38,8 @@ class ResultsDock final : public QDockWidget {
 
   private:
     void makeResultsPage();
+    void makePredictRow(QWidget* page, QLayout& layout);
+    void predict();
     void showWarnings(const QStringList& warnings);
     void showParameterRow(int row, double value, bool refined, double esd, const QString& status);
     template <class Fit> void showCorrelation(const Fit& fit);
@@ -51,6 +54,14 @@ class ResultsDock final : public QDockWidget {
     QLabel* pointsTitle_ = nullptr;
     QTableWidget* points_ = nullptr;
     QString pressureSource_;
+    // The fitted model and its covariance, from which the predict row gives V(P, T) with its
+    // esd; over temperature, or the isotherm at its Tref.
+    ThermalEosModel predictModel_;
+    ParameterCovariance predictCovariance_;
+    bool overTemperature_ = false;
+    QLineEdit* predictPressure_ = nullptr;
+    QLineEdit* predictTemperature_ = nullptr;
+    QLabel* predictVolume_ = nullptr;
 };
 
 } // namespace isoberg::fitgui

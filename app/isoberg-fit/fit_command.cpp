@@ -102,7 +102,8 @@ confidence ellipses (delta chi^2 2.30, 6.18, 11.83: 68.3, 95.4 and 99.73%); no d
 needed. --plot-size 160x120 sets the page in millimetres and --dpi 300 a PNG's resolution (1890
 x 1417 pixels); PDF and SVG are vector pages of that size. --plot-parameters writes the fitted
 parameters on the P-V plot as value(esd), --plot-isotherms 300,1500,2000 the isotherms of a fit
-over temperature.
+over temperature, --bands 95 a band about an isothermal fit's P-V curve of that confidence from
+the covariance of the refined parameters (the curve's own uncertainty, not the data's scatter).
 
 Energy-volume fits: --energy FILE reads computed energies instead: columns V, E and sigE
 (optional), with use, --exclude, --columns (V=vol,E=energy) and comments as above. Units:
@@ -161,6 +162,7 @@ struct OptionTexts {
     std::string dpi;
     std::string plotIsotherms;
     bool plotParameters = false;
+    std::string bands;
     bool compareOrders = false;
     bool energy = false;
     std::string energyUnit = "eV";
@@ -471,6 +473,7 @@ struct PlotChoice {
     double dpi = 192.0;
     bool parameters = false;
     std::vector<double> isotherms;
+    std::optional<double> bands;
 };
 
 // The plot options read, or nothing with the reason; each needs --plot.
@@ -490,11 +493,21 @@ std::optional<PlotChoice> plotChoiceOf(const OptionTexts& texts, std::string& er
     for (const auto& [given, name] :
          {std::pair{!texts.plotSize.empty(), "--plot-size"}, std::pair{!texts.dpi.empty(), "--dpi"},
           std::pair{!texts.plotIsotherms.empty(), "--plot-isotherms"},
-          std::pair{texts.plotParameters, "--plot-parameters"}}) {
+          std::pair{texts.plotParameters, "--plot-parameters"},
+          std::pair{!texts.bands.empty(), "--bands"}}) {
         if (given && texts.plot.empty()) {
             error = std::string(name) + ": only with --plot FILE";
             return std::nullopt;
         }
+    }
+    if (!texts.bands.empty()) {
+        const auto confidence = parseNumber(texts.bands);
+        if (!confidence || !(*confidence > 0.0 && *confidence < 100.0)) {
+            error = "--bands: " + quotedText(texts.bands) +
+                    " is not a confidence in per cent, above 0 and below 100";
+            return std::nullopt;
+        }
+        choice.bands = *confidence;
     }
     if (!texts.plotSize.empty()) {
         const std::size_t by = texts.plotSize.find_first_of("xX");
@@ -544,6 +557,7 @@ PlotLabels plotLabelsOf(const PvData& data, const PlotChoice& choice) {
     PlotLabels labels = plotLabelsOf(data);
     labels.parameters = choice.parameters;
     labels.isotherms = choice.isotherms;
+    labels.bandConfidence = choice.bands;
     return labels;
 }
 
@@ -763,7 +777,9 @@ std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& g
                  {!texts.scale.empty(), "--scale", " (energies need no pressures from a gauge)"},
                  {!texts.system.empty(), "--system", " (energy data have no cell columns)"},
                  {!texts.axis.empty(), "--axis", " (energy data have no cell columns)"},
-                 {texts.axes, "--axes", " (energy data have no cell columns)"}},
+                 {texts.axes, "--axes", " (energy data have no cell columns)"},
+                 {!texts.bands.empty(), "--bands",
+                  " (bands are drawn about an isothermal P-V fit's curve)"}},
                 error)) {
         return bad();
     }
@@ -945,7 +961,9 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
                  {given.energyUnit, "--energy-unit", " (it is the unit of energy-volume data)"},
                  {texts.compareOrders, "--compare-orders",
                   " (compare orders of the isothermal fit, or thermal models here)"},
-                 {texts.axes, "--axes", " (fit one axis over temperature with --axis)"}},
+                 {texts.axes, "--axes", " (fit one axis over temperature with --axis)"},
+                 {!texts.bands.empty(), "--bands",
+                  " (bands are drawn about an isothermal fit's curve)"}},
                 error)) {
         return bad();
     }
@@ -1336,6 +1354,10 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
                    "The plots' page in millimetres, WIDTHxHEIGHT (160x120)")
         ->type_name("WxH");
     app.add_option("--dpi", texts.dpi, "A PNG plot's dots per inch (default 192)")->type_name("N");
+    app.add_option("--bands", texts.bands,
+                   "With --plot: a band of this confidence (per cent) about the fitted P-V curve, "
+                   "from the covariance of the parameters")
+        ->type_name("PERCENT");
     app.add_flag("--plot-parameters", texts.plotParameters,
                  "Write the fitted parameters on the plot as value(esd)");
     app.add_option("--plot-isotherms", texts.plotIsotherms,

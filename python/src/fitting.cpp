@@ -407,6 +407,26 @@ std::string reportJson(const FitResult& fit, const PvData& data) {
     return out.str();
 }
 
+// What every fit of P(V) or P(V, T) tells alike: the refined parameters, the covariance and
+// correlation, chi^2, the residuals, the weighting and the warnings.
+template <class Fit> void addStatistics(FitOutcome& outcome, const Fit& fit) {
+    for (const auto parameter : fit.refinedParameters) {
+        outcome.parameters.emplace_back(parameterInfo(parameter).keyword);
+    }
+    outcome.covariance = fit.covariance;
+    outcome.correlation = fit.correlation;
+    outcome.chi2 = fit.chi2;
+    outcome.dof = fit.dof;
+    outcome.n = fit.n;
+    for (const auto& point : fit.points) {
+        outcome.residuals.push_back(point.dP);
+        outcome.weightedResiduals.push_back(point.weightedResidual);
+    }
+    outcome.esdScaledByResidual = fit.esdScaling == EsdScaling::Scaled;
+    outcome.weighting = fit.weighting == Weighting::None ? "none" : "sigma";
+    outcome.warnings = fit.warnings;
+}
+
 // The axis of an axial fit as Python gives it: its values and esd's by key.
 template <class Fit> void addAxis(FitOutcome& outcome, const Fit& fit, const PvData& data) {
     if (data.axis.empty()) {
@@ -449,21 +469,7 @@ FitOutcome outcomeOf(const FitResult& fit, const PvData& data) {
                                        : fit.implied[i] ? roundedText(value, 6) + " (implied)"
                                                         : shortestText(value) + " (fixed)");
     }
-    for (const FitParameter parameter : fit.refinedParameters) {
-        outcome.parameters.emplace_back(parameterInfo(parameter).keyword);
-    }
-    outcome.covariance = fit.covariance;
-    outcome.correlation = fit.correlation;
-    outcome.chi2 = fit.chi2;
-    outcome.dof = fit.dof;
-    outcome.n = fit.n;
-    for (const PointResult& point : fit.points) {
-        outcome.residuals.push_back(point.dP);
-        outcome.weightedResiduals.push_back(point.weightedResidual);
-    }
-    outcome.esdScaledByResidual = fit.esdScaling == EsdScaling::Scaled;
-    outcome.weighting = fit.weighting == Weighting::None ? "none" : "sigma";
-    outcome.warnings = fit.warnings;
+    addStatistics(outcome, fit);
     outcome.json = [fit, data] { return reportJson(fit, data); };
     addAxis(outcome, fit, data);
     text += statisticsLine(outcome);
@@ -504,21 +510,7 @@ FitOutcome pvtOutcomeOf(const PvtFitResult& fit, const PvData& data) {
                                   : shortestText(value) + " (fixed)",
                               width);
     }
-    for (const Parameter parameter : fit.refinedParameters) {
-        outcome.parameters.emplace_back(parameterInfo(parameter).keyword);
-    }
-    outcome.covariance = fit.covariance;
-    outcome.correlation = fit.correlation;
-    outcome.chi2 = fit.chi2;
-    outcome.dof = fit.dof;
-    outcome.n = fit.n;
-    for (const PvtPointResult& point : fit.points) {
-        outcome.residuals.push_back(point.dP);
-        outcome.weightedResiduals.push_back(point.weightedResidual);
-    }
-    outcome.esdScaledByResidual = fit.esdScaling == EsdScaling::Scaled;
-    outcome.weighting = fit.weighting == Weighting::None ? "none" : "sigma";
-    outcome.warnings = fit.warnings;
+    addStatistics(outcome, fit);
     outcome.json = [fit, data] {
         std::ostringstream out;
         writePvtFitReport(fit, data, ReportFormat::Json, out);

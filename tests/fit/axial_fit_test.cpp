@@ -1,6 +1,7 @@
 #include "fit/axial_data.h"
 #include "fit/eos_fit.h"
 #include "fit/pv_data.h"
+#include "support/csv_columns.h"
 
 #include <Eigen/Dense>
 #include <boost/math/tools/toms748_solve.hpp>
@@ -19,6 +20,8 @@
 namespace isoberg {
 namespace {
 
+using test::withoutColumns;
+
 std::string fileText(const std::string& name) {
     std::ifstream file(std::string(ISOBERG_FIT_DATA) + "/" + name);
     EXPECT_TRUE(file) << name;
@@ -32,40 +35,6 @@ PvData readData(const std::string& text) {
     const std::optional<PvData> data = readPvData(text, PvReadOptions{}, error);
     EXPECT_TRUE(data) << error.message;
     return data.value_or(PvData{});
-}
-
-// The text without the columns named: a cell file whose V is to come from the cells.
-std::string withoutColumns(const std::string& text, const std::vector<std::string>& names) {
-    std::istringstream in(text);
-    std::string out;
-    std::vector<bool> keep;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line.front() == '#') {
-            out += line + "\n";
-            continue;
-        }
-        std::vector<std::string> cells;
-        std::istringstream fields(line);
-        for (std::string cell; std::getline(fields, cell, ',');) {
-            cells.push_back(cell);
-        }
-        if (line.size() > 0 && line.back() == ',') {
-            cells.emplace_back();
-        }
-        if (keep.empty()) {
-            for (const std::string& cell : cells) {
-                keep.push_back(std::find(names.begin(), names.end(), cell) == names.end());
-            }
-        }
-        std::string kept;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (keep[i]) {
-                kept += (kept.empty() ? "" : ",") + cells[i];
-            }
-        }
-        out += kept + "\n";
-    }
-    return out;
 }
 
 FitResult fitOf(const PvData& data) {

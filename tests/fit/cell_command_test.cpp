@@ -260,6 +260,19 @@ INSTANTIATE_TEST_SUITE_P(
                {"--axes", "--axis", "a"},
                "--axes: one table of every axis, in text or JSON: not with --axis, "
                "--compare-orders, --plot or CSV\n"},
+        BadRun{"bands_without_a_plot",
+               "P,V\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--bands", "95"},
+               "--bands: only with --plot FILE\n"},
+        BadRun{"bands_of_no_confidence",
+               "P,V\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--bands", "100", "--plot", "x.png"},
+               "--bands: \"100\" is not a confidence in per cent, above 0 and below 100\n"},
+        BadRun{"bands_over_temperature",
+               "P,V,T\n1,4,300\n2,3.9,500\n",
+               {"--bands", "95", "--plot", "x.png", "--thermal", "calculator"},
+               "--bands: not with a thermal model (bands are drawn about an isothermal fit's "
+               "curve)\n"},
         BadRun{"unknown_axis",
                "P,a\n1,4\n",
                {"--axis", "q"},
@@ -347,6 +360,16 @@ TEST(CellCommand, AxesAreEachFitAndTheCompressibilitiesCheck) {
               check["sigmaBetaV"].get<double>() + check["sigmaSumOfAxes"].get<double>());
     const Invocation text = runFit({stishovite, "--axes"});
     EXPECT_NE(text.out.find("as beta_a + beta_b + beta_c"), std::string::npos) << text.out;
+}
+
+// The plot of an axial fit names its quantity: the cube of the edge, in cubic angstroms.
+TEST(CellCommand, TheAxialFitsPlotNamesTheCubeOfItsEdge) {
+    const TemporaryFile plot("", ".svg");
+    const Invocation run = runFit({stishovite, "--axis", "c", "--plot", plot.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string svg = contentsOf(plot.path());
+    EXPECT_NE(svg.find("c\u00b3 (\u00c5\u00b3)"), std::string::npos);
+    EXPECT_EQ(svg.find("V (\u00c5\u00b3)"), std::string::npos);
 }
 
 TEST_P(CellCommandRefusal, ExitsWithStatus2AndOneLine) {

@@ -1,6 +1,7 @@
 #include "fit/cell_data.h"
 #include "fit/pv_data.h"
 
+#include "support/csv_columns.h"
 #include "support/print_case.h"
 
 #include <gtest/gtest.h>
@@ -17,41 +18,11 @@ namespace isoberg {
 namespace {
 
 using test::PrintTo;
+using test::withoutColumns;
 
 std::string fileText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// The text without the named columns: a file of cells without the refinement's V.
-std::string withoutColumns(const std::string& text, const std::vector<std::string>& dropped) {
-    std::istringstream lines(text);
-    std::string out;
-    std::vector<bool> keep;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line.front() == '#') {
-            out += line + "\n";
-            continue;
-        }
-        std::vector<std::string> cells;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');) {
-            cells.push_back(field);
-        }
-        if (keep.empty()) {
-            for (const std::string& cell : cells) {
-                keep.push_back(std::find(dropped.begin(), dropped.end(), cell) == dropped.end());
-            }
-        }
-        std::string kept;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (keep[i]) {
-                kept += (kept.empty() ? "" : ",") + cells[i];
-            }
-        }
-        out += kept + "\n";
-    }
-    return out;
 }
 
 PvData readOk(const std::string& text, const PvReadOptions& options = {}) {

@@ -6,6 +6,7 @@
 #include "fit/pv_data.h"
 #include "fit/pvt_fit.h"
 #include "model/model_file.h"
+#include "model/thermal_esd.h"
 #include "run_fit.h"
 
 #include <QAbstractSpinBox>
@@ -2172,6 +2173,56 @@ TEST_F(FitWindowTest, CopyResultsGivesValueEsdWithUnits) {
     EXPECT_EQ(k0[3].toStdString(), shortestText(fit.model.parameters.K0));
     EXPECT_EQ(row(QStringLiteral("V0")).value(2), QStringLiteral("Å³"));
     EXPECT_EQ(row(QStringLiteral("Kp0")).value(2), QString());
+}
+
+// The results' predict row: a pressure typed (and a temperature over temperature) gives V with
+// its esd from the fit's covariance, the library's numbers; text that is no number says so.
+TEST_F(FitWindowTest, ThePredictRowGivesTheVolumeWithItsEsd) {
+    const auto typeInto = [&](const char* name, const QString& text) {
+        auto* box = child<QLineEdit>(*window, name);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+        return box;
+    };
+    const auto shown = [&] {
+        return child<QLabel>(*window, "predictVolume")->text().toStdString();
+    };
+    const auto volumeColumn = 2;
+    openMgo();
+    const FitResult& fit = window->lastFit();
+    ASSERT_TRUE(fit.converged());
+    EXPECT_FALSE(child<QLineEdit>(*window, "predictTemperature")->isEnabled());
+    typeInto("predictPressure", QStringLiteral("10"));
+    ThermalEosModel isotherm{fit.model, ThermalModel{}, ModelUnits{}};
+    ParameterCovariance covariance{{}, fit.covariance, fit.esdScaling};
+    for (const FitParameter parameter : fit.refinedParameters) {
+        covariance.parameters.push_back(static_cast<Parameter>(parameter));
+    }
+    const double T = fit.model.parameters.Tref;
+    const ThermalState state = thermalStateAtPressure(isotherm, 10.0, T);
+    const double sigma =
+        thermalStateSigmas(isotherm, covariance, InputKind::Pressure, 10.0, T)[volumeColumn];
+    EXPECT_EQ(shown(), "V = " + esdNotation(state.V, sigma));
+    typeInto("predictPressure", QStringLiteral("ten"));
+    EXPECT_EQ(shown(), "P is not a number");
+
+    chooseMgdForMgo();
+    holdTheta0();
+    settle();
+    const PvtFitResult& pvt = window->lastPvtFit();
+    ASSERT_TRUE(pvt.converged()) << pvt.message;
+    typeInto("predictPressure", QStringLiteral("50"));
+    typeInto("predictTemperature", QStringLiteral("2000"));
+    const ParameterCovariance pvtCovariance{pvt.refinedParameters, pvt.covariance, pvt.esdScaling};
+    const ThermalState hot = thermalStateAtPressure(pvt.model, 50.0, 2000.0);
+    const double sigmaHot = thermalStateSigmas(pvt.model, pvtCovariance, InputKind::Pressure, 50.0,
+                                               2000.0)[volumeColumn];
+    EXPECT_GT(sigmaHot, 0.0);
+    EXPECT_EQ(shown(), "V = " + esdNotation(hot.V, sigmaHot));
+    typeInto("predictTemperature", QStringLiteral("-5"));
+    EXPECT_EQ(shown(), "T is not a number above 0 K");
 }
 
 // A project keeps the data file's comment lines, its source and citation, through a save and

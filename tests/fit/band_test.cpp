@@ -1,0 +1,89 @@
+#include "plot/fit_plots.h"
+
+#include "fit/eos_fit.h"
+#include "fit/pv_data.h"
+
+#include "engine/pressure_volume.h"
+
+#include <Eigen/Cholesky>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+// The band about a fitted P-V curve against the spread of P(V) over Monte Carlo draws of the
+// refined parameters from the fit's covariance.
+namespace isoberg {
+namespace {
+
+FitResult mgoFit() {
+    std::ifstream file(ISOBERG_MGO_DATA);
+    std::ostringstream text;
+    text << file.rdbuf();
+    PvReadError error;
+    const std::optional<PvData> data = readPvData(text.str(), PvReadOptions{}, error);
+    EXPECT_TRUE(data) << error.message;
+    FitResult fit = fitEquationOfState(*data, FitOptions{});
+    EXPECT_TRUE(fit.converged());
+    return fit;
+}
+
+// Half the width of the central `confidence` interval of P(V) over draws, from its standard
+// deviation: the band's own definition, checked by sampling the parameters.
+double monteCarloHalfWidth(const FitResult& fit, double V, double z) {
+    constexpr int draws = 20000;
+    std::mt19937_64 random(20270103);
+    std::normal_distribution<double> normal;
+    const Eigen::MatrixXd factor = fit.covariance.llt().matrixL();
+    const auto n = static_cast<Eigen::Index>(fit.refinedParameters.size());
+    const double T = fit.model.parameters.Tref;
+    const double centre = pressureAtVolume(fit.model, V, T);
+    double sum = 0.0;
+    double squares = 0.0;
+    for (int i = 0; i < draws; ++i) {
+        Eigen::VectorXd u(n);
+        for (Eigen::Index j = 0; j < n; ++j) {
+            u(j) = normal(random);
+        }
+        const Eigen::VectorXd shift = factor * u;
+        EosModel model = fit.model;
+        for (Eigen::Index j = 0; j < n; ++j) {
+            const auto p =
+                static_cast<Parameter>(fit.refinedParameters[static_cast<std::size_t>(j)]);
+            setParameterValue(model, p, parameterValue(model, p) + shift(j));
+        }
+        applyImpliedParameters(model);
+        const double d = pressureAtVolume(model, V, T) - centre;
+        sum += d;
+        squares += d * d;
+    }
+    const double mean = sum / draws;
+    return z * std::sqrt((squares / draws - mean * mean) * draws / (draws - 1.0));
+}
+
+// At volumes over the data and beyond (where the band widens), for 68.3, 95 and 99% bands.
+TEST(PressureBand, IsTheSpreadOfTheCurveOverTheParametersCovariance) {
+    const FitResult fit = mgoFit();
+    const double V0 = fit.model.parameters.V0;
+    struct Level {
+        double confidence;
+        double z;
+    };
+    for (const Level level : {Level{68.27, 1.0}, Level{95.0, 1.959964}, Level{99.0, 2.575829}}) {
+        for (const double ratio : {0.98, 0.9, 0.82, 0.7}) {
+            SCOPED_TRACE(testing::Message() << level.confidence << "% at V/V0 " << ratio);
+            const double band = pressureBandHalfWidth(fit, ratio * V0, level.confidence);
+            EXPECT_NEAR(band, monteCarloHalfWidth(fit, ratio * V0, level.z), 0.05 * band);
+        }
+    }
+    // At V0 the curve passes through 0 whatever K0 and K'0: only V0's own esd moves it.
+    const double atV0 = pressureBandHalfWidth(fit, V0, 95.0);
+    EXPECT_GT(atV0, 0.0);
+    EXPECT_LT(atV0, pressureBandHalfWidth(fit, 0.8 * V0, 95.0));
+}
+
+} // namespace
+} // namespace isoberg
