@@ -257,7 +257,9 @@ TEST_P(EveryCellPair, EsdsAreTheMonteCarloSpread) {
             }
             return withTies(drawn, used);
         };
-        constexpr int draws = 20000;
+        // The spread's own error is 1/sqrt(2 draws), 0.8% here, a quarter of the tolerance; more
+        // draws cost the sanitizer build a minute and a half of the suite.
+        constexpr int draws = 8000;
         Eigen::Vector4d sum = Eigen::Vector4d::Zero();
         Eigen::Vector4d sumOfSquares = Eigen::Vector4d::Zero();
         for (int k = 0; k < draws; ++k) {
