@@ -5,6 +5,8 @@
 
 #include <qcustomplot.h>
 
+#include <boost/math/distributions/normal.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -139,6 +141,21 @@ void drawPressureVolume(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult
         QCPGraph* isotherm = addLine(plot, rect, xs, ys, QPen(colours.of(T), 1.4));
         isotherm->setName(QString::number(T, 'f', 0) + QStringLiteral(" K"));
         isotherms.push_back(isotherm);
+        if (labels.bandConfidence) {
+            // The band about the isotherm, dashed in its colour.
+            QVector<double> upper;
+            QVector<double> lower;
+            for (qsizetype i = 0; i < xs.size(); ++i) {
+                const double half = pressureBandHalfWidth(fit, xs[i], T, *labels.bandConfidence);
+                upper.push_back(ys[i] + half);
+                lower.push_back(ys[i] - half);
+            }
+            for (const auto* edge : {&upper, &lower}) {
+                addLine(plot, rect, xs, *edge, QPen(colours.of(T), 0.9, Qt::DashLine))
+                    ->setName(QString::number(*labels.bandConfidence, 'g', 4) +
+                              QStringLiteral("% band"));
+            }
+        }
     }
     // Each isotherm named by its temperature, in the corner of high pressure and large volume
     // that no solid reaches.
@@ -228,6 +245,27 @@ std::vector<double> isothermTemperatures(const PvtFitResult& fit, std::size_t mo
 bool hasZeroPressurePlot(const PvtFitResult& fit) {
     return fit.converged() && std::any_of(fit.points.begin(), fit.points.end(),
                                           [](const PvtPointResult& p) { return p.P == 0.0; });
+}
+
+double pressureBandHalfWidth(const PvtFitResult& fit, double V, double T, double confidence) {
+    const auto n = static_cast<Eigen::Index>(fit.refinedParameters.size());
+    Eigen::VectorXd gradient(n);
+    for (Eigen::Index j = 0; j < n; ++j) {
+        const Parameter parameter = fit.refinedParameters[static_cast<std::size_t>(j)];
+        const double p = parameterValue(fit.model, parameter);
+        const double h = 1e-6 * (p != 0.0 ? std::abs(p) : 1.0);
+        const auto pressureWith = [&](double x) {
+            ThermalEosModel moved = fit.model;
+            setParameterValue(moved, parameter, x);
+            applyImpliedParameters(moved.isotherm);
+            return pressureAtVolumeAndTemperature(moved, V, T);
+        };
+        gradient(j) = (pressureWith(p + h) - pressureWith(p - h)) / (2.0 * h);
+    }
+    const double variance = gradient.dot(fit.covariance * gradient);
+    const boost::math::normal normal;
+    return boost::math::quantile(normal, 0.5 + confidence / 200.0) *
+           std::sqrt(std::max(variance, 0.0));
 }
 
 std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult& fit,

@@ -348,6 +348,13 @@ void FitWindow::buildActions() {
         plots_->showParameters(shown);
         showFit();
     });
+    QAction* showBands = view->addAction(tr("95% Confidence &Bands"));
+    showBands->setObjectName(QStringLiteral("showBandsAction"));
+    showBands->setCheckable(true);
+    connect(showBands, &QAction::toggled, this, [this](bool shown) {
+        plots_->showBands(shown);
+        showFit();
+    });
     view->addAction(modelDock_->toggleViewAction());
     view->addAction(resultsDock_->toggleViewAction());
 

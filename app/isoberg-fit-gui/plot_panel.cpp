@@ -13,6 +13,9 @@
 namespace isoberg::fitgui {
 namespace {
 
+// The confidence of the bands the View menu draws, in per cent.
+constexpr double bandConfidence = 95.0;
+
 constexpr std::size_t manyPoints = 2000;
 
 std::vector<QCPAxis*> axesOf(QCustomPlot& plot) {
@@ -151,6 +154,9 @@ void PlotPanel::draw(const FitResult& fit, const PvData& points, const QString& 
     pvtPoints_.clear();
     PlotLabels labels = plotLabelsOf(points);
     labels.parameters = parametersShown_;
+    if (bandsShown_) {
+        labels.bandConfidence = bandConfidence;
+    }
     const FitResult shown = fit.converged() ? FitResult{} : pointsAlone(fit, points);
     const FitResult& drawnFit = fit.converged() ? fit : shown;
     pv_->clearItems();
@@ -226,6 +232,9 @@ void PlotPanel::drawPvt(const PvtFitResult& fit, const PvData& points) {
     drawn_ = {true, false, false};
     PlotLabels labels = plotLabelsOf(points);
     labels.parameters = parametersShown_;
+    if (bandsShown_) {
+        labels.bandConfidence = bandConfidence;
+    }
     for (const DrawnPvtPoint& drawn : showPvtFitPage(*pv_, fit, labels)) {
         pvtPoints_.emplace_back(drawn.graph, fit.points[drawn.point].index);
     }

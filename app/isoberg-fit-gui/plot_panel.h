@@ -37,6 +37,8 @@ class PlotPanel final : public QSplitter {
     void resetZoom();
     /// Whether the P-V plot carries the fitted parameters as value(esd); taken at the next draw.
     void showParameters(bool shown) { parametersShown_ = shown; }
+    /// Draws the 95% confidence band about the fitted curves, or not.
+    void showBands(bool shown) { bandsShown_ = shown; }
     /// Whether each plot shows something of the last fit (P-V, F-f, ellipses), to export it.
     std::vector<bool> plotsDrawn() const { return drawn_; }
 
@@ -70,6 +72,7 @@ class PlotPanel final : public QSplitter {
     std::vector<std::pair<QCPGraph*, std::size_t>> pvtPoints_;
     std::set<QCustomPlot*> zoomed_;
     bool parametersShown_ = false;
+    bool bandsShown_ = false;
     std::vector<bool> drawn_{false, false, false};
     QPointF pressedAt_; // where a mouse button went down on a plot
 };

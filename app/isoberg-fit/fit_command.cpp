@@ -102,8 +102,9 @@ confidence ellipses (delta chi^2 2.30, 6.18, 11.83: 68.3, 95.4 and 99.73%); no d
 needed. --plot-size 160x120 sets the page in millimetres and --dpi 300 a PNG's resolution (1890
 x 1417 pixels); PDF and SVG are vector pages of that size. --plot-parameters writes the fitted
 parameters on the P-V plot as value(esd), --plot-isotherms 300,1500,2000 the isotherms of a fit
-over temperature, --bands 95 a band about an isothermal fit's P-V curve of that confidence from
-the covariance of the refined parameters (the curve's own uncertainty, not the data's scatter).
+over temperature, --bands 95 a band of that confidence about the fitted P-V curve (each
+isotherm's over temperature) from the covariance of the refined parameters (the curve's own
+uncertainty, not the data's scatter).
 
 Energy-volume fits: --energy FILE reads computed energies instead: columns V, E and sigE
 (optional), with use, --exclude, --columns (V=vol,E=energy) and comments as above. Units:
@@ -961,9 +962,7 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
                  {given.energyUnit, "--energy-unit", " (it is the unit of energy-volume data)"},
                  {texts.compareOrders, "--compare-orders",
                   " (compare orders of the isothermal fit, or thermal models here)"},
-                 {texts.axes, "--axes", " (fit one axis over temperature with --axis)"},
-                 {!texts.bands.empty(), "--bands",
-                  " (bands are drawn about an isothermal fit's curve)"}},
+                 {texts.axes, "--axes", " (fit one axis over temperature with --axis)"}},
                 error)) {
         return bad();
     }
@@ -1355,7 +1354,7 @@ int runFitCommand(int argc, const char* const* argv, std::istream& in, std::ostr
         ->type_name("WxH");
     app.add_option("--dpi", texts.dpi, "A PNG plot's dots per inch (default 192)")->type_name("N");
     app.add_option("--bands", texts.bands,
-                   "With --plot: a band of this confidence (per cent) about the fitted P-V curve, "
+                   "With --plot: a band of this confidence (per cent) about the fitted P-V curves, "
                    "from the covariance of the parameters")
         ->type_name("PERCENT");
     app.add_flag("--plot-parameters", texts.plotParameters,

@@ -1,9 +1,11 @@
 #include "plot/fit_plots.h"
+#include "plot/pvt_plots.h"
 
 #include "fit/eos_fit.h"
 #include "fit/pv_data.h"
 
 #include "engine/pressure_volume.h"
+#include "engine/thermal_state.h"
 
 #include <Eigen/Cholesky>
 #include <gtest/gtest.h>
@@ -83,6 +85,62 @@ TEST(PressureBand, IsTheSpreadOfTheCurveOverTheParametersCovariance) {
     const double atV0 = pressureBandHalfWidth(fit, V0, 95.0);
     EXPECT_GT(atV0, 0.0);
     EXPECT_LT(atV0, pressureBandHalfWidth(fit, 0.8 * V0, 95.0));
+}
+
+// Over temperature, each isotherm's band against the spread of P(V, T) over draws of every
+// refined parameter, the thermal ones among them (MgO with the Mie-Grueneisen-Debye model,
+// theta0 held).
+TEST(PressureBand, OfEachIsothermIsTheSpreadOverTheParametersCovariance) {
+    std::ifstream file(ISOBERG_MGO_PVT_DATA);
+    std::ostringstream text;
+    text << file.rdbuf();
+    PvReadOptions read;
+    read.allTemperatures = true;
+    PvReadError error;
+    const std::optional<PvData> data = readPvData(text.str(), read, error);
+    ASSERT_TRUE(data) << error.message;
+    PvtFitOptions options;
+    options.thermalKind = ThermalKind::MieGrueneisenDebye;
+    options.units = {VolumeUnit::CubicAngstrom, PressureUnit::GPa, 4.0, 2.0};
+    options.parameters[indexOf(Parameter::theta0)] = {false, 773.0};
+    const PvtFitResult fit = fitPvtEquationOfState(*data, options);
+    ASSERT_TRUE(fit.converged()) << fit.message;
+    const Eigen::MatrixXd factor = fit.covariance.llt().matrixL();
+    const auto n = static_cast<Eigen::Index>(fit.refinedParameters.size());
+    const double V0 = fit.model.isotherm.parameters.V0;
+    for (const double T : {300.0, 2000.0}) {
+        for (const double ratio : {0.95, 0.85}) {
+            SCOPED_TRACE(testing::Message() << T << " K at V/V0 " << ratio);
+            const double V = ratio * V0;
+            constexpr int draws = 20000;
+            std::mt19937_64 random(20270103);
+            std::normal_distribution<double> normal;
+            const double centre = pressureAtVolumeAndTemperature(fit.model, V, T);
+            double sum = 0.0;
+            double squares = 0.0;
+            for (int i = 0; i < draws; ++i) {
+                Eigen::VectorXd u(n);
+                for (Eigen::Index j = 0; j < n; ++j) {
+                    u(j) = normal(random);
+                }
+                const Eigen::VectorXd shift = factor * u;
+                ThermalEosModel model = fit.model;
+                for (Eigen::Index j = 0; j < n; ++j) {
+                    const Parameter p = fit.refinedParameters[static_cast<std::size_t>(j)];
+                    setParameterValue(model, p, parameterValue(model, p) + shift(j));
+                }
+                applyImpliedParameters(model.isotherm);
+                const double d = pressureAtVolumeAndTemperature(model, V, T) - centre;
+                sum += d;
+                squares += d * d;
+            }
+            const double mean = sum / draws;
+            const double spread =
+                std::sqrt((squares / draws - mean * mean) * draws / (draws - 1.0));
+            const double band = pressureBandHalfWidth(fit, V, T, 95.0);
+            EXPECT_NEAR(band, 1.959964 * spread, 0.05 * band);
+        }
+    }
 }
 
 } // namespace

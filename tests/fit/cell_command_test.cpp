@@ -268,11 +268,11 @@ INSTANTIATE_TEST_SUITE_P(
                "P,V\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
                {"--bands", "100", "--plot", "x.png"},
                "--bands: \"100\" is not a confidence in per cent, above 0 and below 100\n"},
-        BadRun{"bands_over_temperature",
-               "P,V,T\n1,4,300\n2,3.9,500\n",
-               {"--bands", "95", "--plot", "x.png", "--thermal", "calculator"},
-               "--bands: not with a thermal model (bands are drawn about an isothermal fit's "
-               "curve)\n"},
+        BadRun{"bands_of_energies",
+               "V,E\n1,4\n2,3.9\n3,3.8\n4,3.9\n",
+               {"--bands", "95", "--plot", "x.png", "--energy"},
+               "--bands: not for energy-volume data (bands are drawn about an isothermal P-V "
+               "fit's curve)\n"},
         BadRun{"unknown_axis",
                "P,a\n1,4\n",
                {"--axis", "q"},

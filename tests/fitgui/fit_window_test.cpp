@@ -2175,6 +2175,37 @@ TEST_F(FitWindowTest, CopyResultsGivesValueEsdWithUnits) {
     EXPECT_EQ(row(QStringLiteral("Kp0")).value(2), QString());
 }
 
+// View ▸ 95% Confidence Bands draws the band about the fitted curve, isothermal and over
+// temperature (two dashed lines about each isotherm), and takes it away again.
+TEST_F(FitWindowTest, TheBandsOfTheViewMenuAreDrawnAboutTheCurves) {
+    const auto bandLines = [&] {
+        auto* pv = child<QCustomPlot>(*window, "pvPlot");
+        int count = 0;
+        for (int i = 0; i < pv->graphCount(); ++i) {
+            count += pv->graph(i)->name() == QStringLiteral("95% band") ? 1 : 0;
+        }
+        return count;
+    };
+    openMgo();
+    ASSERT_TRUE(window->lastFit().converged());
+    EXPECT_EQ(bandLines(), 0);
+    QAction* bands =
+        menuAction(*window, QStringLiteral("View"), QStringLiteral("95% Confidence Bands"));
+    ASSERT_NE(bands, nullptr);
+    bands->trigger();
+    settle();
+    EXPECT_EQ(bandLines(), 2);
+    chooseMgdForMgo();
+    holdTheta0();
+    settle();
+    ASSERT_TRUE(window->lastPvtFit().converged());
+    EXPECT_GE(bandLines(), 4);
+    EXPECT_EQ(bandLines() % 2, 0);
+    bands->trigger();
+    settle();
+    EXPECT_EQ(bandLines(), 0);
+}
+
 // The results' predict row: a pressure typed (and a temperature over temperature) gives V with
 // its esd from the fit's covariance, the library's numbers; text that is no number says so.
 TEST_F(FitWindowTest, ThePredictRowGivesTheVolumeWithItsEsd) {
