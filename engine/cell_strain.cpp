@@ -1,5 +1,7 @@
 #include "engine/cell_strain.h"
 
+#include "engine/names.h"
+
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 
@@ -12,14 +14,6 @@ namespace isoberg {
 namespace {
 
 constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char ch) {
-        return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // The inverse of a lower triangular cell matrix.
 Eigen::Matrix3d inverseOfCellMatrix(const Eigen::Matrix3d& A) {

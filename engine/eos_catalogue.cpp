@@ -1,20 +1,12 @@
 #include "engine/eos_catalogue.h"
 
+#include "engine/names.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace isoberg {
 
 namespace {
-
-bool sameWithoutCase(std::string_view a, std::string_view b) {
-    // The four-iterator std::equal, not std::ranges::equal: the WebAssembly build's C++
-    // library (Emscripten 3.1) has no ranges algorithms.
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 std::string joined(std::string_view EosForm::*field) {
     std::string text;
@@ -40,7 +32,7 @@ const EosForm& eosFormOf(EosType type) {
 
 std::optional<EosType> eosTypeFromName(std::string_view name) {
     for (const EosForm& form : eosCatalogue) {
-        if (sameWithoutCase(name, form.name) || sameWithoutCase(name, form.shortName)) {
+        if (sameNameIgnoringCase(name, form.name) || sameNameIgnoringCase(name, form.shortName)) {
             return form.type;
         }
     }

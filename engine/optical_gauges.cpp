@@ -1,5 +1,7 @@
 #include "engine/optical_gauges.h"
 
+#include "engine/names.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,20 +33,11 @@ static_assert(
     }(),
     "the sensors are listed in the order of their identifiers, each with a scale of its own");
 
-// ASCII letters compared without regard to case, whatever the locale.
-bool sameName(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 } // namespace
 
 const OpticalScale* opticalScaleNamed(std::string_view name) {
     for (const OpticalScale& scale : opticalScaleTable) {
-        if (sameName(name, scale.name)) {
+        if (sameNameIgnoringCase(name, scale.name)) {
             return &scale;
         }
     }

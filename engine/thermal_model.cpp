@@ -1,6 +1,7 @@
 #include "engine/thermal_model.h"
 
 #include "engine/eos_state.h"
+#include "engine/names.h"
 #include "engine/physical_constants.h"
 
 #include <algorithm>
@@ -73,13 +74,8 @@ const ElectronicPressureTable& electronicPressureTable(ElectronicPressure id) {
 }
 
 std::optional<ElectronicPressure> electronicPressureFromName(std::string_view name) {
-    const auto lower = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
     for (const ElectronicPressureTable& table : electronicPressureTables) {
-        // std::equal: the WebAssembly build's C++ library has no std::ranges::equal.
-        if (std::equal(name.begin(), name.end(), table.name.begin(), table.name.end(),
-                       [&](char a, char b) { return lower(a) == lower(b); })) {
+        if (sameNameIgnoringCase(name, table.name)) {
             return table.id;
         }
     }

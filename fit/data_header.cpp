@@ -3,24 +3,15 @@
 #include "fit/pv_data.h"
 #include "model/number_text.h"
 
-#include <cctype>
 #include <cmath>
 
 namespace isoberg {
 namespace {
 
-std::string lowered(std::string_view text) {
-    std::string result;
-    for (const char c : text) {
-        result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return result;
-}
-
 // The number after "key:" in a comment, when the comment is that key's and the number is above 0.
 std::optional<double> countOf(std::string_view comment, std::string_view key) {
     const std::size_t colon = comment.find(':');
-    if (colon == std::string_view::npos || lowered(trimmed(comment.substr(0, colon))) != key) {
+    if (colon == std::string_view::npos || asciiLowercase(trimmed(comment.substr(0, colon))) != key) {
         return std::nullopt;
     }
     const auto value = parseNumber(std::string(trimmed(comment.substr(colon + 1))));
@@ -34,7 +25,7 @@ std::optional<double> countOf(std::string_view comment, std::string_view key) {
 
 std::optional<VolumeUnit> volumeUnitOfText(std::string_view unit) {
     unit = trimmed(unit);
-    std::string word = lowered(unit.substr(0, unit.find_first_of(" \t")));
+    std::string word = asciiLowercase(unit.substr(0, unit.find_first_of(" \t")));
     // The cube as a superscript, a caret or a bare 3; the angstrom as its letter or its name.
     for (const std::string_view cube : {"\u00b3", "^3"}) {
         if (const std::size_t at = word.find(cube); at != std::string::npos) {

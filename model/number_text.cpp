@@ -1,6 +1,7 @@
 #include "model/number_text.h"
 
 #include "engine/float_chars.h"
+#include "engine/names.h"
 
 #include <algorithm>
 #include <charconv>
@@ -262,10 +263,16 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+std::string asciiLowercase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        c = lowerCase(c);
+    }
+    return result;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerCase(x) == lowerCase(y);
-           });
+    return sameNameIgnoringCase(a, b);
 }
 
 } // namespace isoberg

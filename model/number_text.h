@@ -77,4 +77,7 @@ std::string_view trimmed(std::string_view text);
 /// Whether two ASCII texts are equal without regard to case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+/// The text with its ASCII letters in lower case, whatever the locale.
+std::string asciiLowercase(std::string_view text);
+
 } // namespace isoberg

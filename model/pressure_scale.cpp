@@ -40,15 +40,6 @@ Result<std::string> textAt(const Json& object, std::string_view key) {
     return found->get<std::string>();
 }
 
-// ASCII letters in lower case, whatever the locale.
-std::string lowercase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return result;
-}
-
 // The paper's standard uncertainties as a diagonal covariance: each key a parameter the scale's
 // model reads, each value not below 0 (a held parameter has none and is left out).
 Result<ParameterCovariance> sigmasCovariance(const Json& sigmas, const ModelFile& file) {
@@ -127,7 +118,7 @@ Result<PressureScale> readPressureScaleText(std::string_view text) {
         }
         *field = std::move(*value);
     }
-    scale.name = lowercase(scale.name);
+    scale.name = asciiLowercase(scale.name);
     const auto range = document.find("temperature_range");
     if (range == document.end() || !range->is_array() || range->size() != 2 ||
         !(*range)[0].is_number() || !(*range)[1].is_number() ||
@@ -167,7 +158,7 @@ const std::vector<PressureScale>& pressureScales() {
 }
 
 const PressureScale* pressureScaleNamed(std::string_view name) {
-    const std::string wanted = lowercase(name);
+    const std::string wanted = asciiLowercase(name);
     for (const PressureScale& scale : pressureScales()) {
         if (scale.name == wanted) {
             return &scale;
@@ -177,7 +168,7 @@ const PressureScale* pressureScaleNamed(std::string_view name) {
 }
 
 std::vector<std::string> nearestScaleNames(std::string_view name) {
-    const std::string wanted = lowercase(name);
+    const std::string wanted = asciiLowercase(name);
     std::vector<std::pair<std::size_t, std::string>> ranked;
     for (const PressureScale& scale : pressureScales()) {
         const std::size_t distance = nameEditDistance(wanted, scale.name);

@@ -368,10 +368,15 @@ double pressureBandHalfWidth(const FitResult& fit, double V, double confidence) 
         };
         gradient(j) = (pressureWith(p + h) - pressureWith(p - h)) / (2.0 * h);
     }
-    const double variance = gradient.dot(fit.covariance * gradient);
+    return bandHalfWidth(gradient, fit.covariance, confidence);
+}
+
+double bandHalfWidth(const Eigen::VectorXd& gradient, const Eigen::MatrixXd& covariance,
+                     double confidence) {
+    const double variance = gradient.dot(covariance * gradient);
     const boost::math::normal normal;
-    const double z = boost::math::quantile(normal, 0.5 + confidence / 200.0);
-    return z * std::sqrt(std::max(variance, 0.0));
+    return boost::math::quantile(normal, 0.5 + confidence / 200.0) *
+           std::sqrt(std::max(variance, 0.0));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "fit/pv_data.h"
 #include "model/parameters.h"
 
+#include <Eigen/Core>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,11 @@ struct PlotLabels {
 /// sigma_P by first-order propagation of the fit's covariance (central differences of P in each
 /// refined parameter), z the two-sided normal quantile.
 double pressureBandHalfWidth(const FitResult& fit, double V, double confidence);
+
+/// z sqrt(g C g^T): the half-width of the band of `confidence` per cent of a curve whose value
+/// moves with the refined parameters by `gradient`, their covariance C.
+double bandHalfWidth(const Eigen::VectorXd& gradient, const Eigen::MatrixXd& covariance,
+                     double confidence);
 /// The labels for a data set.
 PlotLabels plotLabelsOf(const PvData& data);
 

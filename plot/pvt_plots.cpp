@@ -5,8 +5,6 @@
 
 #include <qcustomplot.h>
 
-#include <boost/math/distributions/normal.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -262,10 +260,7 @@ double pressureBandHalfWidth(const PvtFitResult& fit, double V, double T, double
         };
         gradient(j) = (pressureWith(p + h) - pressureWith(p - h)) / (2.0 * h);
     }
-    const double variance = gradient.dot(fit.covariance * gradient);
-    const boost::math::normal normal;
-    return boost::math::quantile(normal, 0.5 + confidence / 200.0) *
-           std::sqrt(std::max(variance, 0.0));
+    return bandHalfWidth(gradient, fit.covariance, confidence);
 }
 
 std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult& fit,

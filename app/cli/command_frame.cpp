@@ -140,6 +140,18 @@ std::optional<std::string> readWhole(std::istream& in, std::string& text) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> splitList(std::string_view text) {
+    std::vector<std::string_view> items;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        items.push_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) {
+            return items;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
 std::optional<std::string> readFileOrInput(const std::string& file, std::istream& in,
                                            std::string& text) {
     if (file == "-") {

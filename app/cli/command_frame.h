@@ -93,6 +93,9 @@ std::optional<std::string> readOptionValue(const CLI::Option& option, std::strin
 std::optional<std::string> readFileOrInput(const std::string& file, std::istream& in,
                                            std::string& text);
 
+/// The items of a comma list, empty ones kept: "1,,2" is "1", "", "2".
+std::vector<std::string_view> splitList(std::string_view text);
+
 /// Reads all of `in` into text. The reason when it cannot be read (a directory, a closed
 /// standard input), which a file's stream buffer reports by throwing rather than by a state.
 std::optional<std::string> readWhole(std::istream& in, std::string& text);

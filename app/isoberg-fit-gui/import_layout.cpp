@@ -6,18 +6,9 @@
 #include "model/number_text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace isoberg::fitgui {
 namespace {
-
-std::string lowered(std::string_view text) {
-    std::string result;
-    for (const char c : text) {
-        result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return result;
-}
 
 bool startsWith(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
@@ -109,7 +100,7 @@ std::vector<std::string> headerOf(std::string_view text, const ImportLayout& lay
 }
 
 std::optional<Column> roleOfName(std::string_view name) {
-    const std::string bare = lowered(trimmed(splitHeaderName(name).name));
+    const std::string bare = asciiLowercase(trimmed(splitHeaderName(name).name));
     if (const auto column = pvColumnFromName(bare)) {
         for (const auto& [file, table] :
              {std::pair{PvColumn::P, Column::P}, std::pair{PvColumn::SigP, Column::SigP},

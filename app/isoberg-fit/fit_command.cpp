@@ -40,6 +40,8 @@ namespace isoberg {
 
 namespace {
 
+using cli::splitList;
+
 using cli::optionProblem;
 
 constexpr std::string_view programName = "isoberg-fit";
@@ -199,18 +201,6 @@ struct Failure {
     int status;
     std::string message;
 };
-
-std::vector<std::string_view> splitList(std::string_view text) {
-    std::vector<std::string_view> items;
-    while (true) {
-        const std::size_t comma = text.find(',');
-        items.push_back(text.substr(0, comma));
-        if (comma == std::string_view::npos) {
-            return items;
-        }
-        text.remove_prefix(comma + 1);
-    }
-}
 
 // "name=value,name=value" into pairs; error names the option.
 std::optional<std::vector<std::pair<std::string_view, std::string_view>>>
@@ -423,26 +413,6 @@ std::optional<OutputFormat> readFormat(const std::string& text, std::string& err
     error = "--format: unknown format " + quotedText(text) + " (use table, csv, json or " +
             std::string(pointsFormatName) + ")";
     return std::nullopt;
-}
-
-bool readText(const std::string& file, std::istream& in, std::string& text, std::string& error) {
-    if (file == "-") {
-        if (const auto reason = cli::readWhole(in, text)) {
-            error = "cannot read standard input: " + *reason;
-            return false;
-        }
-        return true;
-    }
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        error = "cannot read " + quotedText(file) + ": " + std::strerror(errno);
-        return false;
-    }
-    if (const auto reason = cli::readWhole(stream, text)) {
-        error = "cannot read " + quotedText(file) + ": " + *reason;
-        return false;
-    }
-    return true;
 }
 
 // The one line of a P-V data file that does not read.
@@ -689,7 +659,8 @@ auto readDataFile(const std::string& file, std::istream& in, std::string& error,
     std::string text;
     TableReadError readError;
     decltype(readRows(std::string_view{}, readError)) data;
-    if (!readText(file, in, text, error)) {
+    if (auto reason = cli::readFileOrInput(file, in, text)) {
+        error = std::move(*reason);
         return data;
     }
     data = readRows(text, readError);

@@ -23,6 +23,8 @@ namespace isoberg {
 
 namespace {
 
+using cli::splitList;
+
 using cli::optionProblem;
 using Json = nlohmann::ordered_json;
 
@@ -141,18 +143,6 @@ std::optional<std::size_t> rowNumber(std::string_view text) {
         return std::nullopt;
     }
     return row;
-}
-
-std::vector<std::string_view> splitList(std::string_view text) {
-    std::vector<std::string_view> items;
-    while (true) {
-        const std::size_t comma = text.find(',');
-        items.push_back(text.substr(0, comma));
-        if (comma == std::string_view::npos) {
-            return items;
-        }
-        text.remove_prefix(comma + 1);
-    }
 }
 
 std::optional<std::string> readSettings(const GivenOptions& given, Settings& settings) {

@@ -6,7 +6,6 @@ with its floor, measured the same way in the same run: the same paste into a bar
 the page's plots drawn again from the fit on screen (no fit); with the ratio to the floor and
 the page minus the floor, what the fit itself costs."""
 
-import gzip
 import os
 import shutil
 import statistics
@@ -20,6 +19,7 @@ from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
 import browser  # noqa: E402
+from page_bench import transfer_size, verdict  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 MGO_PVT = os.path.join(ROOT, "tests", "fit", "data", "MgO_Dewaele2000_PVT.csv")
@@ -70,15 +70,6 @@ requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
 """
 
 
-def transfer_size():
-    sizes = {}
-    for name in FIT_FILES:
-        with open(os.path.join(browser.WEB_DIR, name), "rb") as f:
-            data = f.read()
-        sizes[name] = (len(data), len(gzip.compress(data, compresslevel=9, mtime=0)))
-    return sizes
-
-
 def open_page(driver, url, ready="return document.body.dataset.ready === 'true'"):
     driver.get("about:blank")
     driver.get(url)
@@ -113,12 +104,8 @@ def change_times(driver):
     return times
 
 
-def verdict(value, goal):
-    return "met" if value < goal else "MISSED"
-
-
 def main():
-    sizes = transfer_size()
+    sizes = transfer_size(FIT_FILES)
     total = sum(compressed for _, compressed in sizes.values())
     print("fit page transfer size (gzip -9)")
     for name, (raw, compressed) in sizes.items():

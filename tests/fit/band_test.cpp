@@ -33,16 +33,16 @@ FitResult mgoFit() {
     return fit;
 }
 
-// Half the width of the central `confidence` interval of P(V) over draws, from its standard
-// deviation: the band's own definition, checked by sampling the parameters.
-double monteCarloHalfWidth(const FitResult& fit, double V, double z) {
+// The standard deviation of pressureWith(shift) - pressureWith(0) over draws of the refined
+// parameters' shifts from their covariance: the spread the band's own definition is checked by.
+template <typename Pressure>
+double monteCarloSpread(const Eigen::MatrixXd& covariance, const Pressure& pressureWith) {
     constexpr int draws = 20000;
     std::mt19937_64 random(20270103);
     std::normal_distribution<double> normal;
-    const Eigen::MatrixXd factor = fit.covariance.llt().matrixL();
-    const auto n = static_cast<Eigen::Index>(fit.refinedParameters.size());
-    const double T = fit.model.parameters.Tref;
-    const double centre = pressureAtVolume(fit.model, V, T);
+    const Eigen::MatrixXd factor = covariance.llt().matrixL();
+    const Eigen::Index n = covariance.rows();
+    const double centre = pressureWith(Eigen::VectorXd::Zero(n));
     double sum = 0.0;
     double squares = 0.0;
     for (int i = 0; i < draws; ++i) {
@@ -50,20 +50,27 @@ double monteCarloHalfWidth(const FitResult& fit, double V, double z) {
         for (Eigen::Index j = 0; j < n; ++j) {
             u(j) = normal(random);
         }
-        const Eigen::VectorXd shift = factor * u;
-        EosModel model = fit.model;
-        for (Eigen::Index j = 0; j < n; ++j) {
-            const auto p =
-                static_cast<Parameter>(fit.refinedParameters[static_cast<std::size_t>(j)]);
-            setParameterValue(model, p, parameterValue(model, p) + shift(j));
-        }
-        applyImpliedParameters(model);
-        const double d = pressureAtVolume(model, V, T) - centre;
+        const double d = pressureWith(factor * u) - centre;
         sum += d;
         squares += d * d;
     }
     const double mean = sum / draws;
-    return z * std::sqrt((squares / draws - mean * mean) * draws / (draws - 1.0));
+    return std::sqrt((squares / draws - mean * mean) * draws / (draws - 1.0));
+}
+
+// Half the width of the central interval of z sigmas of P(V) over draws.
+double monteCarloHalfWidth(const FitResult& fit, double V, double z) {
+    const double T = fit.model.parameters.Tref;
+    return z * monteCarloSpread(fit.covariance, [&](const Eigen::VectorXd& shift) {
+               EosModel model = fit.model;
+               for (Eigen::Index j = 0; j < shift.size(); ++j) {
+                   const auto p =
+                       static_cast<Parameter>(fit.refinedParameters[static_cast<std::size_t>(j)]);
+                   setParameterValue(model, p, parameterValue(model, p) + shift(j));
+               }
+               applyImpliedParameters(model);
+               return pressureAtVolume(model, V, T);
+           });
 }
 
 // At volumes over the data and beyond (where the band widens), for 68.3, 95 and 99% bands.
@@ -105,38 +112,21 @@ TEST(PressureBand, OfEachIsothermIsTheSpreadOverTheParametersCovariance) {
     options.parameters[indexOf(Parameter::theta0)] = {false, 773.0};
     const PvtFitResult fit = fitPvtEquationOfState(*data, options);
     ASSERT_TRUE(fit.converged()) << fit.message;
-    const Eigen::MatrixXd factor = fit.covariance.llt().matrixL();
-    const auto n = static_cast<Eigen::Index>(fit.refinedParameters.size());
     const double V0 = fit.model.isotherm.parameters.V0;
     for (const double T : {300.0, 2000.0}) {
         for (const double ratio : {0.95, 0.85}) {
             SCOPED_TRACE(testing::Message() << T << " K at V/V0 " << ratio);
             const double V = ratio * V0;
-            constexpr int draws = 20000;
-            std::mt19937_64 random(20270103);
-            std::normal_distribution<double> normal;
-            const double centre = pressureAtVolumeAndTemperature(fit.model, V, T);
-            double sum = 0.0;
-            double squares = 0.0;
-            for (int i = 0; i < draws; ++i) {
-                Eigen::VectorXd u(n);
-                for (Eigen::Index j = 0; j < n; ++j) {
-                    u(j) = normal(random);
-                }
-                const Eigen::VectorXd shift = factor * u;
-                ThermalEosModel model = fit.model;
-                for (Eigen::Index j = 0; j < n; ++j) {
-                    const Parameter p = fit.refinedParameters[static_cast<std::size_t>(j)];
-                    setParameterValue(model, p, parameterValue(model, p) + shift(j));
-                }
-                applyImpliedParameters(model.isotherm);
-                const double d = pressureAtVolumeAndTemperature(model, V, T) - centre;
-                sum += d;
-                squares += d * d;
-            }
-            const double mean = sum / draws;
             const double spread =
-                std::sqrt((squares / draws - mean * mean) * draws / (draws - 1.0));
+                monteCarloSpread(fit.covariance, [&](const Eigen::VectorXd& shift) {
+                    ThermalEosModel model = fit.model;
+                    for (Eigen::Index j = 0; j < shift.size(); ++j) {
+                        const Parameter p = fit.refinedParameters[static_cast<std::size_t>(j)];
+                        setParameterValue(model, p, parameterValue(model, p) + shift(j));
+                    }
+                    applyImpliedParameters(model.isotherm);
+                    return pressureAtVolumeAndTemperature(model, V, T);
+                });
             const double band = pressureBandHalfWidth(fit, V, T, 95.0);
             EXPECT_NEAR(band, 1.959964 * spread, 0.05 * band);
         }
