@@ -11,7 +11,8 @@ namespace {
 // The number after "key:" in a comment, when the comment is that key's and the number is above 0.
 std::optional<double> countOf(std::string_view comment, std::string_view key) {
     const std::size_t colon = comment.find(':');
-    if (colon == std::string_view::npos || asciiLowercase(trimmed(comment.substr(0, colon))) != key) {
+    if (colon == std::string_view::npos ||
+        asciiLowercase(trimmed(comment.substr(0, colon))) != key) {
         return std::nullopt;
     }
     const auto value = parseNumber(std::string(trimmed(comment.substr(colon + 1))));
