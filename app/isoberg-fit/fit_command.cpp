@@ -5,6 +5,7 @@
 #include "model/number_text.h"
 
 #include "engine/eos_catalogue.h"
+#include "fit/axes_fit.h"
 #include "fit/axial_data.h"
 #include "fit/cell_data.h"
 #include "fit/energy_data.h"
@@ -919,6 +920,45 @@ bool readThermalKinds(std::string_view option, const std::string& text,
     return true;
 }
 
+// Why --axes cannot be run on these data with these options, or nothing.
+std::optional<std::string> axesProblem(const OptionTexts& texts, const PvData& data,
+                                       OutputFormat format) {
+    if (!data.cells) {
+        return "--axes: the file has no cell columns (a, b, c, alpha, beta, gamma)";
+    }
+    if (!texts.axis.empty() || texts.compareOrders || !texts.compareThermal.empty() ||
+        format.points || format.report == ReportFormat::Csv || !texts.plot.empty()) {
+        return "--axes: one table of every axis, in text or JSON: not with --axis, "
+               "--compare-orders, --compare-thermal, --plot or CSV";
+    }
+    return std::nullopt;
+}
+
+// --axes: the volume and every free edge of the cells fitted alike, in one report.
+template <class Options>
+std::optional<Failure> runAxes(const PvData& data, const Options& options, ReportFormat format,
+                               std::ostream& out, std::ostream& err) {
+    const AxesFit axes = fitEveryAxis(data, options);
+    if (!axes.problem.empty()) {
+        return Failure{cli::exitBadInput, optionProblem("--axes", axes.problem)};
+    }
+    if (axes.failed) {
+        const Failure failure =
+            axes.fits.empty() ? failureOf(axes.pvtFits.back()) : failureOf(axes.fits.back());
+        return Failure{failure.status, "--axes: the fit of " + axes.nameOf(*axes.failed) +
+                                           " failed: " + failure.message};
+    }
+    for (const std::string& warning : axes.warnings) {
+        err << programName << ": warning: " << warning << '\n';
+    }
+    writeAxesReport(axes.rows, data, format, out);
+    out.flush();
+    if (!out) {
+        return Failure{cli::exitOutputFailed, "cannot write standard output"};
+    }
+    return std::nullopt;
+}
+
 // The fit over temperature: every row at its own T with the thermal model of --thermal, or a
 // comparison of those of --compare-thermal.
 std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& given,
@@ -932,8 +972,7 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
                  {given.atoms, "--atoms", " (a thermal model counts --natoms per formula unit)"},
                  {given.energyUnit, "--energy-unit", " (it is the unit of energy-volume data)"},
                  {texts.compareOrders, "--compare-orders",
-                  " (compare orders of the isothermal fit, or thermal models here)"},
-                 {texts.axes, "--axes", " (fit one axis over temperature with --axis)"}},
+                  " (compare orders of the isothermal fit, or thermal models here)"}},
                 error)) {
         return bad();
     }
@@ -1012,8 +1051,14 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
         return bad();
     }
 
-    std::ostringstream report;
     options.thermalKind = kinds.front();
+    if (texts.axes) {
+        if (const auto problem = axesProblem(texts, *data, format)) {
+            return Failure{cli::exitBadInput, *problem};
+        }
+        return runAxes(*data, options, format.report, out, err);
+    }
+    std::ostringstream report;
     const PvtFitResult fit = fitPvtEquationOfState(*data, options);
     if (given.compareThermal) {
         const std::vector<ThermalModelFit> fits = compareThermalModels(*data, options, kinds);
@@ -1036,54 +1081,6 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
         texts.plot, fit, "with " + std::string(thermalKindInfo(options.thermalKind).name),
         [&](std::string& problem) { return writePvtPlot(fit, *data, texts, problem); }, report, out,
         err);
-}
-
-// --axes: the volume and every free edge of the cells fitted alike, in one report.
-std::optional<Failure> runAxes(const PvData& data, const FitOptions& options, ReportFormat format,
-                               std::ostream& out, std::ostream& err) {
-    std::vector<AxisFit> rows;
-    std::vector<std::string> warnings;
-    const auto fitOf = [&](const PvData& points,
-                           const std::string& name) -> std::optional<Failure> {
-        const FitResult fit = fitEquationOfState(points, options);
-        if (!fit.converged()) {
-            const Failure failure = failureOf(fit);
-            return Failure{failure.status,
-                           "--axes: the fit of " + name + " failed: " + failure.message};
-        }
-        for (const std::string& warning : fit.warnings) {
-            warnings.push_back(name + ": " + warning);
-        }
-        const auto esd = [&](FitParameter p) { return fit.esd[static_cast<std::size_t>(p)]; };
-        rows.push_back({name,
-                        axialModuliOf(name, fit.model,
-                                      {esd(FitParameter::V0), esd(FitParameter::K0),
-                                       esd(FitParameter::Kp0), esd(FitParameter::Kpp0)}),
-                        fit.chi2PerDof});
-        return std::nullopt;
-    };
-    if (auto failure = fitOf(data, "V")) {
-        return failure;
-    }
-    const std::vector<AxialQuantity> edges = freeEdgesOf(data);
-    for (const AxialQuantity& edge : edges) {
-        const Result<PvData> axial = axialDataOf(data, edge);
-        if (!axial) {
-            return Failure{cli::exitBadInput, optionProblem("--axes", axial.problem().text)};
-        }
-        if (auto failure = fitOf(*axial, edge.name)) {
-            return failure;
-        }
-    }
-    for (const std::string& warning : warnings) {
-        err << programName << ": warning: " << warning << '\n';
-    }
-    writeAxesReport(rows, data, format, out);
-    out.flush();
-    if (!out) {
-        return Failure{cli::exitOutputFailed, "cannot write standard output"};
-    }
-    return std::nullopt;
 }
 
 std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, std::istream& in,
@@ -1193,15 +1190,8 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
     }
 
     if (texts.axes) {
-        if (!data->cells) {
-            error = "--axes: the file has no cell columns (a, b, c, alpha, beta, gamma)";
-            return bad();
-        }
-        if (!texts.axis.empty() || texts.compareOrders || format->points ||
-            format->report == ReportFormat::Csv || !texts.plot.empty()) {
-            error = "--axes: one table of every axis, in text or JSON: not with --axis, "
-                    "--compare-orders, --plot or CSV";
-            return bad();
+        if (const auto problem = axesProblem(texts, *data, *format)) {
+            return Failure{cli::exitBadInput, *problem};
         }
         return runAxes(*data, options, format->report, out, err);
     }
