@@ -35,10 +35,7 @@ const std::vector<ColumnSpec>& cellColumnSpecs() {
     return specs;
 }
 
-// The numbers of one row, by column; nothing where a cell is empty or the header has none.
-using RowValues = std::vector<std::optional<double>>;
-
-std::optional<double> valueIn(const RowValues& values, CellColumn column) {
+std::optional<double> valueIn(const CellRowValues& values, CellColumn column) {
     return values[static_cast<std::size_t>(column)];
 }
 
@@ -59,11 +56,22 @@ bool hexagonalAngle(double angle, double sigma) {
     return !brokenTie(cell, esd, usualSetting(CrystalSystem::Hexagonal)).has_value();
 }
 
+// An angle a row gives that is an angle of a cell, between 0 and 180 degrees.
+std::optional<double> angleIn(const CellRowValues& values, CellParameter angle) {
+    const auto value = valueIn(values, valueColumnOf(angle));
+    return value && *value > 0.0 && *value < 180.0 ? value : std::nullopt;
+}
+
+// The sigma a row gives an angle, 0 for none or one that is no sigma.
+double angleSigmaIn(const CellRowValues& values, CellParameter angle) {
+    return std::max(valueIn(values, sigmaColumnOf(angle)).value_or(0.0), 0.0);
+}
+
 // Whether an angle's column is oblique: some row gives it off a right angle.
-bool oblique(const std::vector<RowValues>& rows, CellParameter angle) {
-    return std::any_of(rows.begin(), rows.end(), [&](const RowValues& values) {
-        const auto value = valueIn(values, valueColumnOf(angle));
-        return value && !rightAngle(*value, valueIn(values, sigmaColumnOf(angle)).value_or(0.0));
+bool oblique(const std::vector<CellRowValues>& rows, CellParameter angle) {
+    return std::any_of(rows.begin(), rows.end(), [&](const CellRowValues& values) {
+        const auto value = angleIn(values, angle);
+        return value && !rightAngle(*value, angleSigmaIn(values, angle));
     });
 }
 
@@ -117,7 +125,7 @@ TableReadError headerProblem(std::string message) {
 // The setting that --system names, on the axes the header's columns give.
 std::optional<const CellSetting*> settingOfOption(CrystalSystem system,
                                                   const std::vector<bool>& has,
-                                                  const std::vector<RowValues>& rows,
+                                                  const std::vector<CellRowValues>& rows,
                                                   TableReadError& error) {
     const auto column = [&](CellParameter parameter) { return has[indexOf(parameter)]; };
     const std::string option = "--system " + std::string(crystalSystemName(system));
@@ -160,7 +168,7 @@ std::optional<const CellSetting*> settingOfOption(CrystalSystem system,
 // The setting the header's columns and the angles give: the edges' columns decide between the
 // systems of one, two and three edges, and the angles among those.
 std::optional<const CellSetting*> settingOfColumns(const std::vector<bool>& has,
-                                                   const std::vector<RowValues>& rows,
+                                                   const std::vector<CellRowValues>& rows,
                                                    TableReadError& error) {
     const auto column = [&](CellParameter parameter) { return has[indexOf(parameter)]; };
     if (!column(CellParameter::A)) {
@@ -178,10 +186,13 @@ std::optional<const CellSetting*> settingOfColumns(const std::vector<bool>& has,
                    : &usualSetting(CrystalSystem::Cubic);
     }
     if (!column(CellParameter::B)) {
-        // gamma = 120 on the first row makes a and c hexagonal; a row that breaks it is told.
-        const auto gamma = valueIn(rows.front(), CellColumn::Gamma);
-        return gamma && hexagonalAngle(*gamma,
-                                       valueIn(rows.front(), CellColumn::SigGamma).value_or(0.0))
+        // gamma = 120 on the first row that gives an angle gamma makes a and c hexagonal; a row
+        // that breaks it is told.
+        const auto first = std::find_if(rows.begin(), rows.end(), [](const CellRowValues& values) {
+            return angleIn(values, CellParameter::Gamma).has_value();
+        });
+        return first != rows.end() && hexagonalAngle(*valueIn(*first, CellColumn::Gamma),
+                                                     angleSigmaIn(*first, CellParameter::Gamma))
                    ? &usualSetting(CrystalSystem::Hexagonal)
                    : &usualSetting(CrystalSystem::Tetragonal);
     }
@@ -206,87 +217,6 @@ std::optional<const CellSetting*> settingOfColumns(const std::vector<bool>& has,
     default:
         return &settingOf(CrystalSystem::Monoclinic, "unique axis b");
     }
-}
-
-// The cell of one row's numbers, or the problem with the column to blame.
-std::optional<MeasuredCell> cellOfRow(const RowValues& values, const CellSetting& setting,
-                                      std::size_t rowNumber, CellParameter& culprit, bool& onSigma,
-                                      std::string& problem) {
-    const std::string row = "row " + std::to_string(rowNumber);
-    MeasuredCell measured;
-    measured.setting = &setting;
-    CellParameters given = measured.cell;
-    onSigma = false;
-    for (const CellParameter parameter : allCellParameters) {
-        culprit = parameter;
-        const auto value = valueIn(values, valueColumnOf(parameter));
-        const auto sigma = valueIn(values, sigmaColumnOf(parameter));
-        if (sigma && !(*sigma >= 0.0)) {
-            onSigma = true;
-            problem = row + ": " + std::string(cellColumnName(sigmaColumnOf(parameter))) + " " +
-                      shortestText(*sigma) + " is negative";
-            return std::nullopt;
-        }
-        cellParameterOf(measured.esd, parameter) = sigma.value_or(0.0);
-        if (!value) {
-            if (tieOf(setting, parameter) == CellTie::Free) {
-                problem = row + " has no " + std::string(cellParameterName(parameter)) +
-                          ", which " + withArticle(settingName(setting)) + " cell needs";
-                return std::nullopt;
-            }
-            continue;
-        }
-        cellParameterOf(given, parameter) = *value;
-        CellParameters alone;
-        cellParameterOf(alone, parameter) = *value;
-        if (const auto fault = cellFault(alone)) {
-            problem = row + ": " + cellFaultText(alone, *fault);
-            return std::nullopt;
-        }
-    }
-    // Parameters the row leaves empty take their tied values before the symmetry is checked.
-    for (const CellParameter parameter : allCellParameters) {
-        if (!valueIn(values, valueColumnOf(parameter))) {
-            cellParameterOf(given, parameter) = tiedValue(given, setting, parameter);
-        }
-    }
-    if (const auto broken = brokenTie(given, measured.esd, setting)) {
-        culprit = *broken;
-        const std::string name(cellParameterName(*broken));
-        const CellTie tie = tieOf(setting, *broken);
-        const std::string rule =
-            tie == CellTie::EqualsA ? name + " = a = " + shortestText(given.a)
-            : tie == CellTie::EqualsAlpha
-                ? name + " = alpha = " + shortestText(given.alpha)
-                : name + " = " + shortestText(tiedValue(given, setting, *broken));
-        problem = row + ": " + name + " " + shortestText(cellParameterOf(given, *broken)) +
-                  " breaks " + settingName(setting) + " symmetry (" + rule +
-                  ", within 3 esd's); --system names another system";
-        return std::nullopt;
-    }
-    measured.cell = withTies(given, setting);
-    for (const CellParameter parameter : allCellParameters) {
-        switch (tieOf(setting, parameter)) {
-        case CellTie::Free:
-            break;
-        case CellTie::EqualsA:
-            cellParameterOf(measured.esd, parameter) = measured.esd.a;
-            break;
-        case CellTie::EqualsAlpha:
-            cellParameterOf(measured.esd, parameter) = measured.esd.alpha;
-            break;
-        case CellTie::Right:
-        case CellTie::Hexagonal:
-            cellParameterOf(measured.esd, parameter) = 0.0;
-            break;
-        }
-    }
-    if (const auto fault = cellFault(measured.cell)) {
-        culprit = fault->parameter;
-        problem = row + ": " + cellFaultText(measured.cell, *fault);
-        return std::nullopt;
-    }
-    return measured;
 }
 
 } // namespace
@@ -377,39 +307,119 @@ bool hasCellColumns(const std::vector<std::string>& header, const CellReadOption
     return false;
 }
 
-std::optional<CellTable> readCellTable(const RawTable& table, const CellReadOptions& options,
+RowCell cellOfRow(const CellRowValues& values, const CellSetting& setting, std::size_t rowNumber) {
+    const std::string row = "row " + std::to_string(rowNumber);
+    RowCell result;
+    const auto fail = [&result](CellColumn column, std::string problem) {
+        result.column = column;
+        result.problem = std::move(problem);
+        return result;
+    };
+    MeasuredCell measured;
+    measured.setting = &setting;
+    CellParameters given = measured.cell;
+    for (const CellParameter parameter : allCellParameters) {
+        const auto value = valueIn(values, valueColumnOf(parameter));
+        const auto sigma = valueIn(values, sigmaColumnOf(parameter));
+        if (sigma && !(*sigma >= 0.0)) {
+            return fail(sigmaColumnOf(parameter),
+                        row + ": " + std::string(cellColumnName(sigmaColumnOf(parameter))) + " " +
+                            shortestText(*sigma) + " is negative");
+        }
+        cellParameterOf(measured.esd, parameter) = sigma.value_or(0.0);
+        if (!value) {
+            if (tieOf(setting, parameter) == CellTie::Free) {
+                return fail(valueColumnOf(parameter),
+                            row + " has no " + std::string(cellParameterName(parameter)) +
+                                ", which " + withArticle(settingName(setting)) + " cell needs");
+            }
+            continue;
+        }
+        cellParameterOf(given, parameter) = *value;
+        CellParameters alone;
+        cellParameterOf(alone, parameter) = *value;
+        if (const auto fault = cellFault(alone)) {
+            return fail(valueColumnOf(parameter), row + ": " + cellFaultText(alone, *fault));
+        }
+    }
+    // Parameters the row leaves empty take their tied values before the symmetry is checked.
+    for (const CellParameter parameter : allCellParameters) {
+        if (!valueIn(values, valueColumnOf(parameter))) {
+            cellParameterOf(given, parameter) = tiedValue(given, setting, parameter);
+        }
+    }
+    if (const auto broken = brokenTie(given, measured.esd, setting)) {
+        const std::string name(cellParameterName(*broken));
+        const CellTie tie = tieOf(setting, *broken);
+        const std::string rule =
+            tie == CellTie::EqualsA ? name + " = a = " + shortestText(given.a)
+            : tie == CellTie::EqualsAlpha
+                ? name + " = alpha = " + shortestText(given.alpha)
+                : name + " = " + shortestText(tiedValue(given, setting, *broken));
+        result.symmetry = true;
+        return fail(valueColumnOf(*broken), row + ": " + name + " " +
+                                                shortestText(cellParameterOf(given, *broken)) +
+                                                " breaks " + settingName(setting) + " symmetry (" +
+                                                rule + ", within 3 esd's)");
+    }
+    measured.cell = withTies(given, setting);
+    for (const CellParameter parameter : allCellParameters) {
+        switch (tieOf(setting, parameter)) {
+        case CellTie::Free:
+            break;
+        case CellTie::EqualsA:
+            cellParameterOf(measured.esd, parameter) = measured.esd.a;
+            break;
+        case CellTie::EqualsAlpha:
+            cellParameterOf(measured.esd, parameter) = measured.esd.alpha;
+            break;
+        case CellTie::Right:
+        case CellTie::Hexagonal:
+            cellParameterOf(measured.esd, parameter) = 0.0;
+            break;
+        }
+    }
+    if (const auto fault = cellFault(measured.cell)) {
+        return fail(valueColumnOf(fault->parameter),
+                    row + ": " + cellFaultText(measured.cell, *fault));
+    }
+    result.cell = measured;
+    return result;
+}
+
+std::optional<CellLayout> cellLayoutOf(const std::vector<std::string>& header,
+                                       const CellReadOptions& options,
                                        const std::vector<std::pair<int, std::string_view>>& taken,
                                        TableReadError& error) {
     std::vector<std::pair<std::size_t, std::string>> mapped;
     for (const auto& [column, name] : options.columnNames) {
         mapped.emplace_back(static_cast<std::size_t>(column), name);
     }
-    const auto indices = layoutOfColumns(table.header, cellColumnSpecs(), mapped, error);
+    const auto indices = layoutOfColumns(header, cellColumnSpecs(), mapped, error);
     if (!indices) {
         return std::nullopt;
     }
-    CellTable cells;
-    std::copy(indices->begin(), indices->end(), cells.layout.begin());
-    std::vector<bool> has(cellParameterCount, false);
-    for (const CellParameter parameter : allCellParameters) {
-        has[indexOf(parameter)] =
-            cells.layout[static_cast<std::size_t>(valueColumnOf(parameter))] >= 0;
-    }
+    CellLayout layout{};
+    std::copy(indices->begin(), indices->end(), layout.begin());
     for (std::size_t column = 0; column < cellColumnCount; ++column) {
-        const int index = cells.layout[column];
+        const int index = layout[column];
         for (const auto& [other, name] : taken) {
             if (index >= 0 && index == other) {
                 error = {"columns " + std::string(name) + " and " +
                              std::string(columnNames[column]) + " would both read " +
-                             quotedText(table.header[static_cast<std::size_t>(index)]),
+                             quotedText(header[static_cast<std::size_t>(index)]),
                          0, static_cast<std::size_t>(index) + 1};
                 return std::nullopt;
             }
         }
     }
-    if (std::none_of(has.begin(), has.end(), [](bool column) { return column; })) {
+    const bool anyParameter = std::any_of(
+        allCellParameters.begin(), allCellParameters.end(), [&](CellParameter parameter) {
+            return layout[static_cast<std::size_t>(valueColumnOf(parameter))] >= 0;
+        });
+    if (!anyParameter) {
         for (std::size_t column = cellParameterCount; column < cellColumnCount; ++column) {
-            if (cells.layout[column] >= 0) {
+            if (layout[column] >= 0) {
                 error = headerProblem("the header has the cell's sigma " +
                                       std::string(columnNames[column]) +
                                       " but no cell parameter beside it");
@@ -421,21 +431,22 @@ std::optional<CellTable> readCellTable(const RawTable& table, const CellReadOpti
                                   ": the header has no cell columns (a, b, c, alpha, beta, gamma)");
             return std::nullopt;
         }
-        return cells;
     }
+    return layout;
+}
 
-    std::vector<RowValues> rows;
-    for (const RawTable::Row& row : table.rows) {
-        auto values =
-            readRowCells(row, cellColumnSpecs(),
-                         std::vector<int>(cells.layout.begin(), cells.layout.end()), error);
-        if (!values) {
-            return std::nullopt;
-        }
-        rows.push_back(std::move(*values));
-    }
-    if (rows.empty()) {
-        return cells;
+std::optional<CellRowValues> readCellRow(const RawTable::Row& row, const CellLayout& layout,
+                                         TableReadError& error) {
+    return readRowCells(row, cellColumnSpecs(), std::vector<int>(layout.begin(), layout.end()),
+                        error);
+}
+
+std::optional<CellSource> cellSourceOf(const std::vector<CellParameter>& columns,
+                                       const std::vector<CellRowValues>& rows,
+                                       const CellReadOptions& options, TableReadError& error) {
+    std::vector<bool> has(cellParameterCount, false);
+    for (const CellParameter parameter : columns) {
+        has[indexOf(parameter)] = true;
     }
     const auto setting = options.system ? settingOfOption(*options.system, has, rows, error)
                                         : settingOfColumns(has, rows, error);
@@ -462,19 +473,52 @@ std::optional<CellTable> readCellTable(const RawTable& table, const CellReadOpti
             source.columns.push_back(parameter);
         }
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        CellParameter culprit = CellParameter::A;
-        bool onSigma = false;
-        std::string problem;
-        auto cell = cellOfRow(rows[i], **setting, i + 1, culprit, onSigma, problem);
-        if (!cell) {
-            const int index = cells.layout[static_cast<std::size_t>(
-                onSigma ? sigmaColumnOf(culprit) : valueColumnOf(culprit))];
-            error = {problem, table.rows[i].line,
-                     index >= 0 ? static_cast<std::size_t>(index) + 1 : 0};
+    return source;
+}
+
+std::optional<CellTable> readCellTable(const RawTable& table, const CellReadOptions& options,
+                                       const std::vector<std::pair<int, std::string_view>>& taken,
+                                       TableReadError& error) {
+    const auto layout = cellLayoutOf(table.header, options, taken, error);
+    if (!layout) {
+        return std::nullopt;
+    }
+    CellTable cells;
+    cells.layout = *layout;
+    std::vector<CellParameter> columns;
+    for (const CellParameter parameter : allCellParameters) {
+        if (cells.layout[static_cast<std::size_t>(valueColumnOf(parameter))] >= 0) {
+            columns.push_back(parameter);
+        }
+    }
+    if (columns.empty()) {
+        return cells;
+    }
+    std::vector<CellRowValues> rows;
+    for (const RawTable::Row& row : table.rows) {
+        auto values = readCellRow(row, cells.layout, error);
+        if (!values) {
             return std::nullopt;
         }
-        cells.cells.push_back(*cell);
+        rows.push_back(std::move(*values));
+    }
+    if (rows.empty()) {
+        return cells;
+    }
+    auto source = cellSourceOf(columns, rows, options, error);
+    if (!source) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        RowCell cell = cellOfRow(rows[i], *source->setting, i + 1);
+        if (!cell.cell) {
+            const int index = cells.layout[static_cast<std::size_t>(cell.column)];
+            error = {cell.symmetry ? cell.problem + "; --system names another system"
+                                   : cell.problem,
+                     table.rows[i].line, index >= 0 ? static_cast<std::size_t>(index) + 1 : 0};
+            return std::nullopt;
+        }
+        cells.cells.push_back(std::move(*cell.cell));
     }
     cells.source = std::move(source);
     return cells;

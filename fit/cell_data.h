@@ -99,22 +99,63 @@ struct CellSource {
 /// "tetragonal, from the columns a, c", "monoclinic (unique axis b), from --system".
 std::string cellSourceText(const CellSource& source);
 
+// The numbers of one row's cell columns, by CellColumn (cellColumnCount of them): nothing where
+// the cell is empty or the table has no such column.
+using CellRowValues = std::vector<std::optional<double>>;
+
+// Where each cell column is in a table's header, by CellColumn; -1 where it has none.
+using CellLayout = std::array<int, cellColumnCount>;
+
+/// The layout of a header's cell columns, by the canonical names or those of `options`.
+/// `taken` names the header cells (0-based) that other columns read, which no cell column may
+/// read too. Fails on such a cell, on a name mapped twice or missing, on a sigma without any
+/// cell parameter, and on --system without cell columns.
+std::optional<CellLayout> cellLayoutOf(const std::vector<std::string>& header,
+                                       const CellReadOptions& options,
+                                       const std::vector<std::pair<int, std::string_view>>& taken,
+                                       TableReadError& error);
+
+/// The numbers of a row's cell columns. Fails, with the column (1-based) and reason, on a text
+/// that is not a number.
+std::optional<CellRowValues> readCellRow(const RawTable::Row& row, const CellLayout& layout,
+                                         TableReadError& error);
+
+/// The crystal system of rows of cells, with `columns` the parameters the table has columns
+/// for: that of `options.system`, on the axes the columns give, or the one the columns and the
+/// rows' angles give (an angle at or beyond 0 or 180 degrees, or a negative sigma, tells nothing
+/// of it). Fails, on the
+/// header, when the columns lack one the system needs.
+std::optional<CellSource> cellSourceOf(const std::vector<CellParameter>& columns,
+                                       const std::vector<CellRowValues>& rows,
+                                       const CellReadOptions& options, TableReadError& error);
+
+// A row's cell, or why it has none and the column to blame.
+struct RowCell {
+    std::optional<MeasuredCell> cell;
+    std::string problem; // naming the row: "row 2: the edge c 0 is not above 0"
+    CellColumn column = CellColumn::A;
+    bool symmetry = false; // the row breaks the symmetry: another crystal system may take it
+};
+
+/// The cell of a row's numbers (`rowNumber` 1 for the first) in a setting, the values its ties
+/// set filled in. Fails when a sigma is negative, a free parameter is missing, an edge is not
+/// above 0, an angle lies at or beyond 0 or 180 degrees, the angles close no volume, or the row
+/// breaks the setting's symmetry.
+RowCell cellOfRow(const CellRowValues& values, const CellSetting& setting, std::size_t rowNumber);
+
 // The cells of a table's rows.
 struct CellTable {
     std::optional<CellSource> source; // nothing when the header has no cell column
-    std::array<int, cellColumnCount> layout{};
+    CellLayout layout{};
     std::vector<MeasuredCell> cells; // one for each row of the table, when it has cells
 };
 
 /// Whether a header names a cell column, by the canonical names or those of `options`.
 bool hasCellColumns(const std::vector<std::string>& header, const CellReadOptions& options);
 
-/// The cells of every row of a table. `taken` names the header cells (0-based) that other
-/// columns read, which no cell column may read too. Fails, with the line, the column (1-based)
-/// and a reason naming the row, when a field is not a number, a free parameter is missing, a
-/// sigma is negative, an edge is not above 0, an angle lies at or beyond 0 or 180 degrees, the
-/// angles close no volume, or a row breaks the crystal system's symmetry; and on the header's
-/// line when the header lacks a column the crystal system needs.
+/// The cells of every row of a table, by cellLayoutOf, cellSourceOf and cellOfRow. Fails on the
+/// first problem of the header or a row, with the line, the column (1-based) and a reason
+/// naming the row, or on the header's line.
 std::optional<CellTable> readCellTable(const RawTable& table, const CellReadOptions& options,
                                        const std::vector<std::pair<int, std::string_view>>& taken,
                                        TableReadError& error);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace isoberg {
 
@@ -790,20 +789,6 @@ ModelFile modelFileOf(const PvtFitResult& fit) {
 
 namespace {
 
-// The axial parameters as (key, label, value, esd): l0, M0, M'0, M''0 at 4th order, beta0.
-std::vector<std::tuple<std::string, std::string, double, double>>
-axialRows(const AxialModuli& moduli) {
-    std::vector<std::tuple<std::string, std::string, double, double>> rows{
-        {"l0", moduli.name + "0", moduli.l0, moduli.sigmaL0},
-        {"M0", "M0", moduli.M0, moduli.sigmaM0},
-        {"Mp0", "M'0", moduli.Mp0, moduli.sigmaMp0}};
-    if (moduli.Mpp0) {
-        rows.emplace_back("Mpp0", "M''0", *moduli.Mpp0, moduli.sigmaMpp0);
-    }
-    rows.emplace_back("beta0", "beta0", moduli.beta0, moduli.sigmaBeta0);
-    return rows;
-}
-
 // The text of an axial fit's parameters: the model above is of l^3.
 template <class Fit> std::string axialText(const Fit& fit, const PvData& data) {
     if (data.axis.empty()) {
@@ -814,7 +799,7 @@ template <class Fit> std::string axialText(const Fit& fit, const PvData& data) {
                        "^3; M = 3 K, beta = 1/M)\n";
     TextColumns columns({11, 18, 24});
     columns.add({"parameter", "value(esd)", "value", "esd"});
-    for (const auto& [key, label, value, esd] : axialRows(moduli)) {
+    for (const auto& [key, label, value, esd] : axialParameterRows(moduli)) {
         columns.add({label, esd > 0.0 ? esdNotation(value, esd) : shortestText(value),
                      shortestText(value), shortestText(esd)});
     }
@@ -826,7 +811,7 @@ template <class Fit> std::string axialCsv(const Fit& fit, const PvData& data) {
         return {};
     }
     std::string text = "\naxis parameter,value,esd\n";
-    for (const auto& [key, label, value, esd] : axialRows(axialModuliOfFit(fit, data))) {
+    for (const auto& [key, label, value, esd] : axialParameterRows(axialModuliOfFit(fit, data))) {
         text += key + "," + shortestText(value) + "," + shortestText(esd) + "\n";
     }
     return text;
@@ -841,7 +826,7 @@ template <class Fit> void addAxis(const Fit& fit, const PvData& data, Json& repo
     Json axis = Json::object();
     Json esds = Json::object();
     axis["name"] = moduli.name;
-    for (const auto& [key, label, value, esd] : axialRows(moduli)) {
+    for (const auto& [key, label, value, esd] : axialParameterRows(moduli)) {
         axis[key] = jsonNumber(value);
         esds[key] = jsonNumber(esd);
     }
@@ -1289,6 +1274,17 @@ bool writeEnergyOrderComparison(const std::vector<EnergyOrderFit>& fits, const E
     return static_cast<bool>(out);
 }
 
+std::vector<AxialParameterRow> axialParameterRows(const AxialModuli& moduli) {
+    std::vector<AxialParameterRow> rows{{"l0", moduli.name + "0", moduli.l0, moduli.sigmaL0},
+                                        {"M0", "M0", moduli.M0, moduli.sigmaM0},
+                                        {"Mp0", "M'0", moduli.Mp0, moduli.sigmaMp0}};
+    if (moduli.Mpp0) {
+        rows.push_back({"Mpp0", "M''0", *moduli.Mpp0, moduli.sigmaMpp0});
+    }
+    rows.push_back({"beta0", "beta0", moduli.beta0, moduli.sigmaBeta0});
+    return rows;
+}
+
 // The moduli of an axial fit from the esd's of V0, K0, K'0 and K''0 of its isotherm.
 AxialModuli axialModuliOfFit(const FitResult& fit, const PvData& data) {
     return axialModuliOf(data.axis, fit.model,
@@ -1304,11 +1300,33 @@ AxialModuli axialModuliOfFit(const PvtFitResult& fit, const PvData& data) {
                           fit.esd[indexOf(Parameter::Kp0)], fit.esd[indexOf(Parameter::Kpp0)]});
 }
 
-bool writeAxesReport(const std::vector<AxisFit>& fits, const PvData& data, ReportFormat format,
-                     std::ostream& out) {
-    const CellSetting& setting = *data.cells->setting;
+AxesTableRow axesTableRowOf(const AxisFit& fit) {
+    const AxialModuli& m = fit.moduli;
+    if (fit.name != "V") {
+        return {fit.name, false,      m.l0,    m.sigmaL0,    m.M0,          m.sigmaM0,
+                m.Mp0,    m.sigmaMp0, m.beta0, m.sigmaBeta0, fit.chi2PerDof};
+    }
+    // The volume's own numbers: V0 = l0^3, K0 = M0 / 3, beta_V = 1 / K0.
+    const double V0 = m.l0 * m.l0 * m.l0;
+    return {fit.name,
+            true,
+            V0,
+            3.0 * V0 / m.l0 * m.sigmaL0,
+            m.M0 / 3.0,
+            m.sigmaM0 / 3.0,
+            m.Mp0 / 3.0,
+            m.sigmaMp0 / 3.0,
+            3.0 * m.beta0,
+            3.0 * m.sigmaBeta0,
+            fit.chi2PerDof};
+}
+
+std::optional<AxesCheck> axesCheckOf(const std::vector<AxisFit>& fits, const CellSetting& setting) {
     const bool right = std::all_of(setting.ties.begin() + 3, setting.ties.end(),
                                    [](CellTie tie) { return tie == CellTie::Right; });
+    if (!right || fits.empty()) {
+        return std::nullopt;
+    }
     // Each edge's beta is its fit's, or that of the edge it equals: such errors add in full.
     double sumOfAxes = 0.0;
     double variance = 0.0;
@@ -1322,58 +1340,43 @@ bool writeAxesReport(const std::vector<AxisFit>& fits, const PvData& data, Repor
         sumOfAxes += count * fit.moduli.beta0;
         variance += count * count * fit.moduli.sigmaBeta0 * fit.moduli.sigmaBeta0;
     }
-    // The volume's own numbers: V0 = l0^3, K0 = M0 / 3, beta_V = 1 / K0.
-    struct Numbers {
-        double l0, sigmaL0, M0, sigmaM0, Mp0, sigmaMp0, beta0, sigmaBeta0;
-    };
-    const auto numbersOf = [](const AxisFit& fit) {
-        const AxialModuli& m = fit.moduli;
-        if (fit.name != "V") {
-            return Numbers{m.l0,  m.sigmaL0,  m.M0,    m.sigmaM0,
-                           m.Mp0, m.sigmaMp0, m.beta0, m.sigmaBeta0};
-        }
-        const double V0 = m.l0 * m.l0 * m.l0;
-        return Numbers{V0,
-                       3.0 * V0 / m.l0 * m.sigmaL0,
-                       m.M0 / 3.0,
-                       m.sigmaM0 / 3.0,
-                       m.Mp0 / 3.0,
-                       m.sigmaMp0 / 3.0,
-                       3.0 * m.beta0,
-                       3.0 * m.sigmaBeta0};
-    };
-    const Numbers volume = numbersOf(fits.front());
+    const AxesTableRow volume = axesTableRowOf(fits.front());
+    return AxesCheck{volume.beta0, volume.sigmaBeta0, sumOfAxes, std::sqrt(variance)};
+}
+
+bool writeAxesReport(const std::vector<AxisFit>& fits, const PvData& data, ReportFormat format,
+                     std::ostream& out) {
+    const std::optional<AxesCheck> check = axesCheckOf(fits, *data.cells->setting);
     if (format == ReportFormat::Json) {
         Json report = Json::object();
         Json rows = Json::array();
         for (const AxisFit& fit : fits) {
-            const Numbers n = numbersOf(fit);
-            const bool isVolume = fit.name == "V";
+            const AxesTableRow n = axesTableRowOf(fit);
             Json row = {{"name", fit.name},
-                        {isVolume ? "V0" : "l0", jsonNumber(n.l0)},
-                        {isVolume ? "K0" : "M0", jsonNumber(n.M0)},
-                        {isVolume ? "Kp0" : "Mp0", jsonNumber(n.Mp0)},
+                        {n.volume ? "V0" : "l0", jsonNumber(n.l0)},
+                        {n.volume ? "K0" : "M0", jsonNumber(n.M0)},
+                        {n.volume ? "Kp0" : "Mp0", jsonNumber(n.Mp0)},
                         {"beta0", jsonNumber(n.beta0)},
                         {"chi2PerDof", jsonNumber(fit.chi2PerDof)}};
-            row["esds"] = {{isVolume ? "V0" : "l0", jsonNumber(n.sigmaL0)},
-                           {isVolume ? "K0" : "M0", jsonNumber(n.sigmaM0)},
-                           {isVolume ? "Kp0" : "Mp0", jsonNumber(n.sigmaMp0)},
+            row["esds"] = {{n.volume ? "V0" : "l0", jsonNumber(n.sigmaL0)},
+                           {n.volume ? "K0" : "M0", jsonNumber(n.sigmaM0)},
+                           {n.volume ? "Kp0" : "Mp0", jsonNumber(n.sigmaMp0)},
                            {"beta0", jsonNumber(n.sigmaBeta0)}};
             rows.push_back(std::move(row));
         }
         report["fits"] = std::move(rows);
-        if (right) {
-            report["check"] = {{"betaV", jsonNumber(volume.beta0)},
-                               {"sigmaBetaV", jsonNumber(volume.sigmaBeta0)},
-                               {"sumOfAxes", jsonNumber(sumOfAxes)},
-                               {"sigmaSumOfAxes", jsonNumber(std::sqrt(variance))}};
+        if (check) {
+            report["check"] = {{"betaV", jsonNumber(check->betaV)},
+                               {"sigmaBetaV", jsonNumber(check->sigmaBetaV)},
+                               {"sumOfAxes", jsonNumber(check->sumOfAxes)},
+                               {"sigmaSumOfAxes", jsonNumber(check->sigmaSumOfAxes)}};
         }
         out << report.dump(2) << '\n';
     } else {
         TextColumns table({5, 14, 12, 12, 14});
         table.add({"fit", "l0_or_V0", "M0_or_K0", "M'0_or_K'0", "beta0(1/GPa)", "chi2/dof"});
         for (const AxisFit& fit : fits) {
-            const Numbers n = numbersOf(fit);
+            const AxesTableRow n = axesTableRowOf(fit);
             table.add({fit.name, esdNotation(n.l0, n.sigmaL0), esdNotation(n.M0, n.sigmaM0),
                        esdNotation(n.Mp0, n.sigmaMp0), esdNotation(n.beta0, n.sigmaBeta0),
                        roundedText(fit.chi2PerDof, 4)});
@@ -1381,9 +1384,9 @@ bool writeAxesReport(const std::vector<AxisFit>& fits, const PvData& data, Repor
         out << "Axes of the cells (" << cellSourceText(*data.cells)
             << "), each fitted as its cube, and V\n"
             << table.text();
-        if (right) {
-            out << "beta_V at P = 0: " << esdNotation(volume.beta0, volume.sigmaBeta0)
-                << " /GPa from the volume, " << esdNotation(sumOfAxes, std::sqrt(variance))
+        if (check) {
+            out << "beta_V at P = 0: " << esdNotation(check->betaV, check->sigmaBetaV)
+                << " /GPa from the volume, " << esdNotation(check->sumOfAxes, check->sigmaSumOfAxes)
                 << " /GPa as beta_a + beta_b + beta_c\n";
         }
     }

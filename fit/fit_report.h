@@ -93,6 +93,18 @@ bool writePointsCsv(const EnergyFitResult& fit, const EnergyData& data, const En
 bool writeEnergyOrderComparison(const std::vector<EnergyOrderFit>& fits, const EnergyBasis& basis,
                                 ReportFormat format, std::ostream& out);
 
+// One axial parameter as the reports write it: its key ("Mp0"), its label ("M'0", "a0"), its
+// value and esd.
+struct AxialParameterRow {
+    std::string key;
+    std::string label;
+    double value = 0.0;
+    double esd = 0.0;
+};
+
+/// The axial parameters in the reports' order: l0, M0, M'0, M''0 at 4th order, beta0.
+std::vector<AxialParameterRow> axialParameterRows(const AxialModuli& moduli);
+
 /// The axial moduli of a fit of data whose V holds the cube of an axis (data.axis), from the
 /// esd's of its V0, K0, K'0 and K''0.
 AxialModuli axialModuliOfFit(const FitResult& fit, const PvData& data);
@@ -104,6 +116,30 @@ struct AxisFit {
     AxialModuli moduli;
     double chi2PerDof = 0.0;
 };
+
+// The numbers of one row of the table of every axis: an edge's l0, M0, M'0 and beta0, or the
+// volume's own V0 = l0^3, K0 = M0 / 3, K'0 and beta_V = 1 / K0, each with its esd.
+struct AxesTableRow {
+    std::string name;
+    bool volume = false;
+    double l0 = 0.0, sigmaL0 = 0.0;   // or V0
+    double M0 = 0.0, sigmaM0 = 0.0;   // or K0
+    double Mp0 = 0.0, sigmaMp0 = 0.0; // or K'0
+    double beta0 = 0.0, sigmaBeta0 = 0.0;
+    double chi2PerDof = 0.0;
+};
+AxesTableRow axesTableRowOf(const AxisFit& fit);
+
+// beta_V at P = 0 from the volume's fit beside beta_a + beta_b + beta_c from the edges'.
+struct AxesCheck {
+    double betaV = 0.0, sigmaBetaV = 0.0;
+    double sumOfAxes = 0.0, sigmaSumOfAxes = 0.0;
+};
+
+/// The check of a table of every axis (the volume first) for cells of right angles, the fits
+/// taken as independent and an edge the symmetry ties to another counted as that one; nothing
+/// for cells of other angles.
+std::optional<AxesCheck> axesCheckOf(const std::vector<AxisFit>& fits, const CellSetting& setting);
 
 /// The fits of the volume (first) and of each free edge of the cells in one table (a row each:
 /// l0 or V0, M0 or K0, M'0 or K'0, beta0, chi^2/dof), and for cells of right angles the check a

@@ -222,8 +222,9 @@ std::optional<ColumnLayout> headerLayout(const std::vector<std::string>& header,
 } // namespace
 
 std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
-                                           const PvReadOptions& options, PvReadError& error) {
-    return headerLayout(header, options, false, error);
+                                           const PvReadOptions& options, PvReadError& error,
+                                           bool cellsGiveV) {
+    return headerLayout(header, options, cellsGiveV, error);
 }
 
 std::string pointProblem(const PvPoint& point) {
@@ -362,9 +363,24 @@ void recordGaugePressures(PvData& data, const PressureGauge& gauge, GaugeKind ki
 }
 
 std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& layout,
-                                 std::size_t rowNumber, PvReadError& error) {
+                                 std::size_t rowNumber, const MeasuredCell* cell,
+                                 PvReadError& error) {
     bool fromGauge = false;
-    return readRow(row, layout, rowNumber, nullptr, std::nullopt, nullptr, fromGauge, error);
+    return readRow(row, layout, rowNumber, nullptr, std::nullopt, cell, fromGauge, error);
+}
+
+void addCellVolumeWarning(PvData& data) {
+    // A refinement's own V carries correlations its cell's esd's lack; it stands, and a V far
+    // from its cell's is named.
+    std::vector<std::size_t> disagreeing;
+    for (const PvPoint& point : data.points) {
+        if (point.cell && volumeDisagrees(point.V, point.sigV, volumeOf(*point.cell))) {
+            disagreeing.push_back(point.row);
+        }
+    }
+    if (auto warning = cellVolumeWarning(disagreeing)) {
+        data.warnings.push_back(std::move(*warning));
+    }
 }
 
 std::pair<std::string, std::string> unitsOfTable(const RawTable& table) {
@@ -458,17 +474,7 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
                              layout->of(gaugeColumn->sigma) >= 0, gaugeRows);
     }
     if (data.cells) {
-        // A refinement's own V carries correlations its cell's esd's lack; it stands, and a V
-        // far from its cell's is named.
-        std::vector<std::size_t> disagreeing;
-        for (const PvPoint& point : data.points) {
-            if (volumeDisagrees(point.V, point.sigV, volumeOf(*point.cell))) {
-                disagreeing.push_back(point.row);
-            }
-        }
-        if (auto warning = cellVolumeWarning(disagreeing)) {
-            data.warnings.push_back(std::move(*warning));
-        }
+        addCellVolumeWarning(data);
         if (data.cells->volumesFromCells) {
             data.hasSigV = std::any_of(data.points.begin(), data.points.end(),
                                        [](const PvPoint& point) { return point.sigV > 0.0; });

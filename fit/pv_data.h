@@ -149,11 +149,13 @@ struct ColumnLayout {
 };
 
 /// The layout of a header, with the names of `options` in place of the canonical ones. Fails
-/// when V is missing, P is missing without a gauge column, a gauge
+/// when V is missing (with `cellsGiveV`, as in a data file, unless the header has cell
+/// columns), P is missing without a gauge column, a gauge
 /// column has no scale in `options` or a scale no gauge column it reads, there are two gauges, a
 /// name is given twice, or a mapped name is not in the header.
 std::optional<ColumnLayout> layoutOfHeader(const std::vector<std::string>& header,
-                                           const PvReadOptions& options, PvReadError& error);
+                                           const PvReadOptions& options, PvReadError& error,
+                                           bool cellsGiveV = false);
 
 /// What is wrong with a point as a measurement, in a few words, or empty when nothing is: a
 /// volume not above 0, a negative sigma, a value that is not finite.
@@ -162,10 +164,17 @@ std::string pointProblem(const PvPoint& point);
 /// What is wrong with a point's temperature, or empty: T not above 0 K, sigT not a sigma.
 std::string temperatureProblemOf(const PvPoint& point);
 
-/// One data row read with a layout: nothing, and the column (1-based) and reason in `error`,
-/// when a field is missing or not a number, or the point is not a measurement.
+/// One data row read with a layout, and with the row's unit cell where it has one (`cell`, or
+/// null), which gives V and sigV where the row has no V: nothing, and the column (1-based) and
+/// reason in `error`, when a field is missing or not a number, or the point is not a
+/// measurement.
 std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& layout,
-                                 std::size_t rowNumber, PvReadError& error);
+                                 std::size_t rowNumber, const MeasuredCell* cell,
+                                 PvReadError& error);
+
+/// Adds to data of cells (data.cells set, each point with its cell) the warning of
+/// cellVolumeWarning about the points whose V lies far from their cell's volume.
+void addCellVolumeWarning(PvData& data);
 
 /// Gives `point` the pressure that `gauge` makes of its reading in the gauge column of `kind`,
 /// by the rule of every data set: at the point's T (at `temperature` when the point has none),

@@ -159,7 +159,7 @@ RowReading readRow(const DataRow& row) {
     }
     const RawTable::Row raw{{row.cells.begin(), row.cells.end()}, 0};
     PvReadError error;
-    const auto point = readPvRow(raw, layout, 0, error);
+    const auto point = readPvRow(raw, layout, 0, nullptr, error);
     if (!point) {
         reading.reason = error.message;
         if (error.column >= 1 && error.column <= dataColumnCount) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace isoberg {
@@ -125,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "tetragonal, from the columns a and c"},
         SystemCase{"a_c_and_gamma_120", "P,a,c,gamma\n1,4,3,120\n", std::nullopt,
                    CrystalSystem::Hexagonal, "", "hexagonal, from the columns a, c and gamma"},
+        SystemCase{"gamma_120_after_a_row_without_it", "P,a,c,gamma\n1,4,3,\n2,4,3,120\n",
+                   std::nullopt, CrystalSystem::Hexagonal, "",
+                   "hexagonal, from the columns a, c and gamma"},
         SystemCase{"a_c_hexagonal_option", "P,a,c\n1,4,3\n", CrystalSystem::Hexagonal,
                    CrystalSystem::Hexagonal, "", "hexagonal, from --system"},
         SystemCase{"a_c_trigonal_option", "P,a,c\n1,4,3\n", CrystalSystem::Trigonal,
@@ -282,6 +286,53 @@ TEST_P(CellRefusal, SaysWhatAndWhere) {
     EXPECT_EQ(error.line, bad.line) << error.message;
     EXPECT_EQ(error.column, bad.column) << error.message;
     EXPECT_EQ(error.message.find('\n'), std::string::npos);
+}
+
+// The rows of a table one by one, as the fit window reads them: an angle that is no angle of a
+// cell does not make the others oblique, and each row's fault is its own, with the column to
+// mark.
+TEST(CellData, EachRowsCellReadsOnItsOwnInTheTablesSystem) {
+    const RawTable table = splitTable("P,a,b,c,alpha,sigAlpha\n1,4,5,6,90,0.01\n2,4,5,6,190,0.01\n"
+                                      "3,4,5,6,90,-0.01\n4,4,5,6,92,0.01\n5,4,5,6,90,0.01\n");
+    TableReadError error;
+    const auto layout = cellLayoutOf(table.header, {}, {{0, "P"}}, error);
+    ASSERT_TRUE(layout) << error.message;
+    EXPECT_EQ((*layout)[static_cast<std::size_t>(CellColumn::SigAlpha)], 5);
+    EXPECT_EQ((*layout)[static_cast<std::size_t>(CellColumn::Gamma)], -1);
+    std::vector<CellRowValues> rows;
+    for (const RawTable::Row& row : table.rows) {
+        rows.push_back(readCellRow(row, *layout, error).value());
+    }
+    // Without the fourth row, whose alpha is oblique, the cells are orthorhombic.
+    std::vector<CellRowValues> rightOnes = rows;
+    rightOnes.erase(rightOnes.begin() + 3);
+    const auto source =
+        cellSourceOf({CellParameter::A, CellParameter::B, CellParameter::C, CellParameter::Alpha},
+                     rightOnes, {}, error);
+    ASSERT_TRUE(source) << error.message;
+    EXPECT_EQ(source->setting->system, CrystalSystem::Orthorhombic);
+    const std::vector<std::tuple<std::size_t, std::string, CellColumn, bool>> faults{
+        {0, "", CellColumn::A, false},
+        {1, "row 2: the angle alpha 190 is not between 0 and 180 degrees", CellColumn::Alpha,
+         false},
+        {2, "row 3: sigAlpha -0.01 is negative", CellColumn::SigAlpha, false},
+        {3, "row 4: alpha 92 breaks orthorhombic symmetry (alpha = 90, within 3 esd's)",
+         CellColumn::Alpha, true},
+        {4, "", CellColumn::A, false}};
+    for (const auto& [row, problem, column, symmetry] : faults) {
+        SCOPED_TRACE(row);
+        const RowCell cell = cellOfRow(rows[row], *source->setting, row + 1);
+        EXPECT_EQ(cell.problem, problem);
+        EXPECT_EQ(cell.cell.has_value(), problem.empty());
+        EXPECT_EQ(cell.column, column);
+        EXPECT_EQ(cell.symmetry, symmetry);
+    }
+    // The file reader takes the same rules and stops at the first row at fault, in its column.
+    PvReadError fileError;
+    EXPECT_FALSE(
+        readPvData("P,a,b,c,alpha,sigAlpha\n1,4,5,6,90,0.01\n2,4,5,6,190,0.01\n", {}, fileError));
+    EXPECT_EQ(fileError.message, std::get<1>(faults[1]));
+    EXPECT_EQ(fileError.column, 5U);
 }
 
 TEST(CellData, MappedNamesAndTiedEsds) {
