@@ -125,6 +125,9 @@ std::vector<Parameter> nameableParametersOf(FitKind kind, const FitSettings& set
             nameable.push_back(row.parameter);
         }
     }
+    // E0 first, as energy fits list their parameters.
+    std::stable_partition(nameable.begin(), nameable.end(),
+                          [](Parameter parameter) { return parameter == Parameter::E0; });
     return nameable;
 }
 
