@@ -137,15 +137,18 @@ Eigen::VectorXd residuals(const Eigen::Vector3d& theta, const std::vector<Point>
     return r;
 }
 
+// Five-point differences, exact to h^4: Gauss-Newton stops where J^T r = 0, so the error of J
+// moves the solution itself (by 1e-6 of K'0 of c with central differences at h = 1e-6).
 Eigen::MatrixXd jacobian(const Eigen::Vector3d& theta, const std::vector<Point>& points) {
     Eigen::MatrixXd J(static_cast<Eigen::Index>(points.size()), 3);
     for (Eigen::Index k = 0; k < 3; ++k) {
-        const double h = 1e-6 * std::abs(theta(k));
-        Eigen::Vector3d up = theta;
-        Eigen::Vector3d down = theta;
-        up(k) += h;
-        down(k) -= h;
-        J.col(k) = (residuals(up, points) - residuals(down, points)) / (2.0 * h);
+        const double h = 1e-3 * std::abs(theta(k));
+        const auto at = [&](double step) {
+            Eigen::Vector3d moved = theta;
+            moved(k) += step;
+            return residuals(moved, points);
+        };
+        J.col(k) = (8.0 * (at(h) - at(-h)) - (at(2.0 * h) - at(-2.0 * h))) / (12.0 * h);
     }
     return J;
 }
@@ -175,9 +178,8 @@ IndependentFit independentFit(const std::vector<Point>& points, Eigen::Vector3d 
 }
 
 // The axial fits of stishovite's a and c (Andrault et al. 2003), of all rows and of the first
-// eleven, against the independent fit: 1e-6 in the parameters, 1% in the esd's. Where a
-// parameter is small beside its esd (K'0 of c over all rows, 0.34(50)), the minimiser's own
-// tolerance is the larger: there 1e-6 of the esd, 1.3e-6 of the value.
+// eleven, against the independent fit: 1e-6 in the parameters (K'0 of c over all rows,
+// 0.34(50), agrees to 6e-7), 1% in the esd's.
 TEST(AxialFit, StishoviteAxesAgreeWithAnIndependentWeightedFitOfTheCube) {
     const PvData cells = readData(fileText("stishovite_Andrault2003_cell.csv"));
     for (const std::string axis : {"a", "c"}) {
@@ -203,7 +205,7 @@ TEST(AxialFit, StishoviteAxesAgreeWithAnIndependentWeightedFitOfTheCube) {
             for (Eigen::Index k = 0; k < 3; ++k) {
                 const auto i = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
                 EXPECT_NEAR(parameter(fit, order[static_cast<std::size_t>(k)]), own.theta(k),
-                            std::max(1e-6 * std::abs(own.theta(k)), 1e-5 * own.esd(k)))
+                            1e-6 * std::abs(own.theta(k)))
                     << k;
                 EXPECT_NEAR(fit.esd[i], own.esd(k), 0.01 * own.esd(k)) << k;
             }
