@@ -50,8 +50,7 @@ double parameter(const FitResult& fit, FitParameter p) {
 }
 
 // A cubic crystal fitted by the cube of its edge and by its volume a^3 from the cells is one fit:
-// K0 and K'0 agree to 1e-10 (where the two fits' difference quotients put their minima) and
-// M0 = 3 K0 (pyrope, Zhang et al. 1998).
+// K0 and K'0 agree to 1e-10 and M0 = 3 K0 (pyrope, Zhang et al. 1998).
 TEST(AxialFit, ACubicCellsEdgeCubedIsItsVolume) {
     const std::string text = withoutColumns(fileText("pyrope_Zhang1998_cell.csv"), {"V", "sigV"});
     const PvData cells = readData(text);
@@ -74,6 +73,34 @@ TEST(AxialFit, ACubicCellsEdgeCubedIsItsVolume) {
     EXPECT_EQ(moduli.Mp0, 3.0 * byEdge.model.parameters.Kp0);
     EXPECT_NEAR(moduli.l0 * moduli.l0 * moduli.l0, byEdge.model.parameters.V0, 1e-12 * 1500.0);
     EXPECT_EQ(moduli.beta0, 1.0 / moduli.M0);
+}
+
+// The cells' own volumes are their triclinic formula and sigma_V their propagated covariance,
+// which differ from a^3 and 3 a^2 sigma_a in the last bits; the fits move those bits to 5e-12 of
+// K0 and 2e-11 of K'0 above. Given V = a^3 and sigma_V = 3 a^2 sigma_a as a volume file, the
+// axial fit and the volume fit are one to 1e-12.
+TEST(AxialFit, ACubicEdgeCubedAndTheSameCubesAsVolumesAgreeTo1e12) {
+    const PvData cells =
+        readData(withoutColumns(fileText("pyrope_Zhang1998_cell.csv"), {"V", "sigV"}));
+    std::ostringstream volumes;
+    volumes.precision(17);
+    volumes << "P,sigP,V,sigV,use\n";
+    for (const PvPoint& point : cells.points) {
+        const CellQuantity a = cellParameterQuantity(*point.cell, CellParameter::A);
+        volumes << point.P << ',' << point.sigP << ',' << a.value * a.value * a.value << ','
+                << 3.0 * a.value * a.value * a.sigma << ',' << (point.use ? 1 : 0) << '\n';
+    }
+    const FitResult byVolume = fitOf(readData(volumes.str()));
+    const FitResult byEdge = fitOf(*axialDataOf(cells, *axialQuantityNamed("a")));
+    for (const FitParameter p : {FitParameter::V0, FitParameter::K0, FitParameter::Kp0}) {
+        EXPECT_NEAR(parameter(byEdge, p), parameter(byVolume, p),
+                    1e-12 * std::abs(parameter(byVolume, p)))
+            << static_cast<int>(p);
+    }
+    const AxialModuli moduli = axialModuliOf(
+        "a", byEdge.model, {byEdge.esd[0], byEdge.esd[1], byEdge.esd[2], byEdge.esd[3]});
+    EXPECT_NEAR(moduli.M0, 3.0 * byVolume.model.parameters.K0,
+                3e-12 * byVolume.model.parameters.K0);
 }
 
 // BM3 as the papers write it, with its slope dP/dV, at f = ((V/V0)^(-2/3) - 1) / 2.
