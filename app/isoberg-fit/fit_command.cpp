@@ -11,6 +11,7 @@
 #include "fit/energy_data.h"
 #include "fit/energy_fit.h"
 #include "fit/eos_fit.h"
+#include "fit/fit_kind.h"
 #include "fit/fit_report.h"
 #include "fit/gauge_pressure.h"
 #include "fit/pv_data.h"
@@ -309,18 +310,17 @@ std::optional<double> namedParameterValue(std::string_view option, Parameter par
     if (!value) {
         return std::nullopt;
     }
-    if (const auto problem = valueProblem(parameter, *value)) {
-        error = optionProblem(option, problem->text);
+    if (const auto problem = parameterValueProblem(parameter, *value, type, order)) {
+        error = optionProblem(option, *problem);
         return std::nullopt;
     }
     return value;
 }
 
-// --fix and --start into the parameter choices of the parameters a fit can refine; `given`
-// records which were named, for a second option's repeats.
-bool readParameterValues(std::string_view option, const std::string& text, bool hold, EosType type,
-                         EosOrder order, const std::vector<Parameter>& refinable,
-                         std::array<ParameterChoice, parameterCount>& choices,
+// --fix and --start into the parameter choices of the settings: the parameters `nameable`
+// (the kind's); `given` records which were named, for a second option's repeats.
+bool readParameterValues(std::string_view option, const std::string& text, bool hold,
+                         const std::vector<Parameter>& nameable, FitSettings& settings,
                          std::array<bool, parameterCount>& given, std::string& error) {
     const auto pairs = assignments(option, text, error);
     if (!pairs) {
@@ -328,48 +328,38 @@ bool readParameterValues(std::string_view option, const std::string& text, bool 
     }
     for (const auto& [name, valueText] : *pairs) {
         const auto parameter = parameterFromName(name);
-        const bool known = parameter && (std::find(refinable.begin(), refinable.end(),
-                                                   *parameter) != refinable.end() ||
-                                         isImplied(*parameter, type, order));
-        if (!known) {
-            std::vector<std::string> keywords;
-            for (const ParameterInfo& row : parameterTable) {
-                if (std::find(refinable.begin(), refinable.end(), row.parameter) !=
-                        refinable.end() ||
-                    isImplied(row.parameter, type, order)) {
-                    keywords.emplace_back(row.keyword);
-                }
-            }
-            error = optionProblem(option, "unknown parameter " + quotedText(name) + " (use " +
-                                              alternativesText(keywords) + ")");
+        if (!parameter ||
+            std::find(nameable.begin(), nameable.end(), *parameter) == nameable.end()) {
+            error = optionProblem(option, unknownParameterText(name, nameable));
             return false;
         }
         const std::size_t index = indexOf(*parameter);
-        const auto value =
-            namedParameterValue(option, *parameter, valueText, type, order, given[index], error);
+        const auto value = namedParameterValue(option, *parameter, valueText, settings.eosType,
+                                               settings.eosOrder, given[index], error);
         if (!value) {
             return false;
         }
-        choices[index] = {!hold, *value};
+        settings.parameters[index] = {!hold, *value};
     }
     return true;
 }
 
-// --fix then --start.
-bool readParameterOptions(const OptionTexts& texts, EosType type, EosOrder order,
-                          const std::vector<Parameter>& refinable,
-                          std::array<ParameterChoice, parameterCount>& choices,
+// --fix then --start, for the parameters a kind (with any of `thermal`) may be given.
+bool readParameterOptions(const OptionTexts& texts, FitKind kind,
+                          const std::vector<ThermalKind>& thermal, FitSettings& settings,
                           std::string& error) {
+    const std::vector<Parameter> nameable = nameableParametersOf(kind, settings, thermal);
     std::array<bool, parameterCount> given{};
-    return (texts.fix.empty() || readParameterValues("--fix", texts.fix, true, type, order,
-                                                     refinable, choices, given, error)) &&
-           (texts.start.empty() || readParameterValues("--start", texts.start, false, type, order,
-                                                       refinable, choices, given, error));
+    return (texts.fix.empty() ||
+            readParameterValues("--fix", texts.fix, true, nameable, settings, given, error)) &&
+           (texts.start.empty() ||
+            readParameterValues("--start", texts.start, false, nameable, settings, given, error));
 }
 
 // --weights and --esd.
-bool readWeighting(const OptionTexts& texts, Weighting& weighting, EsdScaling& scaling,
-                   std::string& error) {
+bool readWeighting(const OptionTexts& texts, FitSettings& settings, std::string& error) {
+    Weighting& weighting = settings.weighting;
+    EsdScaling& scaling = settings.esdScaling;
     if (texts.weights == "sigma") {
         weighting = Weighting::Sigma;
     } else if (texts.weights == "none") {
@@ -575,38 +565,18 @@ bool writePlot(const FitResult&, const PvData&, const OptionTexts&, std::string&
 constexpr bool canPlot = false;
 #endif
 
-// An option that a kind of fit does not take, with words of its own after the reason.
-struct RefusedOption {
-    bool given;
-    std::string_view option;
-    std::string_view more;
-};
-
-// Whether one of `options` is given; the first that is then in `error` as "--option: why", its
-// own words after.
-bool refused(std::string_view why, std::initializer_list<RefusedOption> options,
-             std::string& error) {
-    for (const RefusedOption& option : options) {
-        if (option.given) {
-            error = std::string(option.option) + ": " + std::string(why) + std::string(option.more);
-            return true;
-        }
-    }
-    return false;
-}
-
 // A failed fit in this program's words: the library's reason, and what to do about it here.
-template <class Fit> Failure failureOf(const Fit& fit) {
-    std::string message = fit.message;
-    switch (fit.remedy) {
+Failure failureOf(const FitOutcome& fit) {
+    std::string message = fit.message();
+    switch (fit.remedy()) {
     case FitRemedy::OtherStart:
         message += "; try other --start values";
         break;
     case FitRemedy::HoldParameter:
-        message +=
-            "; hold it with --fix " +
-            std::string(parameterInfo(fit.unresolvedParameter.value_or(Parameter::Kpp0)).keyword) +
-            "=VALUE or refine fewer parameters";
+        message += "; hold it with --fix " +
+                   std::string(
+                       parameterInfo(fit.unresolvedParameter().value_or(Parameter::Kpp0)).keyword) +
+                   "=VALUE or refine fewer parameters";
         break;
     case FitRemedy::SigmasOrUnweighted:
         message += " (give its sigmas, leave it out with --exclude, or fit with --weights none)";
@@ -615,41 +585,7 @@ template <class Fit> Failure failureOf(const Fit& fit) {
     case FitRemedy::None:
         break;
     }
-    return {fit.status == FitStatus::BadInput ? cli::exitBadInput : cli::exitFailed, message};
-}
-
-// --fix and --start of an energy fit into its parameter choices.
-bool readEnergyParameterValues(std::string_view option, const std::string& text, bool hold,
-                               EnergyFitOptions& options,
-                               std::array<bool, energyParameterCount>& given, std::string& error) {
-    const auto pairs = assignments(option, text, error);
-    if (!pairs) {
-        return false;
-    }
-    for (const auto& [name, valueText] : *pairs) {
-        const auto row = parameterFromName(name);
-        const auto parameter =
-            std::find_if(allEnergyParameters.begin(), allEnergyParameters.end(),
-                         [&](EnergyParameter p) { return row && parameterOf(p) == *row; });
-        if (parameter == allEnergyParameters.end()) {
-            error = optionProblem(option, "unknown parameter " + quotedText(name) +
-                                              " (use e0, v0, k0, kp0, kpp0)");
-            return false;
-        }
-        const auto index = static_cast<std::size_t>(*parameter);
-        const auto value = namedParameterValue(option, *row, valueText, options.eosType,
-                                               options.eosOrder, given[index], error);
-        if (!value) {
-            return false;
-        }
-        options.parameters[index] = {!hold, *value};
-    }
-    return true;
-}
-
-Failure failureOf(const EnergyFitResult& fit) {
-    return {fit.status == EnergyFitStatus::BadInput ? cli::exitBadInput : cli::exitFailed,
-            fit.message};
+    return {fit.badInput() ? cli::exitBadInput : cli::exitFailed, message};
 }
 
 // The rows of FILE (or standard input) through a reader of its text; the reader's problem
@@ -692,10 +628,11 @@ std::optional<PvData> readPvDataFile(const OptionTexts& texts, const PvReadOptio
 
 // The end of every fit: its plot when asked (which names the fit that failed), the warnings
 // on standard error and the report on standard output.
-template <class Fit, class WritePlot>
-std::optional<Failure> finishFit(const std::string& plot, const Fit& fit, const std::string& which,
-                                 WritePlot writePlot, const std::ostringstream& report,
-                                 std::ostream& out, std::ostream& err) {
+template <class WritePlot>
+std::optional<Failure> finishFit(const std::string& plot, const FitOutcome& fit,
+                                 const std::string& which, WritePlot writePlot,
+                                 const std::ostringstream& report, std::ostream& out,
+                                 std::ostream& err) {
     if (!plot.empty()) {
         if (!fit.converged()) {
             const Failure failure = failureOf(fit);
@@ -707,7 +644,7 @@ std::optional<Failure> finishFit(const std::string& plot, const Fit& fit, const 
             return Failure{cli::exitOutputFailed, error};
         }
     }
-    for (const std::string& warning : fit.warnings) {
+    for (const std::string& warning : fit.warnings()) {
         err << programName << ": warning: " << warning << '\n';
     }
     out << report.str();
@@ -736,52 +673,12 @@ bool writeEnergyPlot(const EnergyFitResult&, const EnergyData&, const EnergyBasi
 }
 #endif
 
-// The energy-volume fit: the options that are its own, the data, the fit and its report.
-std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& given, EosType type,
-                                 EosOrder order, OutputFormat format, std::istream& in,
+// The energy-volume fit: its data, the fit and its report.
+std::optional<Failure> runEnergy(const OptionTexts& texts, const FitSettings& settings,
+                                 std::optional<double> atoms, OutputFormat format, std::istream& in,
                                  std::ostream& out, std::ostream& err) {
     std::string error;
     const auto bad = [&]() { return Failure{cli::exitBadInput, error}; };
-    if (refused("not for energy-volume data",
-                {{given.temperature, "--temperature", " (computed energies are static)"},
-                 {given.weights, "--weights", " (an energy fit weighs by sigE when given)"},
-                 {given.esd, "--esd",
-                  " (an energy fit's esd's come from sigE, or are scaled without it)"},
-                 {!texts.scale.empty(), "--scale", " (energies need no pressures from a gauge)"},
-                 {!texts.system.empty(), "--system", " (energy data have no cell columns)"},
-                 {!texts.axis.empty(), "--axis", " (energy data have no cell columns)"},
-                 {texts.axes, "--axes", " (energy data have no cell columns)"},
-                 {!texts.bands.empty(), "--bands",
-                  " (bands are drawn about an isothermal P-V fit's curve)"}},
-                error)) {
-        return bad();
-    }
-    EnergyBasis basis;
-    basis.options.eosType = type;
-    basis.options.eosOrder = order;
-    const auto energyUnit = energyUnitFromName(texts.energyUnit);
-    if (!energyUnit) {
-        error = "--energy-unit: " + quotedText(texts.energyUnit) +
-                " is not a unit of energy (use eV, Ry, Ha or kJ/mol)";
-        return bad();
-    }
-    basis.options.energyUnit = *energyUnit;
-    const auto volumeUnit = volumeUnitFromName(texts.volumeUnit);
-    if (!volumeUnit) {
-        error = "--volume-unit: " + quotedText(texts.volumeUnit) +
-                " is not a unit of volume (use A3, bohr3 or cm3/mol)";
-        return bad();
-    }
-    basis.options.volumeUnit = *volumeUnit;
-    std::optional<double> atoms;
-    if (given.atoms) {
-        const auto value = parseNumber(texts.atoms);
-        if (!value || !(*value >= 1.0) || std::floor(*value) != *value) {
-            error = "--atoms: " + quotedText(texts.atoms) + " is not a whole number above 0";
-            return bad();
-        }
-        atoms = *value;
-    }
     EnergyReadOptions readOptions;
     if (!texts.columns.empty()) {
         const auto pairs = assignments("--columns", texts.columns, error);
@@ -804,14 +701,6 @@ std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& g
         }
         readOptions.excludedRows = rows.excludedRows;
     }
-    std::array<bool, energyParameterCount> chosen{};
-    if ((!texts.fix.empty() &&
-         !readEnergyParameterValues("--fix", texts.fix, true, basis.options, chosen, error)) ||
-        (!texts.start.empty() &&
-         !readEnergyParameterValues("--start", texts.start, false, basis.options, chosen, error))) {
-        return bad();
-    }
-
     const auto data =
         readDataFile(texts.file, in, error, [&](std::string_view text, TableReadError& problem) {
             return readEnergyData(text, readOptions, problem);
@@ -824,31 +713,31 @@ std::optional<Failure> runEnergy(const OptionTexts& texts, const GivenOptions& g
                 " disagrees with the file's comment \"atoms: " + shortestText(*data->atoms) + "\"";
         return bad();
     }
+    EnergyBasis basis;
+    basis.options = energyFitOptionsOf(settings);
     basis.perAtom = data->perAtom;
     basis.atoms = atoms ? atoms : data->atoms;
 
     const auto [points, rows] = usedEnergyPoints(*data);
-    const EnergyFitResult fit = fitEnergyVolume(points, basis.options);
+    const FitOutcome outcome = fitEnergyPoints(settings, points);
+    const auto& fit = std::get<EnergyFitResult>(outcome.result);
     std::ostringstream report;
     if (texts.compareOrders) {
         const std::vector<EnergyOrderFit> fits = compareEnergyOrders(points, basis.options);
         if (std::none_of(fits.begin(), fits.end(),
                          [](const EnergyOrderFit& line) { return line.fit.converged(); })) {
-            return failureOf(fits.front().fit);
+            return failureOf({fits.front().fit});
         }
         writeEnergyOrderComparison(fits, basis, format.report, report);
+    } else if (!outcome.converged()) {
+        return failureOf(outcome);
+    } else if (format.points) {
+        writePointsCsv(fit, *data, basis, report);
     } else {
-        if (!fit.converged()) {
-            return failureOf(fit);
-        }
-        if (format.points) {
-            writePointsCsv(fit, *data, basis, report);
-        } else {
-            writeEnergyFitReport(fit, *data, basis, format.report, report);
-        }
+        writeEnergyFitReport(fit, *data, basis, format.report, report);
     }
     return finishFit(
-        texts.plot, fit, "at order " + texts.order,
+        texts.plot, outcome, "at order " + texts.order,
         [&](std::string& problem) { return writeEnergyPlot(fit, *data, basis, texts, problem); },
         report, out, err);
 }
@@ -944,7 +833,7 @@ std::optional<Failure> runAxes(const PvData& data, const Options& options, Repor
     }
     if (axes.failed) {
         const Failure failure =
-            axes.fits.empty() ? failureOf(axes.pvtFits.back()) : failureOf(axes.fits.back());
+            axes.fits.empty() ? failureOf({axes.pvtFits.back()}) : failureOf({axes.fits.back()});
         return Failure{failure.status, "--axes: the fit of " + axes.nameOf(*axes.failed) +
                                            " failed: " + failure.message};
     }
@@ -959,84 +848,131 @@ std::optional<Failure> runAxes(const PvData& data, const Options& options, Repor
     return std::nullopt;
 }
 
-// The fit over temperature: every row at its own T with the thermal model of --thermal, or a
-// comparison of those of --compare-thermal.
-std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& given,
-                              PvtFitOptions options, OutputFormat format, std::istream& in,
-                              std::ostream& out, std::ostream& err) {
-    std::string error;
-    const auto bad = [&]() { return Failure{cli::exitBadInput, error}; };
-    if (refused("not with a thermal model",
-                {{texts.energy, "--energy", " (energies are fitted without temperature)"},
-                 {given.temperature, "--temperature", " (every row is fitted at its own T)"},
-                 {given.atoms, "--atoms", " (a thermal model counts --natoms per formula unit)"},
-                 {given.energyUnit, "--energy-unit", " (it is the unit of energy-volume data)"},
-                 {texts.compareOrders, "--compare-orders",
-                  " (compare orders of the isothermal fit, or thermal models here)"}},
-                error)) {
-        return bad();
+// The option of each choice a kind may refuse, and whether it is given.
+struct ChoiceOption {
+    FitChoice choice;
+    std::string_view option;
+    bool given;
+};
+
+// Why an option given is not for the kind of fit, or nothing.
+std::optional<std::string> refusedOption(FitKind kind, const OptionTexts& texts,
+                                         const GivenOptions& given) {
+    const std::array options{
+        ChoiceOption{FitChoice::Energies, "--energy", texts.energy},
+        ChoiceOption{FitChoice::Thermal, "--thermal", given.thermal},
+        ChoiceOption{FitChoice::CompareThermal, "--compare-thermal", given.compareThermal},
+        ChoiceOption{FitChoice::Temperature, "--temperature", given.temperature},
+        ChoiceOption{FitChoice::Weights, "--weights", given.weights},
+        ChoiceOption{FitChoice::EsdScaling, "--esd", given.esd},
+        ChoiceOption{FitChoice::Gauge, "--scale", !texts.scale.empty()},
+        ChoiceOption{FitChoice::CrystalSystem, "--system", !texts.system.empty()},
+        ChoiceOption{FitChoice::Axis, "--axis", !texts.axis.empty()},
+        ChoiceOption{FitChoice::EveryAxis, "--axes", texts.axes},
+        ChoiceOption{FitChoice::AtomsPerFormulaUnit, "--natoms", given.natoms},
+        ChoiceOption{FitChoice::Z, "--z", given.z},
+        ChoiceOption{FitChoice::Tref, "--tref", given.tref},
+        ChoiceOption{FitChoice::VolumeUnit, "--volume-unit", given.volumeUnit},
+        ChoiceOption{FitChoice::EnergyUnit, "--energy-unit", given.energyUnit},
+        ChoiceOption{FitChoice::CellAtoms, "--atoms", given.atoms},
+        ChoiceOption{FitChoice::CompareOrders, "--compare-orders", texts.compareOrders},
+        ChoiceOption{FitChoice::Bands, "--bands", !texts.bands.empty()},
+    };
+    const auto optionOf = [&](FitChoice choice) -> const ChoiceOption& {
+        return *std::find_if(options.begin(), options.end(),
+                             [&](const ChoiceOption& option) { return option.choice == choice; });
+    };
+    const FitRefusal* refusal =
+        refusalOf(kind, [&](FitChoice choice) { return optionOf(choice).given; });
+    if (refusal == nullptr) {
+        return std::nullopt;
     }
+    return std::string(optionOf(refusal->choice).option) + ": " +
+           refusalText(*refusal, refusal->instead ? optionOf(*refusal->instead).option : "");
+}
+
+// The options of a fit over temperature: its thermal models (one, or several to compare), the
+// units of the thermal pressure and Tref.
+bool readThermalOptions(const OptionTexts& texts, const GivenOptions& given, FitSettings& settings,
+                        std::vector<ThermalKind>& kinds, std::string& error) {
     if (given.thermal && given.compareThermal) {
         error = "--compare-thermal: give the thermal models to compare there, without --thermal";
-        return bad();
+        return false;
     }
-    std::vector<ThermalKind> kinds;
     if (!readThermalKinds(given.thermal ? "--thermal" : "--compare-thermal",
                           given.thermal ? texts.thermal : texts.compareThermal, kinds, error)) {
-        return bad();
+        return false;
     }
     if (given.thermal && kinds.size() != 1) {
         error = "--thermal: one thermal model (--compare-thermal compares several)";
-        return bad();
+        return false;
     }
+    settings.thermal = kinds.front();
     if (given.volumeUnit) {
-        options.units.volume = volumeUnitFromName(texts.volumeUnit);
-        if (!options.units.volume) {
+        settings.units.volume = volumeUnitFromName(texts.volumeUnit);
+        if (!settings.units.volume) {
             error = "--volume-unit: " + quotedText(texts.volumeUnit) +
                     " is not a unit of volume (use A3, bohr3 or cm3/mol)";
-            return bad();
+            return false;
         }
-        options.units.pressure = PressureUnit::GPa;
+        settings.units.pressure = PressureUnit::GPa;
     }
     if ((given.natoms && !readPositive("--natoms", texts.natoms, "the atoms per formula unit",
-                                       options.units.atomsPerFormulaUnit, error)) ||
-        (given.z &&
-         !readPositive("--z", texts.z, "Z, the formula units per cell,", options.units.Z, error))) {
-        return bad();
+                                       settings.units.atomsPerFormulaUnit, error)) ||
+        (given.z && !readPositive("--z", texts.z, "Z, the formula units per cell,",
+                                  settings.units.Z, error))) {
+        return false;
     }
     if (given.tref) {
         double tref = 0.0;
         if (!readPositive("--tref", texts.tref, "Tref", tref, error)) {
-            return bad();
+            return false;
         }
-        options.tref = tref;
+        settings.tref = tref;
     }
-    // Every parameter any of the kinds refines may be held or started.
-    std::vector<Parameter> refinable;
-    for (const ThermalKind kind : kinds) {
-        for (const Parameter parameter :
-             pvtFitParameters(options.eosType, options.eosOrder, kind)) {
-            if (std::find(refinable.begin(), refinable.end(), parameter) == refinable.end()) {
-                refinable.push_back(parameter);
-            }
-        }
-    }
-    if (!readParameterOptions(texts, options.eosType, options.eosOrder, refinable,
-                              options.parameters, error) ||
-        !readWeighting(texts, options.weighting, options.esdScaling, error)) {
-        return bad();
-    }
-    for (const ThermalKind kind : kinds) {
-        PvtFitOptions withKind = options;
-        withKind.thermalKind = kind;
-        if (const auto problem = pvtOptionsProblem(withKind)) {
-            error = pvtProblemText(*problem, kind, given);
-            return bad();
-        }
-    }
+    return true;
+}
 
+// The units of energy-volume points and the atoms of their cell.
+bool readEnergyOptions(const OptionTexts& texts, const GivenOptions& given, FitSettings& settings,
+                       std::optional<double>& atoms, std::string& error) {
+    const auto energyUnit = energyUnitFromName(texts.energyUnit);
+    if (!energyUnit) {
+        error = "--energy-unit: " + quotedText(texts.energyUnit) +
+                " is not a unit of energy (use eV, Ry, Ha or kJ/mol)";
+        return false;
+    }
+    settings.energyUnit = *energyUnit;
+    const auto volumeUnit = volumeUnitFromName(texts.volumeUnit);
+    if (!volumeUnit) {
+        error = "--volume-unit: " + quotedText(texts.volumeUnit) +
+                " is not a unit of volume (use A3, bohr3 or cm3/mol)";
+        return false;
+    }
+    settings.volumeUnit = *volumeUnit;
+    if (given.atoms) {
+        const auto value = parseNumber(texts.atoms);
+        if (!value || !(*value >= 1.0) || std::floor(*value) != *value) {
+            error = "--atoms: " + quotedText(texts.atoms) + " is not a whole number above 0";
+            return false;
+        }
+        atoms = *value;
+    }
+    return true;
+}
+
+// A fit of measured points, isothermal or over temperature: the data, the fit (or every axis,
+// or a comparison of orders or thermal models) and its report.
+std::optional<Failure> runMeasured(const OptionTexts& texts, FitKind kind,
+                                   const FitSettings& settings,
+                                   const std::vector<ThermalKind>& compared, OutputFormat format,
+                                   std::istream& in, std::ostream& out, std::ostream& err) {
+    std::string error;
+    const auto bad = [&]() { return Failure{cli::exitBadInput, error}; };
+    const bool overTemperature = kind == FitKind::OverTemperature;
     PvReadOptions readOptions;
-    readOptions.allTemperatures = true;
+    readOptions.allTemperatures = overTemperature;
+    readOptions.temperature = settings.temperature;
     if (!readDataOptions(texts, readOptions, error) ||
         (!texts.exclude.empty() && !readExclude(texts.exclude, readOptions, error))) {
         return bad();
@@ -1045,64 +981,79 @@ std::optional<Failure> runPvt(const OptionTexts& texts, const GivenOptions& give
     if (!data) {
         return bad();
     }
-    if (!data->hasT) {
+    if (overTemperature && !data->hasT) {
         error = placeOfProblem(texts.file, {}) +
                 ": no T column: a fit over temperature needs each point's temperature";
         return bad();
     }
-
-    options.thermalKind = kinds.front();
     if (texts.axes) {
         if (const auto problem = axesProblem(texts, *data, format)) {
             return Failure{cli::exitBadInput, *problem};
         }
-        return runAxes(*data, options, format.report, out, err);
+        return overTemperature
+                   ? runAxes(*data, pvtFitOptionsOf(settings), format.report, out, err)
+                   : runAxes(*data, fitOptionsOf(settings, *data), format.report, out, err);
     }
+
+    const FitOutcome outcome = fitMeasuredPoints(kind, settings, *data);
+    const auto* isotherm = std::get_if<FitResult>(&outcome.result);
+    const auto* pvt = std::get_if<PvtFitResult>(&outcome.result);
     std::ostringstream report;
-    const PvtFitResult fit = fitPvtEquationOfState(*data, options);
-    if (given.compareThermal) {
-        const std::vector<ThermalModelFit> fits = compareThermalModels(*data, options, kinds);
+    if (texts.compareOrders) {
+        const std::vector<OrderFit> fits = compareOrders(*data, fitOptionsOf(settings, *data));
+        if (std::none_of(fits.begin(), fits.end(),
+                         [](const OrderFit& line) { return line.fit.converged(); })) {
+            return failureOf({fits.front().fit});
+        }
+        writeOrderComparison(fits, format.report, report);
+    } else if (!texts.compareThermal.empty()) {
+        const std::vector<ThermalModelFit> fits =
+            compareThermalModels(*data, pvtFitOptionsOf(settings), compared);
         if (std::none_of(fits.begin(), fits.end(),
                          [](const ThermalModelFit& line) { return line.fit.converged(); })) {
-            return failureOf(fits.front().fit);
+            return failureOf({fits.front().fit});
         }
         writeThermalComparison(fits, format.report, report);
+    } else if (!outcome.converged()) {
+        return failureOf(outcome);
+    } else if (format.points) {
+        isotherm != nullptr ? writePointsCsv(*isotherm, *data, report)
+                            : writePointsCsv(*pvt, *data, report);
     } else {
-        if (!fit.converged()) {
-            return failureOf(fit);
-        }
-        if (format.points) {
-            writePointsCsv(fit, *data, report);
-        } else {
-            writePvtFitReport(fit, *data, format.report, report);
-        }
+        isotherm != nullptr ? writeFitReport(*isotherm, *data, format.report, report)
+                            : writePvtFitReport(*pvt, *data, format.report, report);
     }
     return finishFit(
-        texts.plot, fit, "with " + std::string(thermalKindInfo(options.thermalKind).name),
-        [&](std::string& problem) { return writePvtPlot(fit, *data, texts, problem); }, report, out,
-        err);
+        texts.plot, outcome,
+        overTemperature ? "with " + std::string(thermalKindInfo(settings.thermal).name)
+                        : "at order " + texts.order,
+        [&](std::string& problem) {
+            return isotherm != nullptr ? writePlot(*isotherm, *data, texts, problem)
+                                       : writePvtPlot(*pvt, *data, texts, problem);
+        },
+        report, out, err);
 }
 
 std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, std::istream& in,
                            std::ostream& out, std::ostream& err) {
     std::string error;
-    const auto bad = [&]() { return Failure{2, error}; };
-    FitOptions options;
+    const auto bad = [&]() { return Failure{cli::exitBadInput, error}; };
+    FitSettings settings;
     const Result<EosType> type = eosTypeFromText(texts.eos);
     if (!type) {
         error = optionProblem("--eos", type.problem().text);
         return bad();
     }
-    options.eosType = *type;
+    settings.eosType = *type;
     Result<EosOrder> order = eosOrderFromText(texts.order);
     if (order) {
-        order = offeredOrder(options.eosType, *order);
+        order = offeredOrder(settings.eosType, *order);
     }
     if (!order) {
         error = optionProblem("--order", order.problem().text);
         return bad();
     }
-    options.eosOrder = *order;
+    settings.eosOrder = *order;
     const auto format = readFormat(texts.format, error);
     if (!format) {
         return bad();
@@ -1128,29 +1079,17 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
         error = "--plot-isotherms: only for a fit over temperature (give --thermal)";
         return bad();
     }
-    if (given.thermal || given.compareThermal) {
-        PvtFitOptions pvt;
-        pvt.eosType = options.eosType;
-        pvt.eosOrder = options.eosOrder;
-        return runPvt(texts, given, pvt, *format, in, out, err);
+
+    const FitKind kind = fitKindOf(texts.energy, given.thermal || given.compareThermal);
+    if (const auto refusal = refusedOption(kind, texts, given)) {
+        return Failure{cli::exitBadInput, *refusal};
     }
-    if (refused("only for a fit over temperature (give --thermal)",
-                {{given.natoms, "--natoms", ""}, {given.z, "--z", ""}, {given.tref, "--tref", ""}},
-                error)) {
-        return bad();
-    }
-    if (texts.energy) {
-        return runEnergy(texts, given, options.eosType, options.eosOrder, *format, in, out, err);
-    }
-    if (refused("only for energy-volume data (give --energy)",
-                {{given.energyUnit, "--energy-unit", ""},
-                 {given.volumeUnit, "--volume-unit", " or a thermal model (give --thermal)"},
-                 {given.atoms, "--atoms", ""}},
-                error)) {
-        return bad();
-    }
-    PvReadOptions readOptions;
-    if (!readDataOptions(texts, readOptions, error)) {
+    std::vector<ThermalKind> compared;
+    std::optional<double> atoms;
+    if ((kind == FitKind::OverTemperature &&
+         !readThermalOptions(texts, given, settings, compared, error)) ||
+        (kind == FitKind::EnergyVolume &&
+         !readEnergyOptions(texts, given, settings, atoms, error))) {
         return bad();
     }
     if (given.temperature) {
@@ -1158,67 +1097,24 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
         if (!T) {
             return bad();
         }
-        readOptions.temperature = *T;
+        settings.temperature = *T;
     }
-    if (!texts.exclude.empty() && !readExclude(texts.exclude, readOptions, error)) {
+    if (!readParameterOptions(texts, kind, compared, settings, error) ||
+        !readWeighting(texts, settings, error)) {
         return bad();
     }
-    std::array<ParameterChoice, parameterCount> choices{};
-    if (!readParameterOptions(
-            texts, options.eosType, options.eosOrder,
-            std::vector<Parameter>(allFitParameters.begin(), allFitParameters.end()), choices,
-            error)) {
-        return bad();
-    }
-    for (std::size_t k = 0; k < fitParameterCount; ++k) {
-        options.parameters[k] = choices[indexOf(allFitParameters[k])];
-    }
-    if (!readWeighting(texts, options.weighting, options.esdScaling, error)) {
-        return bad();
-    }
-
-    const std::optional<PvData> data = readPvDataFile(texts, readOptions, in, error);
-    if (!data) {
-        return bad();
-    }
-    if (readOptions.temperature) {
-        options.temperature = *readOptions.temperature;
-    } else if (data->hasT) {
-        options.temperature = data->points.front().T;
-    } else {
-        options.temperature = defaultEosParameters.Tref;
-    }
-
-    if (texts.axes) {
-        if (const auto problem = axesProblem(texts, *data, *format)) {
-            return Failure{cli::exitBadInput, *problem};
-        }
-        return runAxes(*data, options, format->report, out, err);
-    }
-    std::ostringstream report;
-    const FitResult fit = fitEquationOfState(*data, options);
-    if (texts.compareOrders) {
-        const std::vector<OrderFit> fits = compareOrders(*data, options);
-        const bool anyConverged = std::any_of(
-            fits.begin(), fits.end(), [](const OrderFit& line) { return line.fit.converged(); });
-        if (!anyConverged) {
-            return failureOf(fits.front().fit);
-        }
-        writeOrderComparison(fits, format->report, report);
-    } else {
-        if (!fit.converged()) {
-            return failureOf(fit);
-        }
-        if (format->points) {
-            writePointsCsv(fit, *data, report);
-        } else {
-            writeFitReport(fit, *data, format->report, report);
+    for (const ThermalKind model : compared) {
+        FitSettings withModel = settings;
+        withModel.thermal = model;
+        if (const auto problem = settingsProblem(kind, withModel)) {
+            error = pvtProblemText(*problem, model, given);
+            return bad();
         }
     }
-    return finishFit(
-        texts.plot, fit, "at order " + texts.order,
-        [&](std::string& problem) { return writePlot(fit, *data, texts, problem); }, report, out,
-        err);
+    if (kind == FitKind::EnergyVolume) {
+        return runEnergy(texts, settings, atoms, *format, in, out, err);
+    }
+    return runMeasured(texts, kind, settings, compared, *format, in, out, err);
 }
 
 } // namespace

@@ -50,8 +50,7 @@ double parameter(const FitResult& fit, FitParameter p) {
 }
 
 // A cubic crystal fitted by the cube of its edge and by its volume a^3 from the cells is one fit:
-// K0 and K'0 agree to 1e-10 (where the two fits' difference quotients put their minima) and
-// M0 = 3 K0 (pyrope, Zhang et al. 1998).
+// K0 and K'0 agree to 1e-10 and M0 = 3 K0 (pyrope, Zhang et al. 1998).
 TEST(AxialFit, ACubicCellsEdgeCubedIsItsVolume) {
     const std::string text = withoutColumns(fileText("pyrope_Zhang1998_cell.csv"), {"V", "sigV"});
     const PvData cells = readData(text);
@@ -74,6 +73,34 @@ TEST(AxialFit, ACubicCellsEdgeCubedIsItsVolume) {
     EXPECT_EQ(moduli.Mp0, 3.0 * byEdge.model.parameters.Kp0);
     EXPECT_NEAR(moduli.l0 * moduli.l0 * moduli.l0, byEdge.model.parameters.V0, 1e-12 * 1500.0);
     EXPECT_EQ(moduli.beta0, 1.0 / moduli.M0);
+}
+
+// The cells' own volumes are their triclinic formula and sigma_V their propagated covariance,
+// which differ from a^3 and 3 a^2 sigma_a in the last bits; the fits move those bits to 5e-12 of
+// K0 and 2e-11 of K'0 above. Given V = a^3 and sigma_V = 3 a^2 sigma_a as a volume file, the
+// axial fit and the volume fit are one to 1e-12.
+TEST(AxialFit, ACubicEdgeCubedAndTheSameCubesAsVolumesAgreeTo1e12) {
+    const PvData cells =
+        readData(withoutColumns(fileText("pyrope_Zhang1998_cell.csv"), {"V", "sigV"}));
+    std::ostringstream volumes;
+    volumes.precision(17);
+    volumes << "P,sigP,V,sigV,use\n";
+    for (const PvPoint& point : cells.points) {
+        const CellQuantity a = cellParameterQuantity(*point.cell, CellParameter::A);
+        volumes << point.P << ',' << point.sigP << ',' << a.value * a.value * a.value << ','
+                << 3.0 * a.value * a.value * a.sigma << ',' << (point.use ? 1 : 0) << '\n';
+    }
+    const FitResult byVolume = fitOf(readData(volumes.str()));
+    const FitResult byEdge = fitOf(*axialDataOf(cells, *axialQuantityNamed("a")));
+    for (const FitParameter p : {FitParameter::V0, FitParameter::K0, FitParameter::Kp0}) {
+        EXPECT_NEAR(parameter(byEdge, p), parameter(byVolume, p),
+                    1e-12 * std::abs(parameter(byVolume, p)))
+            << static_cast<int>(p);
+    }
+    const AxialModuli moduli = axialModuliOf(
+        "a", byEdge.model, {byEdge.esd[0], byEdge.esd[1], byEdge.esd[2], byEdge.esd[3]});
+    EXPECT_NEAR(moduli.M0, 3.0 * byVolume.model.parameters.K0,
+                3e-12 * byVolume.model.parameters.K0);
 }
 
 // BM3 as the papers write it, with its slope dP/dV, at f = ((V/V0)^(-2/3) - 1) / 2.
@@ -137,15 +164,18 @@ Eigen::VectorXd residuals(const Eigen::Vector3d& theta, const std::vector<Point>
     return r;
 }
 
+// Five-point differences, exact to h^4: Gauss-Newton stops where J^T r = 0, so the error of J
+// moves the solution itself (by 1e-6 of K'0 of c with central differences at h = 1e-6).
 Eigen::MatrixXd jacobian(const Eigen::Vector3d& theta, const std::vector<Point>& points) {
     Eigen::MatrixXd J(static_cast<Eigen::Index>(points.size()), 3);
     for (Eigen::Index k = 0; k < 3; ++k) {
-        const double h = 1e-6 * std::abs(theta(k));
-        Eigen::Vector3d up = theta;
-        Eigen::Vector3d down = theta;
-        up(k) += h;
-        down(k) -= h;
-        J.col(k) = (residuals(up, points) - residuals(down, points)) / (2.0 * h);
+        const double h = 1e-3 * std::abs(theta(k));
+        const auto at = [&](double step) {
+            Eigen::Vector3d moved = theta;
+            moved(k) += step;
+            return residuals(moved, points);
+        };
+        J.col(k) = (8.0 * (at(h) - at(-h)) - (at(2.0 * h) - at(-2.0 * h))) / (12.0 * h);
     }
     return J;
 }
@@ -175,9 +205,8 @@ IndependentFit independentFit(const std::vector<Point>& points, Eigen::Vector3d 
 }
 
 // The axial fits of stishovite's a and c (Andrault et al. 2003), of all rows and of the first
-// eleven, against the independent fit: 1e-6 in the parameters, 1% in the esd's. Where a
-// parameter is small beside its esd (K'0 of c over all rows, 0.34(50)), the minimiser's own
-// tolerance is the larger: there 1e-6 of the esd, 1.3e-6 of the value.
+// eleven, against the independent fit: 1e-6 in the parameters (K'0 of c over all rows,
+// 0.34(50), agrees to 6e-7), 1% in the esd's.
 TEST(AxialFit, StishoviteAxesAgreeWithAnIndependentWeightedFitOfTheCube) {
     const PvData cells = readData(fileText("stishovite_Andrault2003_cell.csv"));
     for (const std::string axis : {"a", "c"}) {
@@ -203,7 +232,7 @@ TEST(AxialFit, StishoviteAxesAgreeWithAnIndependentWeightedFitOfTheCube) {
             for (Eigen::Index k = 0; k < 3; ++k) {
                 const auto i = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
                 EXPECT_NEAR(parameter(fit, order[static_cast<std::size_t>(k)]), own.theta(k),
-                            std::max(1e-6 * std::abs(own.theta(k)), 1e-5 * own.esd(k)))
+                            1e-6 * std::abs(own.theta(k)))
                     << k;
                 EXPECT_NEAR(fit.esd[i], own.esd(k), 0.01 * own.esd(k)) << k;
             }

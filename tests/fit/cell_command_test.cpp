@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace isoberg::test {
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
                {"--axes", "--axis", "a"},
                "--axes: one table of every axis, in text or JSON: not with --axis, "
-               "--compare-orders, --plot or CSV\n"},
+               "--compare-orders, --compare-thermal, --plot or CSV\n"},
         BadRun{"bands_without_a_plot",
                "P,V\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
                {"--bands", "95"},
@@ -360,6 +361,69 @@ TEST(CellCommand, AxesAreEachFitAndTheCompressibilitiesCheck) {
               check["sigmaBetaV"].get<double>() + check["sigmaSumOfAxes"].get<double>());
     const Invocation text = runFit({stishovite, "--axes"});
     EXPECT_NE(text.out.find("as beta_a + beta_b + beta_c"), std::string::npos) << text.out;
+}
+
+// The cube of an edge at (P, T) by the calculator's thermal expansion, written here from its
+// formulas: V0(T) = V0 exp(alpha0 (T - Tref) + alpha1 (T^2 - Tref^2) / 2), K0(T) = K0 + dK/dT
+// (T - Tref), and the third-order Birch-Murnaghan isotherm solved for V by bisection.
+struct ThermalCube {
+    double V0, K0, Kp0, alpha0, alpha1, dKdT; // alpha0 in 1e-5/K, alpha1 in 1e-8/K^2
+
+    double at(double P, double T, double Tref) const {
+        const double V0T =
+            V0 * std::exp(alpha0 * 1e-5 * (T - Tref) + alpha1 * 1e-8 * (T * T - Tref * Tref) / 2.0);
+        const double K0T = K0 + dKdT * (T - Tref);
+        const auto pressure = [&](double V) {
+            const double x = std::cbrt(V0T / V);
+            const double x2 = x * x;
+            return 1.5 * K0T * (std::pow(x, 7.0) - std::pow(x, 5.0)) *
+                   (1.0 + 0.75 * (Kp0 - 4.0) * (x2 - 1.0));
+        };
+        double low = 0.5 * V0T;
+        double high = 1.2 * V0T;
+        for (int i = 0; i < 200; ++i) {
+            const double middle = 0.5 * (low + high);
+            (pressure(middle) > P ? low : high) = middle;
+        }
+        return 0.5 * (low + high);
+    }
+};
+
+// Every axis over temperature: a tetragonal cell whose a^3 and c^3 each follow a thermal
+// expansion model of their own, exactly; --axes --thermal recovers each axis's l0, M0 and M'0.
+TEST(CellCommand, AxesOverTemperatureRecoverEachAxisModel) {
+    const double Tref = 300.0;
+    const ThermalCube a{4.18 * 4.18 * 4.18, 250.0, 5.0, 3.0, 0.0, -0.02};
+    const ThermalCube c{2.665 * 2.665 * 2.665, 550.0, 4.0, 1.5, 0.0, -0.03};
+    std::ostringstream file;
+    file.precision(17);
+    file << "P,sigP,a,siga,c,sigc,T\n";
+    for (const double T : {300.0, 600.0, 900.0}) {
+        for (const double P : {0.0, 2.0, 4.0, 6.0, 8.0, 10.0, 12.0}) {
+            file << P << ",0.01," << std::cbrt(a.at(P, T, Tref)) << ",0.0001,"
+                 << std::cbrt(c.at(P, T, Tref)) << ",0.0001," << T << '\n';
+        }
+    }
+    const TemporaryFile data(file.str());
+    const Invocation run = runFit({data.path(), "--axes", "--thermal", "calculator", "--tref",
+                                   "300", "--fix", "alpha1=0", "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    const auto& fits = report["fits"];
+    ASSERT_EQ(fits.size(), 3U);
+    EXPECT_EQ(fits[0]["name"], "V");
+    for (const auto& [row, name, cube] : {std::tuple{1U, "a", a}, std::tuple{2U, "c", c}}) {
+        SCOPED_TRACE(name);
+        const auto& fit = fits[row];
+        EXPECT_EQ(fit["name"], name);
+        EXPECT_NEAR(fit["l0"].get<double>(), std::cbrt(cube.V0), 1e-9 * std::cbrt(cube.V0));
+        EXPECT_NEAR(fit["M0"].get<double>(), 3.0 * cube.K0, 1e-6 * 3.0 * cube.K0);
+        EXPECT_NEAR(fit["Mp0"].get<double>(), 3.0 * cube.Kp0, 1e-6 * 3.0 * cube.Kp0);
+    }
+    // The volume a^2 c is no exact model of its own, but its compressibility is the axes'.
+    const auto& check = report["check"];
+    EXPECT_NEAR(check["betaV"].get<double>(), check["sumOfAxes"].get<double>(),
+                0.01 * check["sumOfAxes"].get<double>());
 }
 
 // The plot of an axial fit names its quantity: the cube of the edge, in cubic angstroms.

@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {argon, "--fix", "tref=300"},
                      "",
                      2,
-                     "--fix: unknown parameter \"tref\" (use e0, v0, k0, kp0, kpp0)"},
+                     "--fix: unknown parameter \"tref\" (use e0, v0, k0, kp0 or kpp0)"},
         BadEnergyRun{"NothingRefined",
                      {argon, "--fix", "e0=-0.0889,v0=36.2,k0=3,kp0=8"},
                      "",
