@@ -307,8 +307,7 @@ bool hasCellColumns(const std::vector<std::string>& header, const CellReadOption
     return false;
 }
 
-RowCell cellOfRow(const CellRowValues& values, const CellSetting& setting, std::size_t rowNumber) {
-    const std::string row = "row " + std::to_string(rowNumber);
+RowCell cellOfRow(const CellRowValues& values, const CellSetting& setting) {
     RowCell result;
     const auto fail = [&result](CellColumn column, std::string problem) {
         result.column = column;
@@ -323,15 +322,16 @@ RowCell cellOfRow(const CellRowValues& values, const CellSetting& setting, std::
         const auto sigma = valueIn(values, sigmaColumnOf(parameter));
         if (sigma && !(*sigma >= 0.0)) {
             return fail(sigmaColumnOf(parameter),
-                        row + ": " + std::string(cellColumnName(sigmaColumnOf(parameter))) + " " +
+                        std::string(cellColumnName(sigmaColumnOf(parameter))) + " " +
                             shortestText(*sigma) + " is negative");
         }
         cellParameterOf(measured.esd, parameter) = sigma.value_or(0.0);
         if (!value) {
             if (tieOf(setting, parameter) == CellTie::Free) {
+                result.missing = true;
                 return fail(valueColumnOf(parameter),
-                            row + " has no " + std::string(cellParameterName(parameter)) +
-                                ", which " + withArticle(settingName(setting)) + " cell needs");
+                            "no " + std::string(cellParameterName(parameter)) + ", which " +
+                                withArticle(settingName(setting)) + " cell needs");
             }
             continue;
         }
@@ -339,7 +339,7 @@ RowCell cellOfRow(const CellRowValues& values, const CellSetting& setting, std::
         CellParameters alone;
         cellParameterOf(alone, parameter) = *value;
         if (const auto fault = cellFault(alone)) {
-            return fail(valueColumnOf(parameter), row + ": " + cellFaultText(alone, *fault));
+            return fail(valueColumnOf(parameter), cellFaultText(alone, *fault));
         }
     }
     // Parameters the row leaves empty take their tied values before the symmetry is checked.
@@ -357,10 +357,9 @@ RowCell cellOfRow(const CellRowValues& values, const CellSetting& setting, std::
                 ? name + " = alpha = " + shortestText(given.alpha)
                 : name + " = " + shortestText(tiedValue(given, setting, *broken));
         result.symmetry = true;
-        return fail(valueColumnOf(*broken), row + ": " + name + " " +
-                                                shortestText(cellParameterOf(given, *broken)) +
-                                                " breaks " + settingName(setting) + " symmetry (" +
-                                                rule + ", within 3 esd's)");
+        return fail(valueColumnOf(*broken),
+                    name + " " + shortestText(cellParameterOf(given, *broken)) + " breaks " +
+                        settingName(setting) + " symmetry (" + rule + ", within 3 esd's)");
     }
     measured.cell = withTies(given, setting);
     for (const CellParameter parameter : allCellParameters) {
@@ -380,8 +379,7 @@ RowCell cellOfRow(const CellRowValues& values, const CellSetting& setting, std::
         }
     }
     if (const auto fault = cellFault(measured.cell)) {
-        return fail(valueColumnOf(fault->parameter),
-                    row + ": " + cellFaultText(measured.cell, *fault));
+        return fail(valueColumnOf(fault->parameter), cellFaultText(measured.cell, *fault));
     }
     result.cell = measured;
     return result;
@@ -510,11 +508,11 @@ std::optional<CellTable> readCellTable(const RawTable& table, const CellReadOpti
         return std::nullopt;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        RowCell cell = cellOfRow(rows[i], *source->setting, i + 1);
+        RowCell cell = cellOfRow(rows[i], *source->setting);
         if (!cell.cell) {
             const int index = cells.layout[static_cast<std::size_t>(cell.column)];
-            error = {cell.symmetry ? cell.problem + "; --system names another system"
-                                   : cell.problem,
+            error = {"row " + std::to_string(i + 1) + (cell.missing ? " has " : ": ") +
+                         cell.problem + (cell.symmetry ? "; --system names another system" : ""),
                      table.rows[i].line, index >= 0 ? static_cast<std::size_t>(index) + 1 : 0};
             return std::nullopt;
         }

@@ -132,16 +132,16 @@ std::optional<CellSource> cellSourceOf(const std::vector<CellParameter>& columns
 // A row's cell, or why it has none and the column to blame.
 struct RowCell {
     std::optional<MeasuredCell> cell;
-    std::string problem; // naming the row: "row 2: the edge c 0 is not above 0"
+    std::string problem; // "the edge c 0 is not above 0"; a missing one "no c, which ... needs"
     CellColumn column = CellColumn::A;
+    bool missing = false;  // a free parameter is missing
     bool symmetry = false; // the row breaks the symmetry: another crystal system may take it
 };
 
-/// The cell of a row's numbers (`rowNumber` 1 for the first) in a setting, the values its ties
-/// set filled in. Fails when a sigma is negative, a free parameter is missing, an edge is not
-/// above 0, an angle lies at or beyond 0 or 180 degrees, the angles close no volume, or the row
-/// breaks the setting's symmetry.
-RowCell cellOfRow(const CellRowValues& values, const CellSetting& setting, std::size_t rowNumber);
+/// The cell of a row's numbers in a setting, the values its ties set filled in. Fails when a
+/// sigma is negative, a free parameter is missing, an edge is not above 0, an angle lies at or
+/// beyond 0 or 180 degrees, the angles close no volume, or the row breaks the setting's symmetry.
+RowCell cellOfRow(const CellRowValues& values, const CellSetting& setting);
 
 // The cells of a table's rows.
 struct CellTable {

@@ -369,7 +369,11 @@ std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& l
     return readRow(row, layout, rowNumber, nullptr, std::nullopt, cell, fromGauge, error);
 }
 
-void addCellVolumeWarning(PvData& data) {
+void recordCells(PvData& data) {
+    // Cells are in A.
+    if (data.volumeUnit.empty()) {
+        data.volumeUnit = "A^3";
+    }
     // A refinement's own V carries correlations its cell's esd's lack; it stands, and a V far
     // from its cell's is named.
     std::vector<std::size_t> disagreeing;
@@ -424,9 +428,6 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
     if (cells->source) {
         data.cells = cells->source;
         data.cells->volumesFromCells = layout->of(PvColumn::V) < 0;
-        if (data.volumeUnit.empty()) {
-            data.volumeUnit = "A^3";
-        }
     }
 
     const std::set<std::size_t> excluded(options.excludedRows.begin(), options.excludedRows.end());
@@ -474,7 +475,7 @@ std::optional<PvData> readPvData(std::string_view text, const PvReadOptions& opt
                              layout->of(gaugeColumn->sigma) >= 0, gaugeRows);
     }
     if (data.cells) {
-        addCellVolumeWarning(data);
+        recordCells(data);
         if (data.cells->volumesFromCells) {
             data.hasSigV = std::any_of(data.points.begin(), data.points.end(),
                                        [](const PvPoint& point) { return point.sigV > 0.0; });

@@ -172,9 +172,10 @@ std::optional<PvPoint> readPvRow(const RawTable::Row& row, const ColumnLayout& l
                                  std::size_t rowNumber, const MeasuredCell* cell,
                                  PvReadError& error);
 
-/// Adds to data of cells (data.cells set, each point with its cell) the warning of
-/// cellVolumeWarning about the points whose V lies far from their cell's volume.
-void addCellVolumeWarning(PvData& data);
+/// Completes data of cells (data.cells set, each point with its cell) as a data file's: A^3 for
+/// the volume unit where none is given, and the warning of cellVolumeWarning about the points
+/// whose V lies far from their cell's volume after the others.
+void recordCells(PvData& data);
 
 /// Gives `point` the pressure that `gauge` makes of its reading in the gauge column of `kind`,
 /// by the rule of every data set: at the point's T (at `temperature` when the point has none),

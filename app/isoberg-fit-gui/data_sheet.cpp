@@ -13,8 +13,13 @@
 namespace isoberg::fitgui {
 namespace {
 
-constexpr std::array<std::string_view, dataColumnCount> names{"P", "sigP", "V",     "sigV",
+// The columns before the cell's.
+constexpr std::size_t firstCellColumn = static_cast<std::size_t>(Column::A);
+constexpr std::array<std::string_view, firstCellColumn> names{"P", "sigP", "V",     "sigV",
                                                               "T", "sigT", "gauge", "sigGauge"};
+constexpr std::array<std::string_view, dataColumnCount> titles{
+    "P", "σP", "V", "σV", "T", "σT", "gauge", "σgauge", "a", "σa",
+    "b", "σb", "c", "σc", "α", "σα", "β",     "σβ",     "γ", "σγ"};
 // The data file's column of each table column that has one of its own (a gauge's has one per
 // kind).
 constexpr std::size_t fileColumnCount = 6;
@@ -79,7 +84,31 @@ std::string withDecimalPoint(std::string field) {
 } // namespace
 
 std::string_view columnName(Column column) {
+    if (const auto cell = cellColumnOf(column)) {
+        return cellColumnName(*cell);
+    }
     return names[static_cast<std::size_t>(column)];
+}
+
+std::string_view columnTitle(Column column) {
+    return titles[static_cast<std::size_t>(column)];
+}
+
+std::optional<CellColumn> cellColumnOf(Column column) {
+    const auto c = static_cast<std::size_t>(column);
+    if (c < firstCellColumn) {
+        return std::nullopt;
+    }
+    const auto parameter = static_cast<CellParameter>((c - firstCellColumn) / 2);
+    return (c - firstCellColumn) % 2 == 0 ? isoberg::valueColumnOf(parameter)
+                                          : isoberg::sigmaColumnOf(parameter);
+}
+
+Column columnOf(CellColumn column) {
+    const auto c = static_cast<std::size_t>(column);
+    // The file's order is the values, then their sigmas; the table's each value by its sigma.
+    return static_cast<Column>(firstCellColumn + 2 * (c % cellParameterCount) +
+                               c / cellParameterCount);
 }
 
 std::pair<PvColumn, PvColumn> gaugeFileColumns(GaugeKind kind) {
@@ -89,14 +118,89 @@ std::pair<PvColumn, PvColumn> gaugeFileColumns(GaugeKind kind) {
 
 std::optional<Column> columnFromName(std::string_view name) {
     for (std::size_t i = 0; i < dataColumnCount; ++i) {
-        if (sameLetters(name, names[i])) {
+        if (sameLetters(name, columnName(static_cast<Column>(i)))) {
             return static_cast<Column>(i);
         }
     }
     return std::nullopt;
 }
 
-RowReading readRow(const DataRow& row) {
+bool hasCellText(const DataRow& row) {
+    return std::any_of(row.cells.begin() + firstCellColumn, row.cells.end(),
+                       [](const std::string& cell) { return !trimmed(cell).empty(); });
+}
+
+SheetCells readSheetCells(const std::vector<DataRow>& rows) {
+    SheetCells cells;
+    cells.rows.resize(rows.size());
+    // The table's cell columns as a data file's: those that hold text in some row, by name.
+    RawTable table;
+    std::vector<Column> columns;
+    for (std::size_t c = firstCellColumn; c < dataColumnCount; ++c) {
+        if (std::any_of(rows.begin(), rows.end(),
+                        [c](const DataRow& row) { return !trimmed(row.cells[c]).empty(); })) {
+            columns.push_back(static_cast<Column>(c));
+            table.header.emplace_back(columnName(static_cast<Column>(c)));
+        }
+    }
+    if (columns.empty()) {
+        return cells;
+    }
+    const auto fail = [&](std::size_t r, Column column, std::string problem) {
+        RowCell& cell = cells.rows[r];
+        cell.column = *cellColumnOf(column);
+        cell.problem = std::move(problem);
+    };
+    // The row's first cell column that holds text, where a problem of the columns is marked.
+    const auto firstText = [&](std::size_t r) {
+        return *std::find_if(columns.begin(), columns.end(), [&](Column column) {
+            return !trimmed(rows[r].cells[static_cast<std::size_t>(column)]).empty();
+        });
+    };
+    TableReadError error;
+    const auto layout = cellLayoutOf(table.header, {}, {}, error);
+    std::vector<std::size_t> read; // the rows whose cells are numbers
+    std::vector<CellRowValues> values;
+    for (std::size_t r = 0; r < rows.size() && layout; ++r) {
+        if (!hasCellText(rows[r])) {
+            continue;
+        }
+        RawTable::Row row{{}, r + 1};
+        for (const Column column : columns) {
+            row.cells.push_back(rows[r].cells[static_cast<std::size_t>(column)]);
+        }
+        TableReadError rowError;
+        if (auto numbers = readCellRow(row, *layout, rowError)) {
+            read.push_back(r);
+            values.push_back(std::move(*numbers));
+        } else {
+            fail(r, columns[rowError.column - 1], rowError.message);
+        }
+    }
+    std::vector<CellParameter> parameters;
+    for (const CellParameter parameter : allCellParameters) {
+        if (std::ranges::find(columns, columnOf(isoberg::valueColumnOf(parameter))) !=
+            columns.end()) {
+            parameters.push_back(parameter);
+        }
+    }
+    const auto source = layout ? cellSourceOf(parameters, values, {}, error) : std::nullopt;
+    if (!source) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (hasCellText(rows[r]) && cells.rows[r].problem.empty()) {
+                fail(r, firstText(r), error.message);
+            }
+        }
+        return cells;
+    }
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        cells.rows[read[i]] = cellOfRow(values[i], *source->setting);
+    }
+    cells.source = source;
+    return cells;
+}
+
+RowReading readRow(const DataRow& row, const RowCell& rowCell) {
     RowReading reading;
     const bool blank = std::all_of(row.cells.begin(), row.cells.end(),
                                    [](const std::string& cell) { return trimmed(cell).empty(); });
@@ -107,10 +211,12 @@ RowReading readRow(const DataRow& row) {
     const auto empty = [&row](Column column) {
         return trimmed(row.cells[static_cast<std::size_t>(column)]).empty();
     };
-    // A gauge's reading may stand for P, which the scale then gives.
+    // A gauge's reading may stand for P, which the scale then gives; a cell for V.
     reading.hasP = !empty(Column::P);
+    const bool cellText = hasCellText(row);
     for (const Column needed : {Column::P, Column::V}) {
-        if (empty(needed) && (needed != Column::P || empty(Column::Gauge))) {
+        const bool givenElse = needed == Column::P ? !empty(Column::Gauge) : cellText;
+        if (empty(needed) && !givenElse) {
             reading.badColumn = needed;
             reading.reason = std::string(columnName(needed)) +
                              (needed == Column::P ? " is missing (and no gauge reading gives it)"
@@ -157,9 +263,24 @@ RowReading readRow(const DataRow& row) {
             return reading;
         }
     }
+    if (!rowCell.problem.empty()) {
+        reading.badColumn = columnOf(rowCell.column);
+        reading.reason = rowCell.missing ? "the row has " + rowCell.problem : rowCell.problem;
+        return reading;
+    }
+    reading.volumeFromCell = empty(Column::V);
+    if (reading.volumeFromCell && !rowCell.cell) {
+        reading.badColumn = Column::V;
+        reading.reason = "V is missing";
+        return reading;
+    }
+    if (reading.volumeFromCell) {
+        layout.index[static_cast<std::size_t>(PvColumn::V)] = -1;
+        layout.index[static_cast<std::size_t>(PvColumn::SigV)] = -1;
+    }
     const RawTable::Row raw{{row.cells.begin(), row.cells.end()}, 0};
     PvReadError error;
-    const auto point = readPvRow(raw, layout, 0, nullptr, error);
+    const auto point = readPvRow(raw, layout, 0, rowCell.cell ? &*rowCell.cell : nullptr, error);
     if (!point) {
         reading.reason = error.message;
         if (error.column >= 1 && error.column <= dataColumnCount) {
@@ -168,6 +289,7 @@ RowReading readRow(const DataRow& row) {
         return reading;
     }
     reading.status = RowReading::Status::Point;
+    reading.cell = point->cell;
     reading.P = point->P;
     reading.sigP = point->sigP;
     reading.V = point->V;
@@ -213,6 +335,7 @@ SheetPoints sheetPoints(const std::vector<DataRow>& rows, const std::vector<RowR
         point.T = reading.T.value_or(std::nan(""));
         point.sigT = reading.sigT;
         point.use = rows[r].use;
+        point.cell = reading.cell;
         point.row = r + 1;
         point.line = r + 1;
         std::optional<GaugePointPressure> fromGauge;
@@ -265,6 +388,14 @@ SheetPoints sheetPoints(const std::vector<DataRow>& rows, const std::vector<RowR
             gaugeWarnings(*options.gauge, pvColumnName(gaugeFileColumns(*options.gaugeKind).second),
                           gaugeSigma, outside);
     }
+    if (options.cells) {
+        sheet.data.cells = options.cells;
+        sheet.data.cells->volumesFromCells =
+            std::all_of(readings.begin(), readings.end(), [](const RowReading& reading) {
+                return reading.status != RowReading::Status::Point || reading.volumeFromCell;
+            });
+        recordCells(sheet.data);
+    }
     PvReadError error;
     if (overTemperature || !sheet.problem.empty()) {
         return sheet;
@@ -314,7 +445,7 @@ std::vector<std::vector<std::string>> splitPastedBlock(std::string_view text) {
     return rows;
 }
 
-std::optional<SheetBlock> readSheetText(std::string_view text, std::optional<Column> firstColumn,
+std::optional<SheetBlock> readSheetText(std::string_view text, const std::vector<Column>& columns,
                                         std::string& error) {
     const auto fields = splitPastedBlock(text);
     if (fields.empty()) {
@@ -322,17 +453,16 @@ std::optional<SheetBlock> readSheetText(std::string_view text, std::optional<Col
         return std::nullopt;
     }
     SheetBlock block;
-    const bool namesAColumn =
-        std::any_of(fields.front().begin(), fields.front().end(),
-                    [](const std::string& field) { return pvColumnFromName(field).has_value(); });
-    if (!namesAColumn && firstColumn) {
-        for (auto c = static_cast<std::size_t>(*firstColumn); c < dataColumnCount; ++c) {
-            block.columns.push_back(static_cast<Column>(c));
-        }
+    const auto namesColumn = [](const std::string& field) {
+        return pvColumnFromName(field).has_value() || cellColumnFromName(field).has_value();
+    };
+    const bool header = std::any_of(fields.front().begin(), fields.front().end(), namesColumn);
+    if (!header && !columns.empty()) {
+        block.columns = columns;
         for (const auto& line : fields) {
             DataRow row;
-            for (std::size_t f = 0; f < line.size() && f < block.columns.size(); ++f) {
-                row.cells[static_cast<std::size_t>(block.columns[f])] = line[f];
+            for (std::size_t f = 0; f < line.size() && f < columns.size(); ++f) {
+                row.cells[static_cast<std::size_t>(columns[f])] = line[f];
             }
             block.rows.push_back(std::move(row));
         }
@@ -341,8 +471,17 @@ std::optional<SheetBlock> readSheetText(std::string_view text, std::optional<Col
     PvReadError readError;
     PvReadOptions layoutOptions;
     layoutOptions.scaleLater = true;
-    const auto layout = layoutOfHeader(fields.front(), layoutOptions, readError);
+    const auto layout = layoutOfHeader(fields.front(), layoutOptions, readError, true);
     if (!layout) {
+        error = readError.message;
+        return std::nullopt;
+    }
+    std::vector<std::pair<int, std::string_view>> taken;
+    for (std::size_t c = 0; c < pvColumnCount; ++c) {
+        taken.emplace_back(layout->index[c], pvColumnName(static_cast<PvColumn>(c)));
+    }
+    const auto cells = cellLayoutOf(fields.front(), {}, taken, readError);
+    if (!cells) {
         error = readError.message;
         return std::nullopt;
     }
@@ -359,9 +498,12 @@ std::optional<SheetBlock> readSheetText(std::string_view text, std::optional<Col
             gauge = {column.value, column.sigma};
         }
     }
-    const auto fieldOf = [&layout, &block, &gauge](std::size_t c) {
+    const auto fieldOf = [&layout, &cells, &block, &gauge](std::size_t c) {
         if (c < fileColumnCount) {
             return layout->index[static_cast<std::size_t>(fileColumns[c])];
+        }
+        if (const auto cell = cellColumnOf(static_cast<Column>(c))) {
+            return (*cells)[static_cast<std::size_t>(*cell)];
         }
         if (!block.gaugeKind) {
             return -1;
@@ -374,7 +516,7 @@ std::optional<SheetBlock> readSheetText(std::string_view text, std::optional<Col
         }
     }
     for (std::size_t f = 0; f < fields.front().size(); ++f) {
-        if (pvColumnFromName(fields.front()[f])) {
+        if (namesColumn(fields.front()[f])) {
             continue;
         }
         SheetBlock::UnreadColumn unread{fields.front()[f], {}};

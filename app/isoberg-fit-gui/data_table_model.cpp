@@ -93,7 +93,7 @@ QVariant DataTableModel::data(const QModelIndex& cell, int role) const {
     const std::size_t row = at(cell.row());
     const int column = cell.column();
     const DataRow& data = rows_[row];
-    const RowReading& reading = readings_[row];
+    const RowReading& reading = readings()[row];
     const bool bad = reading.status == RowReading::Status::Bad;
     if (column == useColumn) {
         switch (role) {
@@ -270,11 +270,10 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     }
     // One title and one tip for every column, so that a column added is not shown under the
-    // next one's title.
+    // next one's title; the data columns' titles are the data sheet's.
     constexpr std::size_t columns = firstResidualColumn + residualColumnCount;
-    static constexpr std::array<const char*, columns> titles{
-        "use",   "P",      "σP",      "V",        "σV",      "T",  "σT",
-        "gauge", "σgauge", "P gauge", "σP gauge", "P(Vobs)", "ΔP", "w. res."};
+    static constexpr std::array<const char*, columns - dataColumnCount> otherTitles{
+        "use", "P gauge", "σP gauge", "P(Vobs)", "ΔP", "w. res."};
     static constexpr std::array<const char*, columns> tips{
         "Tick to use the point in the fit",
         "Pressure, in the unit of K0",
@@ -287,6 +286,18 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
         "lattice parameter, an optical line or the anvils' Raman edge), from which the scale "
         "gives P",
         "Standard deviation of the gauge's reading",
+        "The unit cell's edge a in Å; a row's cell gives its V and σV where it has no V",
+        "Standard deviation of a; empty or 0: a is exact",
+        "The cell's edge b in Å (empty where the crystal system makes it a)",
+        "Standard deviation of b",
+        "The cell's edge c in Å (empty where the crystal system makes it a)",
+        "Standard deviation of c",
+        "The cell's angle α between b and c, in degrees (empty where the crystal system fixes it)",
+        "Standard deviation of α",
+        "The cell's angle β between a and c, in degrees (empty where the crystal system fixes it)",
+        "Standard deviation of β",
+        "The cell's angle γ between a and b, in degrees (empty where the crystal system fixes it)",
+        "Standard deviation of γ",
         "The pressure the scale gives from the gauge's reading at the row's T: the one the fit "
         "takes in place of the row's P",
         "Standard deviation of the gauge's pressure, from the reading's and T's",
@@ -298,7 +309,13 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return QString::fromUtf8(titles[static_cast<std::size_t>(section)]);
+        const auto c = static_cast<std::size_t>(section);
+        if (section >= firstDataColumn && section < gaugePressureColumn) {
+            const std::string_view title =
+                columnTitle(static_cast<Column>(section - firstDataColumn));
+            return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+        }
+        return QString::fromUtf8(otherTitles[section < firstDataColumn ? c : c - dataColumnCount]);
     }
     if (role == Qt::ToolTipRole) {
         return QString::fromUtf8(tips[static_cast<std::size_t>(section)]);
@@ -320,14 +337,39 @@ Qt::ItemFlags DataTableModel::flags(const QModelIndex& cell) const {
     return base;
 }
 
+const std::vector<RowReading>& DataTableModel::readings() const {
+    if (stale_) {
+        readAgain();
+    }
+    return readings_;
+}
+
+const std::optional<CellSource>& DataTableModel::cellSource() const {
+    readings();
+    return cells_.source;
+}
+
+void DataTableModel::readAgain() const {
+    cells_ = readSheetCells(rows_);
+    readings_.clear();
+    readings_.reserve(rows_.size());
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        readings_.push_back(readRow(rows_[r], cells_.rows[r]));
+    }
+    stale_ = false;
+}
+
+void DataTableModel::cellsEdited() {
+    stale_ = true;
+    if (!rows_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, firstResidualColumn - 1));
+    }
+}
+
 void DataTableModel::resetRows(std::vector<DataRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
-    readings_.clear();
-    readings_.reserve(rows_.size());
-    for (const DataRow& row : rows_) {
-        readings_.push_back(readRow(row));
-    }
+    readAgain();
     residuals_.clear();
     endResetModel();
     undoStack_.clear();
@@ -389,8 +431,12 @@ void DataTableModel::setResiduals(std::vector<std::optional<PointResidual>> resi
 
 void DataTableModel::applyCell(int row, int column, const std::string& text) {
     rows_[at(row)].cells[at(column - firstDataColumn)] = text;
-    reread(row);
-    emit dataChanged(index(row, 0), index(row, firstResidualColumn - 1));
+    if (cellColumnOf(static_cast<Column>(column - firstDataColumn))) {
+        cellsEdited();
+    } else {
+        reread(row);
+        emit dataChanged(index(row, 0), index(row, firstResidualColumn - 1));
+    }
     emit sheetChanged();
 }
 
@@ -401,11 +447,15 @@ void DataTableModel::applyUse(int row, bool use) {
 }
 
 void DataTableModel::applyInsert(int row, const std::vector<DataRow>& rows) {
+    readings();
     beginInsertRows({}, row, row + static_cast<int>(rows.size()) - 1);
     rows_.insert(rows_.begin() + row, rows.begin(), rows.end());
     readings_.insert(readings_.begin() + row, rows.size(), RowReading{});
+    cells_.rows.insert(cells_.rows.begin() + row, rows.size(), RowCell{});
     residuals_.clear();
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    // Rows of cells change what the others' are read as.
+    stale_ = std::any_of(rows.begin(), rows.end(), hasCellText);
+    for (int i = 0; i < static_cast<int>(rows.size()) && !stale_; ++i) {
         reread(row + i);
     }
     endInsertRows();
@@ -413,16 +463,23 @@ void DataTableModel::applyInsert(int row, const std::vector<DataRow>& rows) {
 }
 
 void DataTableModel::applyRemove(int row, int count) {
+    readings();
     beginRemoveRows({}, row, row + count - 1);
+    const bool cells = std::any_of(rows_.begin() + row, rows_.begin() + row + count, hasCellText);
     rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
     readings_.erase(readings_.begin() + row, readings_.begin() + row + count);
+    cells_.rows.erase(cells_.rows.begin() + row, cells_.rows.begin() + row + count);
     residuals_.clear();
     endRemoveRows();
+    if (cells) {
+        cellsEdited();
+    }
     emit sheetChanged();
 }
 
 void DataTableModel::reread(int row) {
-    readings_[at(row)] = readRow(rows_[at(row)]);
+    readings();
+    readings_[at(row)] = readRow(rows_[at(row)], cells_.rows[at(row)]);
 }
 
 } // namespace isoberg::fitgui

@@ -17,9 +17,9 @@ struct PointResidual {
     double weighted = 0.0;           // the point's residual in units of its errors
 };
 
-// The data table: a "use" tick, the five data columns as typed, and the residual columns of
-// the last fit. Every change the user makes goes through the undo stack; each one emits
-// sheetChanged so the window can fit again.
+// The data table: a "use" tick, the data columns as typed (the unit cell's among them), and
+// the residual columns of the last fit. Every change the user makes goes through the undo stack;
+// each one emits sheetChanged so the window can fit again.
 class DataTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -42,7 +42,9 @@ class DataTableModel final : public QAbstractTableModel {
 
     QUndoStack& undoStack() { return undoStack_; }
     const std::vector<DataRow>& rows() const { return rows_; }
-    const RowReading& reading(int row) const { return readings_[static_cast<std::size_t>(row)]; }
+    const RowReading& reading(int row) const { return readings()[static_cast<std::size_t>(row)]; }
+    /// The crystal system of the rows' cells; none when no row has a cell.
+    const std::optional<CellSource>& cellSource() const;
 
     /// Replaces every row (a file or project opened); the undo history starts again.
     void resetRows(std::vector<DataRow> rows);
@@ -54,7 +56,7 @@ class DataTableModel final : public QAbstractTableModel {
     /// Pastes rows from `row` on into the block's columns, growing the table as needed, in one
     /// undo step. Returns the number of rows the block touched.
     int pasteBlock(int row, const SheetBlock& block);
-    const std::vector<RowReading>& readings() const { return readings_; }
+    const std::vector<RowReading>& readings() const;
 
     /// The residuals of the last fit, one per table row (none for rows not in the fit).
     void setResiduals(std::vector<std::optional<PointResidual>> residuals);
@@ -82,9 +84,16 @@ class DataTableModel final : public QAbstractTableModel {
 
   private:
     void reread(int row);
+    void readAgain() const;
+    void cellsEdited();
 
     std::vector<DataRow> rows_;
-    std::vector<RowReading> readings_;
+    // The rows as read. The cells depend on every row (the crystal system comes from the columns
+    // and the angles): an edit of them reads every row again, once, when the readings are next
+    // asked for, so that a paste of many cells reads the table once.
+    mutable std::vector<RowReading> readings_;
+    mutable SheetCells cells_;
+    mutable bool stale_ = false;
     std::vector<std::optional<PointResidual>> residuals_;
     std::vector<GaugeMark> gaugeMarks_;
     QString gaugeScale_;

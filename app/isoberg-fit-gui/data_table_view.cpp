@@ -1,5 +1,6 @@
 #include "data_table_view.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -34,12 +35,74 @@ DataTableView::DataTableView(DataTableModel& model, QWidget* parent)
     }
     showGaugePressures(false);
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(&model_, &QAbstractItemModel::modelReset, this, &DataTableView::fitColumnsToContent);
+    for (const CellParameter parameter : allCellParameters) {
+        const std::string_view title = columnTitle(columnOf(isoberg::valueColumnOf(parameter)));
+        auto* action = new QAction(
+            QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this);
+        action->setObjectName(QStringLiteral("showCellColumn_") +
+                              QString::fromUtf8(cellParameterName(parameter).data()));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, parameter](bool shown) {
+            cellsAsked_[static_cast<std::size_t>(parameter)] = shown;
+            showCellColumns();
+            if (shown) {
+                scrollTo(model_.index(std::max(currentIndex().row(), 0),
+                                      DataTableModel::firstDataColumn +
+                                          static_cast<int>(columnOf(valueColumnOf(parameter)))));
+            }
+        });
+        cellActions_.push_back(action);
+    }
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        cellsAsked_.fill(false);
+        showCellColumns();
+        fitColumnsToContent();
+    });
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first) {
         if (first.column() < DataTableModel::gaugePressureColumn) {
+            showCellColumns();
             fitColumnsToContent();
         }
     });
+    for (const auto signal :
+         {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(&model_, signal, this, &DataTableView::showCellColumns);
+    }
+    showCellColumns();
+}
+
+void DataTableView::showCellColumns() {
+    const auto& rows = model_.rows();
+    for (const CellParameter parameter : allCellParameters) {
+        const auto p = static_cast<std::size_t>(parameter);
+        const std::array<Column, 2> pair{columnOf(isoberg::valueColumnOf(parameter)),
+                                         columnOf(isoberg::sigmaColumnOf(parameter))};
+        const bool holdsText = std::any_of(rows.begin(), rows.end(), [&pair](const DataRow& row) {
+            return std::any_of(pair.begin(), pair.end(), [&row](Column column) {
+                return row.cells[static_cast<std::size_t>(column)].find_first_not_of(" \t") !=
+                       std::string::npos;
+            });
+        });
+        const bool shown = holdsText || cellsAsked_[p];
+        for (const Column column : pair) {
+            setColumnHidden(DataTableModel::firstDataColumn + static_cast<int>(column), !shown);
+        }
+        QAction* action = cellActions_[p];
+        action->setChecked(shown);
+        action->setEnabled(!holdsText);
+        action->setToolTip(holdsText ? tr("The column holds values, so it stays in view")
+                                     : tr("Shows or hides the column and its sigma's"));
+    }
+}
+
+std::vector<Column> DataTableView::shownColumnsFrom(Column column) const {
+    std::vector<Column> columns;
+    for (auto c = static_cast<std::size_t>(column); c < dataColumnCount; ++c) {
+        if (!isColumnHidden(DataTableModel::firstDataColumn + static_cast<int>(c))) {
+            columns.push_back(static_cast<Column>(c));
+        }
+    }
+    return columns;
 }
 
 void DataTableView::showGaugePressures(bool shown) {
@@ -108,12 +171,19 @@ void DataTableView::copySelection() {
     }
     left = std::max(left, int{DataTableModel::firstDataColumn});
     QString text;
+    // The columns in view, as a paste fills them.
+    std::vector<int> columns;
+    for (int c = left; c <= right; ++c) {
+        if (!isColumnHidden(c)) {
+            columns.push_back(c);
+        }
+    }
     for (int r = top; r <= bottom; ++r) {
-        for (int c = left; c <= right; ++c) {
-            if (c > left) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0) {
                 text += QLatin1Char('\t');
             }
-            text += model_.data(model_.index(r, c), Qt::DisplayRole).toString();
+            text += model_.data(model_.index(r, columns[i]), Qt::DisplayRole).toString();
         }
         text += QLatin1Char('\n');
     }
@@ -133,7 +203,7 @@ void DataTableView::pasteClipboard() {
         return;
     }
     std::string error;
-    const auto block = readSheetText(text, static_cast<Column>(column), error);
+    const auto block = readSheetText(text, shownColumnsFrom(static_cast<Column>(column)), error);
     if (!block) {
         QMessageBox::warning(
             this, tr("Paste"),

@@ -4,6 +4,9 @@
 
 #include <QTableView>
 
+#include <array>
+#include <vector>
+
 namespace isoberg::fitgui {
 
 // The data table as the user edits it: typed cells, copy and paste of blocks, rows added and
@@ -20,6 +23,10 @@ class DataTableView final : public QTableView {
 
     /// Shows or hides the columns of the gauge's pressures.
     void showGaugePressures(bool shown);
+    /// The actions of View ▸ Cell Columns, one for each cell parameter (a to γ): checked while
+    /// its value and sigma columns show. The columns of a parameter that holds text always show;
+    /// others show when asked for, until a file or project is opened.
+    const std::vector<QAction*>& cellColumnActions() const { return cellActions_; }
     void copySelection();
     void pasteClipboard();
     void addRow();
@@ -34,7 +41,13 @@ class DataTableView final : public QTableView {
     void statusMessage(const QString& text, int timeout);
 
   private:
+    void showCellColumns();
+    /// The data columns shown from `column` on, as a paste fills them.
+    std::vector<Column> shownColumnsFrom(Column column) const;
+
     DataTableModel& model_;
+    std::vector<QAction*> cellActions_;
+    std::array<bool, cellParameterCount> cellsAsked_{};
 };
 
 } // namespace isoberg::fitgui

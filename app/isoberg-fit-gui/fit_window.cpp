@@ -1,12 +1,15 @@
 #include "fit_window.h"
 
+#include "axes_page.h"
 #include "data_table_view.h"
 #include "model_dock.h"
 #include "plot_panel.h"
 #include "project_files.h"
 #include "results_dock.h"
 
+#include "fit/axial_data.h"
 #include "fit/eos_fit.h"
+#include "fit/fit_report.h"
 #include "fit/pvt_fit.h"
 #include "model/number_text.h"
 #include "model/parameters.h"
@@ -31,6 +34,8 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
@@ -188,10 +193,19 @@ FitWindow::FitWindow(QWidget* parent) : QMainWindow(parent) {
 
     table_ = new DataTableView(model_);
     plots_ = new PlotPanel;
+    // The page of every axis stands beside the plots for data of cells; with the plots alone
+    // the tab bar hides.
+    plotTabs_ = new QTabWidget;
+    plotTabs_->setObjectName(QStringLiteral("plotTabs"));
+    plotTabs_->setDocumentMode(true);
+    plotTabs_->setTabBarAutoHide(true);
+    plotTabs_->addTab(plots_, tr("Fit"));
+    axesPage_ = new AxesPage(plotTabs_);
+    axesPage_->hide();
     mainSplitter_ = new QSplitter(Qt::Horizontal);
     mainSplitter_->setObjectName(QStringLiteral("mainSplitter"));
     mainSplitter_->addWidget(table_);
-    mainSplitter_->addWidget(plots_);
+    mainSplitter_->addWidget(plotTabs_);
     // The table keeps the width of its columns; the plots take what the window gains.
     mainSplitter_->setStretchFactor(0, 0);
     mainSplitter_->setStretchFactor(1, 1);
@@ -212,6 +226,10 @@ FitWindow::FitWindow(QWidget* parent) : QMainWindow(parent) {
     connect(table_, &DataTableView::statusMessage, statusBar(), &QStatusBar::showMessage);
     connect(plots_, &PlotPanel::pointHovered, this, &FitWindow::showHoveredPoint);
     connect(plots_, &PlotPanel::pointClicked, this, &FitWindow::selectPoint);
+    connect(plotTabs_, &QTabWidget::currentChanged, this, [this] {
+        showAxesAction_->setChecked(plotTabs_->currentWidget() == axesPage_);
+        showAxesPage();
+    });
 
     restoreSettings();
     files_->updateTitle();
@@ -355,6 +373,20 @@ void FitWindow::buildActions() {
         plots_->showBands(shown);
         showFit();
     });
+    showAxesAction_ = view->addAction(tr("All &Axes"));
+    showAxesAction_->setObjectName(QStringLiteral("showAxesAction"));
+    showAxesAction_->setCheckable(true);
+    showAxesAction_->setEnabled(false);
+    showAxesAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    showAxesAction_->setToolTip(tr("The page of every axis of the cells, fitted alike"));
+    connect(showAxesAction_, &QAction::triggered, this, [this](bool shown) {
+        plotTabs_->setCurrentWidget(shown ? static_cast<QWidget*>(axesPage_) : plots_);
+    });
+    QMenu* cellColumns = view->addMenu(tr("&Cell Columns"));
+    for (QAction* action : table_->cellColumnActions()) {
+        cellColumns->addAction(action);
+    }
+    view->addSeparator();
     view->addAction(modelDock_->toggleViewAction());
     view->addAction(resultsDock_->toggleViewAction());
 
@@ -449,6 +481,7 @@ void FitWindow::refitNow() {
     SheetOptions sheetOptions;
     sheetOptions.overTemperature = overTemperature_;
     sheetOptions.gaugeKind = current.gauge;
+    sheetOptions.cells = model_.cellSource();
     std::string scaleProblem;
     if (current.gauge && current.scale.empty()) {
         scaleProblem = scaleQuestion(*current.gauge, modelDock_->suggestedScales());
@@ -464,9 +497,18 @@ void FitWindow::refitNow() {
                                     files_->volumeUnit(), sheetOptions);
     showGaugeMarks(sheet, sheetOptions);
     modelDock_->setDataTemperatures(sheet.data.points.size(), temperatureCount(sheet.data, false));
+    std::vector<std::string> edges;
+    for (const AxialQuantity& edge : freeEdgesOf(sheet.data)) {
+        edges.push_back(edge.name);
+    }
+    modelDock_->setDataCells(sheet.data.cells.has_value(), edges);
     data_ = std::move(sheet.data);
     pointRows_ = std::move(sheet.rows);
+    temperature_ = sheet.temperature;
     sheetProblem_ = scaleProblem.empty() ? sheet.problem : scaleProblem;
+    axesProblem_ = sheetProblem_;
+    takeAxis(current.axis);
+    offerAxesPage();
     if (overTemperature_) {
         refitOverTemperature(current);
         return;
@@ -485,8 +527,8 @@ void FitWindow::refitNow() {
         fit_.message = noPointsText;
     } else {
         FitOptions chosen = *options;
-        if (sheet.temperature) {
-            chosen.temperature = *sheet.temperature;
+        if (temperature_) {
+            chosen.temperature = *temperature_;
         }
         fit_ = fitEquationOfState(data_, chosen);
     }
@@ -539,6 +581,126 @@ void FitWindow::refitOverTemperature(const FitChoices& chosen) {
     }
     model_.setResiduals(std::move(residuals));
     showFit();
+}
+
+void FitWindow::takeAxis(const std::string& axis) {
+    // The axes are fitted of rows with cells: an unticked row without one is not drawn.
+    volumeData_ = {};
+    std::vector<int> rows;
+    if (data_.cells) {
+        volumeData_ = data_;
+        volumeData_.points.clear();
+        for (std::size_t p = 0; p < data_.points.size(); ++p) {
+            if (data_.points[p].cell || data_.points[p].use) {
+                volumeData_.points.push_back(data_.points[p]);
+                rows.push_back(pointRows_[p]);
+            }
+        }
+    }
+    if (axis.empty()) {
+        return;
+    }
+    // The sheet's own problem comes first.
+    const auto problem = [this](std::string text) {
+        if (sheetProblem_.empty()) {
+            sheetProblem_ = std::move(text);
+        }
+    };
+    const Result<AxialQuantity> quantity = axialQuantityNamed(axis);
+    if (!quantity) {
+        problem(quantity.problem().text);
+        return;
+    }
+    const Result<PvData> axial = axialDataOf(volumeData_, *quantity);
+    if (!axial) {
+        problem(axial.problem().text +
+                (data_.cells ? ": type its cell in the table, untick it, or choose Quantity: V in "
+                               "the Model panel"
+                             : ": open or type data with cells, or choose Quantity: V in the "
+                               "Model panel"));
+        return;
+    }
+    data_ = *axial;
+    pointRows_ = std::move(rows);
+}
+
+void FitWindow::offerAxesPage() {
+    const bool offered = volumeData_.cells.has_value();
+    const int at = plotTabs_->indexOf(axesPage_);
+    if (offered && at < 0) {
+        plotTabs_->addTab(axesPage_, tr("All Axes"));
+    } else if (!offered && at >= 0) {
+        plotTabs_->removeTab(at);
+        axesPage_->hide();
+    }
+    showAxesAction_->setEnabled(offered);
+    showAxesAction_->setChecked(plotTabs_->currentWidget() == axesPage_);
+}
+
+void FitWindow::showAxesPage() {
+    axesFit_ = AxesFit{};
+    if (plotTabs_->currentWidget() != axesPage_) {
+        return;
+    }
+    const FitChoices current = choices();
+    QString why;
+    if (!axesProblem_.empty()) {
+        why = windowText(axesProblem_);
+    } else if (volumeData_.points.empty()) {
+        why = windowText(noPointsText);
+    } else if (overTemperature_) {
+        ChoicesProblem problem;
+        const auto options = pvtFitOptionsOf(current, problem);
+        if (!options) {
+            why = windowText(problem.message) + QStringLiteral(". ") + qtext(problem.remedy);
+        } else if (temperatureCount(volumeData_, true) < 2) {
+            why = tr("The used points are at one temperature: choose Thermal: none in the Model "
+                     "panel to fit the axes as isotherms.");
+        } else {
+            axesFit_ = fitEveryAxis(volumeData_, *options);
+        }
+    } else {
+        std::string error;
+        auto options = fitOptionsOf(current, error);
+        if (!options) {
+            why = windowText(error);
+        } else {
+            if (temperature_) {
+                options->temperature = *temperature_;
+            }
+            axesFit_ = fitEveryAxis(volumeData_, *options);
+        }
+    }
+    if (why.isEmpty() && !axesFit_.problem.empty()) {
+        why = windowText(axesFit_.problem);
+    }
+    if (!why.isEmpty()) {
+        axesPage_->showNoFit(tr("<b>No fit of the axes.</b> ") + why.toHtmlEscaped());
+        return;
+    }
+    QStringList warnings;
+    for (const std::string& warning : axesFit_.warnings) {
+        warnings << windowText(warning).toHtmlEscaped();
+    }
+    QString failure;
+    if (axesFit_.failed) {
+        const std::string& message = axesFit_.pvtFits.empty() ? axesFit_.fits.back().message
+                                                              : axesFit_.pvtFits.back().message;
+        failure =
+            tr("<b>The fit of %1 failed:</b> %2")
+                .arg(qtext(axesFit_.nameOf(*axesFit_.failed)), windowText(message).toHtmlEscaped());
+    }
+    axesPage_->showAxes(axesFit_, volumeData_, warnings, failure);
+}
+
+std::optional<AxialModuli> FitWindow::axialModuli() const {
+    if (data_.axis.empty()) {
+        return std::nullopt;
+    }
+    if (overTemperature_) {
+        return pvtFit_.converged() ? std::optional(axialModuliOfFit(pvtFit_, data_)) : std::nullopt;
+    }
+    return fit_.converged() ? std::optional(axialModuliOfFit(fit_, data_)) : std::nullopt;
 }
 
 void FitWindow::showGaugeMarks(const SheetPoints& sheet, const SheetOptions& options) {
@@ -653,6 +815,8 @@ QString FitWindow::noFitText() const {
 }
 
 void FitWindow::showFit() {
+    showAxesPage();
+    resultsDock_->setAxis(axialModuli(), plotLabelsOf(data_));
     resultsDock_->setPressureSource(data_.pressureScale.empty()
                                         ? QString()
                                         : tr("Pressures of %1 of %2 points from the gauge with %3.")
@@ -698,8 +862,9 @@ void FitWindow::copyResults() {
         return;
     }
     const PlotLabels labels = plotLabelsOf(data_);
-    QApplication::clipboard()->setText(overTemperature_ ? ResultsDock::resultsText(pvtFit_, labels)
-                                                        : ResultsDock::resultsText(fit_, labels));
+    QApplication::clipboard()->setText(
+        overTemperature_ ? ResultsDock::resultsText(pvtFit_, labels, axialModuli())
+                         : ResultsDock::resultsText(fit_, labels, axialModuli()));
     statusBar()->showMessage(tr("Results copied"), 3000);
 }
 
@@ -722,10 +887,16 @@ void FitWindow::showHoveredPoint(std::optional<std::size_t> point, QPoint global
             tr("%1 GPa (from %2)")
                 .arg(qtext(shortestText(data_.points[*point].P)), qtext(data_.pressureScale));
     }
-    const QString text =
-        tr("row %1: P = %2, V = %3%4")
-            .arg(row + 1)
-            .arg(pressure, cell(Column::V), hovered.use ? QString() : tr(" (left out)"));
+    // The quantity fitted, as the fit took it: the typed V, or the cell's volume or cube.
+    const QString quantity =
+        data_.axis.empty() && !cell(Column::V).isEmpty()
+            ? tr("V = %1").arg(cell(Column::V))
+            : tr("%1 = %2").arg(data_.axis.empty() ? tr("V")
+                                                   : qtext(data_.axis) + QStringLiteral("³"),
+                                qtext(shortestText(data_.points[*point].V)));
+    const QString text = tr("row %1: P = %2, %3%4")
+                             .arg(row + 1)
+                             .arg(pressure, quantity, hovered.use ? QString() : tr(" (left out)"));
     QToolTip::showText(globalPosition, text, plots_);
     statusBar()->showMessage(text, 4000);
 }

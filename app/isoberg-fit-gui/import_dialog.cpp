@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace isoberg::fitgui {
@@ -20,10 +19,6 @@ namespace {
 
 // The preview shows this many of the file's lines after the header.
 constexpr std::size_t previewLines = 6;
-
-// The roles a column may take, as the table's column titles name them.
-constexpr std::array<const char*, dataColumnCount> roleTitles{"P", "σP", "V",     "σV",
-                                                              "T", "σT", "gauge", "σgauge"};
 
 QString qtext(const std::string& text) {
     return QString::fromStdString(text);
@@ -154,8 +149,11 @@ void ImportDialog::rebuild(bool guessRoles) {
         auto* role = new QComboBox;
         role->setObjectName(QStringLiteral("role_%1").arg(c));
         role->addItem(tr("not read"), -1);
+        // The roles a column may take, as the table's column titles name them.
         for (std::size_t r = 0; r < dataColumnCount; ++r) {
-            role->addItem(QString::fromUtf8(roleTitles[r]), static_cast<int>(r));
+            const std::string_view title = columnTitle(static_cast<Column>(r));
+            role->addItem(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                          static_cast<int>(r));
         }
         const auto& given = current.roles[c];
         role->setCurrentIndex(role->findData(given ? static_cast<int>(*given) : -1));

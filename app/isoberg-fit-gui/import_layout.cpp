@@ -1,11 +1,13 @@
 #include "import_layout.h"
 
+#include "fit/cell_data.h"
 #include "fit/data_table.h"
 #include "fit/energy_data.h"
 #include "fit/pv_data.h"
 #include "model/number_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace isoberg::fitgui {
 namespace {
@@ -112,6 +114,9 @@ std::optional<Column> roleOfName(std::string_view name) {
         }
         return std::nullopt;
     }
+    if (const auto cell = cellColumnFromName(bare)) {
+        return columnOf(*cell);
+    }
     // A sigma by its prefix or suffix, then the quantity by its word.
     std::string quantity = bare;
     bool sigma = false;
@@ -137,6 +142,15 @@ std::optional<Column> roleOfName(std::string_view name) {
             return quantity == word || (word.size() > 2 && startsWith(quantity, word));
         });
     };
+    // A cell's parameter by its file name or its Greek letter: "err_c", "σβ".
+    for (const CellParameter parameter : allCellParameters) {
+        const std::string_view greek = std::array<std::string_view, cellParameterCount>{
+            "", "", "", "\u03b1", "\u03b2", "\u03b3"}[static_cast<std::size_t>(parameter)];
+        if (quantity == cellParameterName(parameter) || (!greek.empty() && quantity == greek)) {
+            return columnOf(sigma ? isoberg::sigmaColumnOf(parameter)
+                                  : isoberg::valueColumnOf(parameter));
+        }
+    }
     if (is({"p", "press", "pressure"})) {
         return sigma ? Column::SigP : Column::P;
     }
@@ -214,8 +228,14 @@ std::string layoutProblem(const ImportLayout& layout) {
             return std::string(columnName(*layout.roles[c])) + " is given to two columns";
         }
     }
-    if (!has(Column::V)) {
-        return "no column is V";
+    // A cell's parameters give V, as in a data file.
+    const bool cells = std::any_of(
+        layout.roles.begin(), layout.roles.end(), [](const std::optional<Column>& role) {
+            const auto cell = role ? cellColumnOf(*role) : std::nullopt;
+            return cell && static_cast<std::size_t>(*cell) < cellParameterCount;
+        });
+    if (!has(Column::V) && !cells) {
+        return "no column is V (or a cell's a, b, c, ...)";
     }
     if (!has(Column::P) && !has(Column::Gauge)) {
         return "no column is P (or a gauge's reading)";

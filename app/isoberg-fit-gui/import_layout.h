@@ -39,13 +39,15 @@ std::vector<std::string> headerOf(std::string_view text, const ImportLayout& lay
 /// A first layout for a text: its delimiter (tabs, then semicolons, then commas, else blanks),
 /// a decimal comma where semicolons or tabs separate fields that hold commas, a header when the
 /// first line is not all numbers, and each column's role from its name: the fit library's names
-/// and words such as "Pressure", "Volume", "Temperature", with "sig", "err" or "σ" for a sigma.
+/// (a cell's too) and words such as "Pressure", "Volume", "Temperature", with "sig", "err" or
+/// "σ" for a sigma, and a cell's angles by their Greek letters.
 ImportLayout guessLayout(std::string_view text);
 
 /// The role of a column from its name, as guessLayout reads it.
 std::optional<Column> roleOfName(std::string_view name);
 
-/// Why the layout cannot be read (no V, no P or gauge, a role given twice), or empty.
+/// Why the layout cannot be read (no V nor cell columns, no P or gauge, a role given twice), or
+/// empty.
 std::string layoutProblem(const ImportLayout& layout);
 
 /// The rows of the text by the layout, for the table.

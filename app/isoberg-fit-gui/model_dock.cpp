@@ -3,6 +3,7 @@
 #include "vertical_scroll.h"
 
 #include "engine/eos_catalogue.h"
+#include "fit/axial_data.h"
 #include "fit/fit_report.h"
 #include "fit/gauge_pressure.h"
 #include "fit/pv_data.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QUndoCommand>
@@ -41,6 +43,10 @@ bool shownInPanel(Parameter parameter) {
 constexpr int natomsField = 100;
 constexpr int zField = 101;
 constexpr int trefField = 102;
+constexpr int hklField = 103;
+
+// The quantity box's entry of a spacing, whose indices the box beside it holds.
+const QString spacingEntry = QStringLiteral("d");
 
 // Whether a column's name names the material of a scale: "a_Pt" or "Pt a" names Pt, as a word
 // of its own, without regard to case.
@@ -138,6 +144,21 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
     setObjectName(QStringLiteral("modelDock"));
     auto* panel = new QWidget;
     auto* grid = new QGridLayout(panel);
+    quantityLabel_ = new QLabel(tr("Quantity"));
+    quantity_ = new QComboBox;
+    quantity_->setObjectName(QStringLiteral("fittedQuantity"));
+    quantity_->setToolTip(tr("What the fit takes in V's place: the volume, or an edge or a "
+                             "spacing of the cells as its cube (an axial equation of state, "
+                             "M = 3 K)"));
+    hkl_ = new QLineEdit;
+    hkl_->setObjectName(QStringLiteral("hklIndices"));
+    hkl_->setPlaceholderText(tr("hkl: 110, or 1,0,-1"));
+    auto* quantityRow = new QHBoxLayout;
+    quantityRow->setContentsMargins(0, 0, 0, 0);
+    quantityRow->addWidget(quantity_, 1);
+    quantityRow->addWidget(hkl_, 1);
+    grid->addWidget(quantityLabel_, 0, 0);
+    grid->addLayout(quantityRow, 0, 1, 1, 2);
     form_ = new QComboBox;
     form_->setObjectName(QStringLiteral("eosForm"));
     for (const EosForm& form : eosCatalogue) {
@@ -152,12 +173,12 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
         thermal_->addItem(qtext(kind.name) + QStringLiteral(": ") + qtext(kind.longName),
                           static_cast<int>(kind.kind));
     }
-    grid->addWidget(new QLabel(tr("Form")), 0, 0);
-    grid->addWidget(form_, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("Order")), 1, 0);
-    grid->addWidget(order_, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("Thermal")), 2, 0);
-    grid->addWidget(thermal_, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(tr("Form")), 1, 0);
+    grid->addWidget(form_, 1, 1, 1, 2);
+    grid->addWidget(new QLabel(tr("Order")), 2, 0);
+    grid->addWidget(order_, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(tr("Thermal")), 3, 0);
+    grid->addWidget(thermal_, 3, 1, 1, 2);
     // Plain text in an italic font: a label of rich text is parsed and laid out as a document.
     const auto italicLabel = [](const QString& text) {
         auto* label = new QLabel(text);
@@ -166,9 +187,9 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
         label->setFont(font);
         return label;
     };
-    grid->addWidget(italicLabel(tr("Refine")), 3, 1);
-    grid->addWidget(italicLabel(tr("Start or held value")), 3, 2);
-    int row = 4;
+    grid->addWidget(italicLabel(tr("Refine")), 4, 1);
+    grid->addWidget(italicLabel(tr("Start or held value")), 4, 2);
+    int row = 5;
     for (const ParameterInfo& info : parameterTable) {
         if (!shownInPanel(info.parameter)) {
             continue;
@@ -287,15 +308,16 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
         settingChoices_ = false;
         edited(-1);
     });
-    for (QComboBox* box : {order_, thermal_, volumeUnit_, scale_, weighting_, esd_}) {
+    for (QComboBox* box : {quantity_, order_, thermal_, volumeUnit_, scale_, weighting_, esd_}) {
         connect(box, &QComboBox::currentIndexChanged, this, [this] { edited(-1); });
     }
+    connect(hkl_, &QLineEdit::textChanged, this, [this] { edited(hklField); });
     // Long item texts (the thermal models' names) would make the panel ask for half the window
     // and take every pixel the window grows by from the plots: a box shows the start of its
     // choice, and its list, which Qt makes as wide as its widest name when it opens, the whole
     // names.
     for (QComboBox* box :
-         {form_, order_, thermal_, volumeUnit_, gauge_, scale_, weighting_, esd_}) {
+         {quantity_, form_, order_, thermal_, volumeUnit_, gauge_, scale_, weighting_, esd_}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(comboContentsLength);
     }
@@ -329,6 +351,9 @@ ModelDock::ModelDock(QUndoStack& undoStack, QWidget* parent)
 
 FitChoices ModelDock::choices() const {
     FitChoices choices;
+    const QString quantity = quantity_->currentData().toString();
+    choices.axis =
+        quantity == spacingEntry ? "d(" + hkl_->text().toStdString() + ")" : quantity.toStdString();
     choices.eosType = static_cast<EosType>(form_->currentData().toInt());
     choices.eosOrder = order_->currentData().toInt();
     for (std::size_t i = 0; i < parameterCount; ++i) {
@@ -356,6 +381,7 @@ FitChoices ModelDock::choices() const {
 
 void ModelDock::setChoices(const FitChoices& choices) {
     settingChoices_ = true;
+    fillQuantities(choices.axis);
     form_->setCurrentIndex(form_->findData(static_cast<int>(choices.eosType)));
     order_->clear();
     const OfferedOrders offered = offeredOrders(choices.eosType);
@@ -403,6 +429,43 @@ void ModelDock::setDataTemperatures(std::size_t points, std::size_t temperatures
         temperatures_ = temperatures;
         refreshParameterControls();
     }
+}
+
+void ModelDock::setDataCells(bool hasCells, const std::vector<std::string>& freeEdges) {
+    if (hasCells == hasCells_ && freeEdges == freeEdges_) {
+        return;
+    }
+    hasCells_ = hasCells;
+    freeEdges_ = freeEdges;
+    const bool wasSetting = settingChoices_;
+    settingChoices_ = true;
+    fillQuantities(choices().axis);
+    settingChoices_ = wasSetting;
+    refreshParameterControls();
+}
+
+void ModelDock::fillQuantities(const std::string& chosen) {
+    const bool spacing = chosen.starts_with("d(") && chosen.ends_with(")");
+    // Only changed text: setting it again would move the cursor of the box typed into.
+    const QString indices =
+        spacing ? QString::fromStdString(chosen.substr(2, chosen.size() - 3)) : QString();
+    if (spacing && hkl_->text() != indices) {
+        hkl_->setText(indices);
+    }
+    quantity_->clear();
+    quantity_->addItem(tr("V, the volume"), QString());
+    std::vector<std::string> edges = freeEdges_;
+    // An edge chosen that the cells tie to another stays, to be taken back; it is fitted alike.
+    if (!spacing && !chosen.empty() && std::ranges::find(edges, chosen) == edges.end()) {
+        edges.push_back(chosen);
+    }
+    for (const std::string& edge : edges) {
+        const QString name = QString::fromStdString(edge);
+        quantity_->addItem(tr("%1, as %1³").arg(name), name);
+    }
+    quantity_->addItem(tr("d(hkl), as d³"), spacingEntry);
+    quantity_->setCurrentIndex(
+        quantity_->findData(spacing ? spacingEntry : QString::fromStdString(chosen)));
 }
 
 void ModelDock::setGaugeSource(const std::string& columnName) {
@@ -583,6 +646,17 @@ void ModelDock::refreshParameterControls() {
                                  : tr("The data are at one temperature: a thermal model needs "
                                       "points at several (a T column)"));
     markNumberBox(tref_, tr("The temperature of the isotherm, K; empty: the lowest T of the data"));
+    // The quantity is offered to data of cells; one chosen can be taken back.
+    const bool spacing = quantity_->currentData().toString() == spacingEntry;
+    const bool quantityOffered = hasCells_ || !current.axis.empty();
+    quantityLabel_->setVisible(quantityOffered);
+    quantity_->setVisible(quantityOffered);
+    hkl_->setVisible(quantityOffered && spacing);
+    const bool badIndices = spacing && !axialQuantityNamed(current.axis);
+    hkl_->setStyleSheet(badIndices ? QStringLiteral("background: #ffcdcd") : QString());
+    hkl_->setToolTip(badIndices ? tr("Not three Miller indices: the fit waits for them (110, or "
+                                     "1,0,-1 for indices beyond 9 or below 0)")
+                                : tr("The Miller indices of the planes whose spacing is fitted"));
 }
 
 } // namespace isoberg::fitgui

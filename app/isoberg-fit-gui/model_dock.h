@@ -19,9 +19,10 @@ class QUndoStack;
 
 namespace isoberg::fitgui {
 
-// The model choices: form, order, the thermal model with its units and Tref, each parameter
-// (the isotherm's and the thermal model's) refined or held with its value, weights and esd
-// scaling. Each change the user makes is a step of the undo stack.
+// The model choices: the quantity fitted (V, or for data of cells an edge or a spacing as its
+// cube), form, order, the thermal model with its units and Tref, each parameter (the isotherm's
+// and the thermal model's) refined or held with its value, weights and esd scaling. Each change
+// the user makes is a step of the undo stack.
 class ModelDock final : public QDockWidget {
     Q_OBJECT
 
@@ -40,6 +41,10 @@ class ModelDock final : public QDockWidget {
     /// How many points and distinct temperatures the data have: a thermal model is offered to
     /// data at several temperatures, and to a table still empty.
     void setDataTemperatures(std::size_t points, std::size_t temperatures);
+    /// Whether the data have cells, and the edges their crystal system leaves free ("a", "c"):
+    /// the quantities offered besides V, with a spacing d(hkl). A quantity chosen stays offered,
+    /// to be taken back.
+    void setDataCells(bool hasCells, const std::vector<std::string>& freeEdges);
     /// The scales to name when the window asks for one: those of the gauge column's material,
     /// else every scale of the chosen reading when they are few.
     std::vector<std::string> suggestedScales() const;
@@ -52,14 +57,20 @@ class ModelDock final : public QDockWidget {
     void edited(int field);
     void refreshParameterControls();
     void fillScales(std::optional<GaugeKind> kind, const std::string& chosen);
+    void fillQuantities(const std::string& chosen);
 
     QUndoStack& undoStack_;
     std::string gaugeSource_;
     DataFileHeader fromFile_;
     std::size_t points_ = 0, temperatures_ = 0;
+    bool hasCells_ = false;
+    std::vector<std::string> freeEdges_;
     FitChoices shown_; // the choices as last applied, the "before" of the next undo step
     bool settingChoices_ = false;
 
+    QLabel* quantityLabel_ = nullptr;
+    QComboBox* quantity_ = nullptr;
+    QLineEdit* hkl_ = nullptr;
     QComboBox* form_ = nullptr;
     QComboBox* order_ = nullptr;
     QComboBox* thermal_ = nullptr;

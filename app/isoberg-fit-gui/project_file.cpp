@@ -1,5 +1,6 @@
 #include "project_file.h"
 
+#include "fit/axial_data.h"
 #include "fit/pv_data.h"
 #include "model/number_text.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -16,7 +18,11 @@ namespace isoberg::fitgui {
 namespace {
 
 const QString formatName = QStringLiteral("isoberg-fit project");
-constexpr int projectVersion = 2;
+constexpr int projectVersion = 3;
+// The version programs without cells read: a project that has none is written as it.
+constexpr int versionWithoutCells = 2;
+// The name of the fitted volume in projects.
+const QString volumeName = QStringLiteral("V");
 
 // The rows of the parameter table a project keeps: those a fit of either sort can refine.
 bool keptInProject(Parameter parameter) {
@@ -161,6 +167,7 @@ QByteArray projectJson(const Project& project) {
         {QStringLiteral("thermal"), thermal},
         {QStringLiteral("gauge"), gauge},
         {QStringLiteral("order"), project.choices.eosOrder},
+        {QStringLiteral("axis"), choices.axis.empty() ? volumeName : text(choices.axis)},
         {QStringLiteral("weights"), project.choices.weighting == Weighting::Sigma
                                         ? QStringLiteral("sigma")
                                         : QStringLiteral("none")},
@@ -188,16 +195,19 @@ QByteArray projectJson(const Project& project) {
     for (const std::string& comment : project.comments) {
         comments.append(text(comment));
     }
-    const QJsonObject root{{QStringLiteral("format"), formatName},
-                           {QStringLiteral("version"), projectVersion},
-                           {QStringLiteral("model"), model},
-                           {QStringLiteral("units"),
-                            QJsonObject{{QStringLiteral("pressure"), text(project.pressureUnit)},
-                                        {QStringLiteral("volume"), text(project.volumeUnit)}}},
-                           {QStringLiteral("comments"), comments},
-                           {QStringLiteral("columns"), columns},
-                           {QStringLiteral("rows"), rows},
-                           {QStringLiteral("excluded"), excluded}};
+    const bool cells =
+        !choices.axis.empty() || std::any_of(project.rows.begin(), project.rows.end(), hasCellText);
+    const QJsonObject root{
+        {QStringLiteral("format"), formatName},
+        {QStringLiteral("version"), cells ? projectVersion : versionWithoutCells},
+        {QStringLiteral("model"), model},
+        {QStringLiteral("units"),
+         QJsonObject{{QStringLiteral("pressure"), text(project.pressureUnit)},
+                     {QStringLiteral("volume"), text(project.volumeUnit)}}},
+        {QStringLiteral("comments"), comments},
+        {QStringLiteral("columns"), columns},
+        {QStringLiteral("rows"), rows},
+        {QStringLiteral("excluded"), excluded}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -274,6 +284,17 @@ std::optional<Project> readProjectJson(const QByteArray& json, QString& error) {
         return std::nullopt;
     }
     project.choices.scale = gauge.value(QStringLiteral("scale")).toString().toStdString();
+    // Before version 3 every project fits V. A spacing keeps its indices as they were typed.
+    const QString axis = model.value(QStringLiteral("axis")).toString(volumeName);
+    if (axis != volumeName) {
+        if (!axis.startsWith(QStringLiteral("d(")) && !axialQuantityNamed(axis.toStdString())) {
+            error = QStringLiteral("the project's fitted quantity \"%1\" is not one this program "
+                                   "knows")
+                        .arg(axis);
+            return std::nullopt;
+        }
+        project.choices.axis = axis.toStdString();
+    }
     const QJsonObject parameters = model.value(QStringLiteral("parameters")).toObject();
     for (const ParameterInfo& row : parameterTable) {
         if (!keptInProject(row.parameter)) {

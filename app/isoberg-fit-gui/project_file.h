@@ -44,6 +44,9 @@ struct FitChoices {
     // gauge: the typed P.
     std::optional<GaugeKind> gauge;
     std::string scale;
+    // The quantity fitted: empty for V, else an edge or spacing of the cells as
+    // axialQuantityNamed names it ("a", "c", "d(110)", its indices as typed), fitted as its cube.
+    std::string axis;
     bool operator==(const FitChoices&) const = default;
 };
 
@@ -76,11 +79,14 @@ struct Project {
     std::vector<std::string> comments;
 };
 
-/// The project as JSON: {"format": "isoberg-fit project", "version": 2, "model": {...},
+/// The project as JSON: {"format": "isoberg-fit project", "version": 3, "model": {...},
 /// "units": {...}, "comments": [the data file's comment lines], "columns": [...], "rows": [[cell
 /// texts]...], "excluded": [row numbers]}.
 /// Version 2 added the thermal model and the gauge to "model"; version 1 files read as
-/// isothermal projects with the typed pressures.
+/// isothermal projects with the typed pressures. Version 3 added the unit cell's columns and the
+/// fitted quantity ("axis" in "model": "V", "a", "d(110)"); a project without cells or an axis is
+/// written as version 2, which the programs before them read whole, and files of versions 1 and 2
+/// read as fits of V.
 QByteArray projectJson(const Project& project);
 
 /// Reads a project file, or nothing with a one-line reason.

@@ -210,7 +210,7 @@ bool ProjectFiles::openPath(const QString& path) {
             return false;
         }
         std::string error;
-        auto block = readSheetText(text, std::nullopt, error);
+        auto block = readSheetText(text, {}, error);
         if (!block) {
             // Columns not named as expected: the import dialog asks what each holds.
             block = importBlock(text);

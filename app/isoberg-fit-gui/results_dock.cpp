@@ -65,6 +65,26 @@ void showAllRows(QTableWidget& table) {
     table.setFixedHeight(height);
 }
 
+// An axial parameter's symbol as the panels write them: "M′0", "β0".
+QString axialSymbol(const std::string& label) {
+    QString symbol = qtext(label);
+    symbol.replace(QStringLiteral("''"), QStringLiteral("″"));
+    symbol.replace(QLatin1Char('\''), QStringLiteral("′"));
+    symbol.replace(QStringLiteral("beta"), QStringLiteral("β"));
+    return symbol;
+}
+
+// The unit of an axial parameter by its key: a cell's edges and spacings are in Å.
+QString axialUnit(const std::string& key, const PlotLabels& labels) {
+    if (key == "l0") {
+        return QStringLiteral("Å");
+    }
+    return parameterUnit(key == "M0"    ? UnitKind::Pressure
+                         : key == "Mp0" ? UnitKind::None
+                                        : UnitKind::PerPressure,
+                         labels);
+}
+
 QLabel* wrappedLabel(const QString& name) {
     auto* label = new QLabel;
     label->setObjectName(name);
@@ -101,6 +121,12 @@ void ResultsDock::makeResultsPage() {
     source_ = wrappedLabel(QStringLiteral("pressureSource"));
     source_->setText(pressureSource_);
     source_->setVisible(!pressureSource_.isEmpty());
+    axisCaption_ = wrappedLabel(QStringLiteral("axisCaption"));
+    axis_ = new QTableWidget(0, 4);
+    axis_->setObjectName(QStringLiteral("axisTable"));
+    axis_->setHorizontalHeaderLabels({tr("Value(esd)"), tr("Unit"), tr("Value"), tr("esd")});
+    axis_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    axis_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     parameters_ = new QTableWidget(0, 4);
     parameters_->setObjectName(QStringLiteral("parameterTable"));
     parameters_->setHorizontalHeaderLabels({tr("Value(esd)"), tr(""), tr("Value"), tr("esd")});
@@ -111,6 +137,8 @@ void ResultsDock::makeResultsPage() {
     correlation_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     correlation_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(warnings_);
+    layout->addWidget(axisCaption_);
+    layout->addWidget(axis_);
     layout->addWidget(parameters_);
     layout->addWidget(source_);
     layout->addWidget(summary_);
@@ -189,6 +217,40 @@ void ResultsDock::predict() {
                             qtext(esdNotation(state.V, sigmas[volumeColumn])));
 }
 
+void ResultsDock::setAxis(const std::optional<AxialModuli>& moduli, const PlotLabels& labels) {
+    axisModuli_ = moduli;
+    axisLabels_ = labels;
+}
+
+void ResultsDock::showAxis() {
+    axisCaption_->setVisible(axisModuli_.has_value());
+    axis_->setVisible(axisModuli_.has_value());
+    if (!axisModuli_) {
+        return;
+    }
+    const QString name = qtext(axisModuli_->name);
+    axisCaption_->setText(
+        tr("Axis %1, fitted as %1³: the parameters below are those of %1³ (M = 3 K, β = 1/M)")
+            .arg(name));
+    const std::vector<AxialParameterRow> rows = axialParameterRows(*axisModuli_);
+    axis_->setRowCount(static_cast<int>(rows.size()));
+    QStringList names;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const AxialParameterRow& row = rows[r];
+        const int at = static_cast<int>(r);
+        names << axialSymbol(row.label);
+        axis_->setItem(at, 0,
+                       readOnlyItem(qtext(row.esd > 0.0 ? esdNotation(row.value, row.esd)
+                                                        : roundedText(row.value, 6))));
+        axis_->setItem(at, 1, readOnlyItem(axialUnit(row.key, axisLabels_), false));
+        axis_->setItem(at, 2, readOnlyItem(qtext(shortestText(row.value))));
+        axis_->setItem(at, 3,
+                       readOnlyItem(row.esd > 0.0 ? qtext(roundedText(row.esd, 6)) : QString()));
+    }
+    axis_->setVerticalHeaderLabels(names);
+    showAllRows(*axis_);
+}
+
 void ResultsDock::setPressureSource(const QString& source) {
     pressureSource_ = source;
     if (source_ != nullptr) {
@@ -242,6 +304,7 @@ template <class Fit> void ResultsDock::showCorrelation(const Fit& fit) {
 void ResultsDock::showFit(const FitResult& fit, const QStringList& warnings) {
     makeResultsPage();
     showWarnings(warnings);
+    showAxis();
     parameters_->setRowCount(static_cast<int>(fitParameterCount));
     QStringList names;
     for (const FitParameter parameter : allFitParameters) {
@@ -316,6 +379,7 @@ QString pvtStatus(const PvtFitResult& fit, Parameter parameter) {
 void ResultsDock::showPvtFit(const PvtFitResult& fit, const QStringList& warnings) {
     makeResultsPage();
     showWarnings(warnings);
+    showAxis();
     const std::vector<Parameter> rows = pvtResultRows(fit);
     parameters_->setRowCount(static_cast<int>(rows.size()));
     QStringList names;
@@ -372,9 +436,28 @@ QString resultRow(Parameter parameter, double value, bool refined, double esd,
 
 const QString resultsHeader = QStringLiteral("parameter\tvalue(esd)\tunit\tvalue\tesd\tstatus\n");
 
+// The rows of an axial fit's parameters, as resultRow writes those of its model.
+QString axialText(const std::optional<AxialModuli>& axis, const PlotLabels& labels) {
+    QString text;
+    if (!axis) {
+        return text;
+    }
+    for (const AxialParameterRow& row : axialParameterRows(*axis)) {
+        const bool refined = row.esd > 0.0;
+        text += qtext(row.key) + QLatin1Char('\t') +
+                qtext(refined ? esdNotation(row.value, row.esd) : roundedText(row.value, 6)) +
+                QLatin1Char('\t') + axialUnit(row.key, labels) + QLatin1Char('\t') +
+                qtext(shortestText(row.value)) + QLatin1Char('\t') +
+                (refined ? qtext(shortestText(row.esd)) : QString()) + QStringLiteral("\taxis ") +
+                qtext(axis->name) + QLatin1Char('\n');
+    }
+    return text;
+}
+
 } // namespace
 
-QString ResultsDock::resultsText(const FitResult& fit, const PlotLabels& labels) {
+QString ResultsDock::resultsText(const FitResult& fit, const PlotLabels& labels,
+                                 const std::optional<AxialModuli>& axis) {
     QString text = resultsHeader;
     for (const FitParameter parameter : allFitParameters) {
         const auto i = static_cast<std::size_t>(parameter);
@@ -388,10 +471,12 @@ QString ResultsDock::resultsText(const FitResult& fit, const PlotLabels& labels)
     text += QStringLiteral("n\t%1\ndof\t%2\n").arg(fit.n).arg(fit.dof);
     text += QStringLiteral("chi2\t") + qtext(shortestText(fit.chi2)) + QLatin1Char('\n');
     text += QStringLiteral("chi2/dof\t") + qtext(shortestText(fit.chi2PerDof)) + QLatin1Char('\n');
+    text += axialText(axis, labels);
     return text;
 }
 
-QString ResultsDock::resultsText(const PvtFitResult& fit, const PlotLabels& labels) {
+QString ResultsDock::resultsText(const PvtFitResult& fit, const PlotLabels& labels,
+                                 const std::optional<AxialModuli>& axis) {
     QString text = resultsHeader;
     for (const Parameter parameter : pvtResultRows(fit)) {
         text += resultRow(parameter, parameterValue(fit.model, parameter),
@@ -403,6 +488,7 @@ QString ResultsDock::resultsText(const PvtFitResult& fit, const PlotLabels& labe
     text += QStringLiteral("n\t%1\ndof\t%2\n").arg(fit.n).arg(fit.dof);
     text += QStringLiteral("chi2\t") + qtext(shortestText(fit.chi2)) + QLatin1Char('\n');
     text += QStringLiteral("chi2/dof\t") + qtext(shortestText(fit.chi2PerDof)) + QLatin1Char('\n');
+    text += axialText(axis, labels);
     return text;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "fit/axial_data.h"
 #include "fit/eos_fit.h"
 #include "fit/pvt_fit.h"
 #include "plot/fit_plots.h"
 
 #include <QDockWidget>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -26,21 +29,28 @@ class ResultsDock final : public QDockWidget {
     void showFit(const FitResult& fit, const QStringList& warnings);
     /// Shows a converged fit over temperature: the isotherm's and the thermal parameters.
     void showPvtFit(const PvtFitResult& fit, const QStringList& warnings);
+    /// Shows the axial parameters of a fit of an edge's or spacing's cube above its model of the
+    /// cube, or none for a fit of V; taken with the next showFit or showPvtFit.
+    void setAxis(const std::optional<AxialModuli>& moduli, const PlotLabels& labels);
     /// Says which scale made the pressures of the data, or nothing (empty).
     void setPressureSource(const QString& source);
     /// Shows why there is no fit (rich text) in place of the results.
     void showNoFit(const QString& why);
 
     /// The parameters (value(esd) with the unit in `labels`' units, the exact value and esd)
-    /// and statistics of a converged fit as tab-separated text.
-    static QString resultsText(const FitResult& fit, const PlotLabels& labels);
-    static QString resultsText(const PvtFitResult& fit, const PlotLabels& labels);
+    /// and statistics of a converged fit as tab-separated text, after them an axial fit's axial
+    /// parameters.
+    static QString resultsText(const FitResult& fit, const PlotLabels& labels,
+                               const std::optional<AxialModuli>& axis = {});
+    static QString resultsText(const PvtFitResult& fit, const PlotLabels& labels,
+                               const std::optional<AxialModuli>& axis = {});
 
   private:
     void makeResultsPage();
     void makePredictRow(QWidget* page, QLayout& layout);
     void predict();
     void showWarnings(const QStringList& warnings);
+    void showAxis();
     void showParameterRow(int row, double value, bool refined, double esd, const QString& status);
     template <class Fit> void showCorrelation(const Fit& fit);
 
@@ -49,6 +59,10 @@ class ResultsDock final : public QDockWidget {
     QLabel* warnings_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* source_ = nullptr;
+    QLabel* axisCaption_ = nullptr;
+    QTableWidget* axis_ = nullptr;
+    std::optional<AxialModuli> axisModuli_;
+    PlotLabels axisLabels_;
     QTableWidget* parameters_ = nullptr;
     QTableWidget* correlation_ = nullptr;
     QLabel* pointsTitle_ = nullptr;

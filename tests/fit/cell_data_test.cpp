@@ -313,15 +313,14 @@ TEST(CellData, EachRowsCellReadsOnItsOwnInTheTablesSystem) {
     EXPECT_EQ(source->setting->system, CrystalSystem::Orthorhombic);
     const std::vector<std::tuple<std::size_t, std::string, CellColumn, bool>> faults{
         {0, "", CellColumn::A, false},
-        {1, "row 2: the angle alpha 190 is not between 0 and 180 degrees", CellColumn::Alpha,
-         false},
-        {2, "row 3: sigAlpha -0.01 is negative", CellColumn::SigAlpha, false},
-        {3, "row 4: alpha 92 breaks orthorhombic symmetry (alpha = 90, within 3 esd's)",
-         CellColumn::Alpha, true},
+        {1, "the angle alpha 190 is not between 0 and 180 degrees", CellColumn::Alpha, false},
+        {2, "sigAlpha -0.01 is negative", CellColumn::SigAlpha, false},
+        {3, "alpha 92 breaks orthorhombic symmetry (alpha = 90, within 3 esd's)", CellColumn::Alpha,
+         true},
         {4, "", CellColumn::A, false}};
     for (const auto& [row, problem, column, symmetry] : faults) {
         SCOPED_TRACE(row);
-        const RowCell cell = cellOfRow(rows[row], *source->setting, row + 1);
+        const RowCell cell = cellOfRow(rows[row], *source->setting);
         EXPECT_EQ(cell.problem, problem);
         EXPECT_EQ(cell.cell.has_value(), problem.empty());
         EXPECT_EQ(cell.column, column);
@@ -331,7 +330,7 @@ TEST(CellData, EachRowsCellReadsOnItsOwnInTheTablesSystem) {
     PvReadError fileError;
     EXPECT_FALSE(
         readPvData("P,a,b,c,alpha,sigAlpha\n1,4,5,6,90,0.01\n2,4,5,6,190,0.01\n", {}, fileError));
-    EXPECT_EQ(fileError.message, std::get<1>(faults[1]));
+    EXPECT_EQ(fileError.message, "row 2: " + std::get<1>(faults[1]));
     EXPECT_EQ(fileError.column, 5U);
 }
 

@@ -38,12 +38,24 @@ TEST(ImportLayout, ColumnNamesAsPeopleWriteThem) {
     EXPECT_EQ(roleOfName("T [K]"), Column::T);
     EXPECT_FALSE(roleOfName("a_Pt"));
     EXPECT_FALSE(roleOfName("density"));
+    // A cell's columns by the data file's names, words of sigmas and the angles' letters.
+    EXPECT_EQ(roleOfName("a (A)"), Column::A);
+    EXPECT_EQ(roleOfName("sigBeta"), Column::SigBeta);
+    EXPECT_EQ(roleOfName("err_c"), Column::SigC);
+    EXPECT_EQ(roleOfName("b error"), Column::SigB);
+    EXPECT_EQ(roleOfName("\u03b3"), Column::Gamma);
+    EXPECT_EQ(roleOfName("\u03c3\u03b1"), Column::SigAlpha);
 }
 
 TEST(ImportLayout, ALayoutWithoutVOrTwiceOneRoleIsRefused) {
     ImportLayout layout;
     layout.roles = {Column::P, std::nullopt};
-    EXPECT_EQ(layoutProblem(layout), "no column is V");
+    EXPECT_EQ(layoutProblem(layout), "no column is V (or a cell's a, b, c, ...)");
+    // A cell's parameters stand for V, as in a data file; a sigma alone does not.
+    layout.roles = {Column::P, Column::SigA};
+    EXPECT_EQ(layoutProblem(layout), "no column is V (or a cell's a, b, c, ...)");
+    layout.roles = {Column::P, Column::A, Column::SigA};
+    EXPECT_EQ(layoutProblem(layout), "");
     layout.roles = {Column::P, Column::V, Column::V};
     EXPECT_EQ(layoutProblem(layout), "V is given to two columns");
 }

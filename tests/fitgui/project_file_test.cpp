@@ -2,6 +2,10 @@
 
 #include "fit/pv_data.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -97,6 +101,55 @@ TEST(ProjectFile, KeepsEveryGaugeKindByItsColumnsName) {
         EXPECT_EQ(read->choices.gauge, column.kind);
         EXPECT_EQ(read->choices.scale, project.choices.scale);
     }
+}
+
+// A project keeps its cells' columns by their names and the quantity fitted, and says so by its
+// version: one without them is the version the programs before them read whole; one of those
+// programs reads as a fit of V.
+TEST(ProjectFile, KeepsTheCellsAndTheFittedQuantityAndOpensProjectsFromBeforeThem) {
+    QString error;
+    Project plain;
+    plain.rows = {DataRow{true, {"1", "", "70"}}};
+    const QJsonObject plainJson = QJsonDocument::fromJson(projectJson(plain)).object();
+    EXPECT_EQ(plainJson.value(QStringLiteral("version")).toInt(), 2);
+
+    for (const std::string axis : {"", "c", "d(110)", "d(1,0,-1)", "d(11)"}) {
+        SCOPED_TRACE(axis);
+        Project project;
+        DataRow row{true, {"1.168", "0.006", "", ""}};
+        row.cells[static_cast<std::size_t>(Column::A)] = "4.17119";
+        row.cells[static_cast<std::size_t>(Column::SigA)] = "0.00027";
+        row.cells[static_cast<std::size_t>(Column::C)] = "2.66356";
+        row.cells[static_cast<std::size_t>(Column::SigGamma)] = "0,01";
+        project.rows = {row, DataRow{}};
+        project.choices.axis = axis;
+        const QByteArray json = projectJson(project);
+        const QJsonObject root = QJsonDocument::fromJson(json).object();
+        EXPECT_EQ(root.value(QStringLiteral("version")).toInt(), 3);
+        EXPECT_EQ(root.value(QStringLiteral("model")).toObject().value(QStringLiteral("axis")),
+                  axis.empty() ? QStringLiteral("V") : QString::fromStdString(axis));
+        EXPECT_TRUE(
+            root.value(QStringLiteral("columns")).toArray().contains(QStringLiteral("sigGamma")));
+        const auto read = readProjectJson(json, error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(read->rows, project.rows);
+        EXPECT_EQ(read->choices, project.choices);
+    }
+
+    const auto old = readProjectJson(
+        R"({"format": "isoberg-fit project", "version": 2,
+            "model": {"eos": "bm", "order": 3, "weights": "sigma", "esd": "scaled"},
+            "columns": ["P", "V", "a"], "rows": [["1", "70", "4.1"]], "excluded": []})",
+        error);
+    ASSERT_TRUE(old) << error.toStdString();
+    EXPECT_EQ(old->choices.axis, "");
+    EXPECT_EQ(old->rows.front().cells[static_cast<std::size_t>(Column::A)], "4.1");
+
+    EXPECT_FALSE(readProjectJson(
+        R"({"format": "isoberg-fit project", "version": 3,
+            "model": {"eos": "bm", "order": 3, "axis": "e"}})",
+        error));
+    EXPECT_TRUE(error.contains(QStringLiteral("\"e\""))) << error.toStdString();
 }
 
 // What keeps the choices of a fit over temperature from making a model, in the panel's words.
