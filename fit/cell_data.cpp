@@ -516,7 +516,7 @@ std::optional<CellTable> readCellTable(const RawTable& table, const CellReadOpti
                      table.rows[i].line, index >= 0 ? static_cast<std::size_t>(index) + 1 : 0};
             return std::nullopt;
         }
-        cells.cells.push_back(std::move(*cell.cell));
+        cells.cells.push_back(*cell.cell);
     }
     cells.source = std::move(source);
     return cells;

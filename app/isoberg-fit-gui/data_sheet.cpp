@@ -458,7 +458,14 @@ std::optional<SheetBlock> readSheetText(std::string_view text, const std::vector
     };
     const bool header = std::any_of(fields.front().begin(), fields.front().end(), namesColumn);
     if (!header && !columns.empty()) {
-        block.columns = columns;
+        // The columns the fields fill, and no more: a narrower block leaves the others as they are.
+        std::size_t widest = 0;
+        for (const auto& line : fields) {
+            widest = std::max(widest, line.size());
+        }
+        block.columns.assign(columns.begin(),
+                             columns.begin() +
+                                 static_cast<std::ptrdiff_t>(std::min(widest, columns.size())));
         for (const auto& line : fields) {
             DataRow row;
             for (std::size_t f = 0; f < line.size() && f < columns.size(); ++f) {

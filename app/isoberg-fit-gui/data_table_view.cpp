@@ -33,6 +33,17 @@ DataTableView::DataTableView(DataTableModel& model, QWidget* parent)
     for (int c = DataTableModel::firstResidualColumn; c < model_.columnCount(); ++c) {
         setColumnWidth(c, fontMetrics().horizontalAdvance(QStringLiteral("-0.0000e-00")) + 12);
     }
+    // The cell's columns beside V, which a row's cell gives where it has none.
+    for (const CellParameter parameter : allCellParameters) {
+        for (const Column column : {columnOf(isoberg::valueColumnOf(parameter)),
+                                    columnOf(isoberg::sigmaColumnOf(parameter))}) {
+            const int logical = DataTableModel::firstDataColumn + static_cast<int>(column);
+            horizontalHeader()->moveSection(
+                horizontalHeader()->visualIndex(logical),
+                DataTableModel::firstDataColumn + static_cast<int>(Column::SigV) + 1 +
+                    static_cast<int>(column) - static_cast<int>(Column::A));
+        }
+    }
     showGaugePressures(false);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const CellParameter parameter : allCellParameters) {
@@ -96,10 +107,14 @@ void DataTableView::showCellColumns() {
 }
 
 std::vector<Column> DataTableView::shownColumnsFrom(Column column) const {
+    const QHeaderView& header = *horizontalHeader();
     std::vector<Column> columns;
-    for (auto c = static_cast<std::size_t>(column); c < dataColumnCount; ++c) {
-        if (!isColumnHidden(DataTableModel::firstDataColumn + static_cast<int>(c))) {
-            columns.push_back(static_cast<Column>(c));
+    for (int v = header.visualIndex(DataTableModel::firstDataColumn + static_cast<int>(column));
+         v < header.count(); ++v) {
+        const int c = header.logicalIndex(v);
+        if (c >= DataTableModel::firstDataColumn && c < DataTableModel::gaugePressureColumn &&
+            !isColumnHidden(c)) {
+            columns.push_back(static_cast<Column>(c - DataTableModel::firstDataColumn));
         }
     }
     return columns;
@@ -162,19 +177,22 @@ void DataTableView::copySelection() {
     if (selected.isEmpty()) {
         return;
     }
-    int top = selected.front().row(), bottom = top, left = selected.front().column(), right = left;
+    // The columns in view from the leftmost selected to the rightmost, in the order shown, as a
+    // paste fills them.
+    const QHeaderView& header = *horizontalHeader();
+    int top = selected.front().row(), bottom = top;
+    int left = header.visualIndex(selected.front().column()), right = left;
     for (const QModelIndex& index : selected) {
         top = std::min(top, index.row());
         bottom = std::max(bottom, index.row());
-        left = std::min(left, index.column());
-        right = std::max(right, index.column());
+        left = std::min(left, header.visualIndex(index.column()));
+        right = std::max(right, header.visualIndex(index.column()));
     }
-    left = std::max(left, int{DataTableModel::firstDataColumn});
     QString text;
-    // The columns in view, as a paste fills them.
     std::vector<int> columns;
-    for (int c = left; c <= right; ++c) {
-        if (!isColumnHidden(c)) {
+    for (int v = left; v <= right; ++v) {
+        const int c = header.logicalIndex(v);
+        if (c >= DataTableModel::firstDataColumn && !isColumnHidden(c)) {
             columns.push_back(c);
         }
     }

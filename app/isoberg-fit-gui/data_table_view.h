@@ -42,7 +42,8 @@ class DataTableView final : public QTableView {
 
   private:
     void showCellColumns();
-    /// The data columns shown from `column` on, as a paste fills them.
+    /// The data columns shown from `column` on, in the order shown (the cell's beside V), as a
+    /// paste fills them.
     std::vector<Column> shownColumnsFrom(Column column) const;
 
     DataTableModel& model_;

@@ -169,6 +169,15 @@ QString dataFilesText() {
         "an exact value. A unit may follow a name: <tt>P (GPa)</tt>, <tt>V (A^3)</tt>. A "
         "column of another name (<tt>a_Pt</tt>) goes into the gauge column by Edit ▸ Read "
         "Column as Gauge.</p>"
+        "<p><b>Unit cells</b>: <tt>a</tt>, <tt>b</tt>, <tt>c</tt>, <tt>alpha</tt>, <tt>beta</tt> "
+        "and <tt>gamma</tt> (Å and degrees), each with its sigma (<tt>siga</tt>, ..., "
+        "<tt>sigGamma</tt>), shown beside V; View ▸ Cell Columns shows an empty one to type "
+        "into. The crystal system comes from the columns and the angles, as isoberg-fit reads "
+        "them; what it ties may be left empty, and a row without V takes its cell's volume. A "
+        "cell it refuses is marked with the reason and its row left out. For data of cells the "
+        "Model panel's Quantity fits an edge, or a spacing d(hkl) of the indices typed, as its "
+        "cube (the axial equation of state: M0 = 3 K0, β0 = 1/M0), and View ▸ All Axes fits the "
+        "volume and every free edge alike, as <tt>isoberg-fit --axes</tt> does.</p>"
         "<p>Files of other layouts (semicolons and decimal commas, other column names, other "
         "units) open through File ▸ Import Data, which asks what each column holds and "
         "remembers it for the next file of the same header.</p>"
@@ -678,9 +687,14 @@ void FitWindow::showAxesPage() {
         axesPage_->showNoFit(tr("<b>No fit of the axes.</b> ") + why.toHtmlEscaped());
         return;
     }
+    // Each fit's warnings after its name, which keeps its case ("c: K′0 = ...").
     QStringList warnings;
-    for (const std::string& warning : axesFit_.warnings) {
-        warnings << windowText(warning).toHtmlEscaped();
+    for (std::size_t i = 0; i < axesFit_.rows.size(); ++i) {
+        for (const std::string& warning :
+             axesFit_.pvtFits.empty() ? axesFit_.fits[i].warnings : axesFit_.pvtFits[i].warnings) {
+            warnings << (qtext(axesFit_.nameOf(i)) + QStringLiteral(": ") + windowText(warning))
+                            .toHtmlEscaped();
+        }
     }
     QString failure;
     if (axesFit_.failed) {

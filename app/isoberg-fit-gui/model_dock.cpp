@@ -461,7 +461,8 @@ void ModelDock::fillQuantities(const std::string& chosen) {
     }
     for (const std::string& edge : edges) {
         const QString name = QString::fromStdString(edge);
-        quantity_->addItem(tr("%1, as %1³").arg(name), name);
+        // The cube as an argument of its own: "%1³" would read as the thirteenth.
+        quantity_->addItem(tr("%1, as %2").arg(name, name + QStringLiteral("³")), name);
     }
     quantity_->addItem(tr("d(hkl), as d³"), spacingEntry);
     quantity_->setCurrentIndex(

@@ -230,8 +230,8 @@ void ResultsDock::showAxis() {
     }
     const QString name = qtext(axisModuli_->name);
     axisCaption_->setText(
-        tr("Axis %1, fitted as %1³: the parameters below are those of %1³ (M = 3 K, β = 1/M)")
-            .arg(name));
+        tr("Axis %1, fitted as %2: the parameters below are those of %2 (M = 3 K, β = 1/M)")
+            .arg(name, name + QStringLiteral("³")));
     const std::vector<AxialParameterRow> rows = axialParameterRows(*axisModuli_);
     axis_->setRowCount(static_cast<int>(rows.size()));
     QStringList names;

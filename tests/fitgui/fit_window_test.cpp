@@ -1,6 +1,8 @@
 #include "fit_window.h"
 
 #include "engine/pressure_volume.h"
+#include "fit/axes_fit.h"
+#include "fit/axial_data.h"
 #include "fit/eos_fit.h"
 #include "fit/fit_report.h"
 #include "fit/pv_data.h"
@@ -8,6 +10,7 @@
 #include "model/model_file.h"
 #include "model/thermal_esd.h"
 #include "run_fit.h"
+#include "support/csv_columns.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -41,6 +44,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -73,6 +78,36 @@ namespace {
 
 const QString mgoPath = QStringLiteral(ISOBERG_DATA_DIR "/MgO_Dewaele2000.csv");
 const QString mgoPvtPath = QStringLiteral(ISOBERG_DATA_DIR "/MgO_Dewaele2000_PVT.csv");
+const QString stishovitePath = QStringLiteral(ISOBERG_DATA_DIR "/stishovite_Andrault2003_cell.csv");
+
+std::string textOf(const QString& path) {
+    std::ifstream in(path.toStdString());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A data file's text read by the fit library's own reader.
+PvData libraryData(const std::string& text, const PvReadOptions& options = {}) {
+    PvReadError error;
+    const auto data = readPvData(text, options, error);
+    EXPECT_TRUE(data) << error.message;
+    return data.value_or(PvData{});
+}
+
+// The stishovite cells (a and c, tetragonal) as the fit library reads them, with rows left out.
+PvData stishoviteData(const std::vector<std::size_t>& excluded = {}) {
+    PvReadOptions options;
+    options.excludedRows = excluded;
+    return libraryData(textOf(stishovitePath), options);
+}
+
+// The library's fit of the cube of an axis of data with cells.
+FitResult axialFit(const PvData& data, const char* axis, const FitOptions& options = {}) {
+    const Result<PvData> axial = axialDataOf(data, axialQuantityNamed(axis).value());
+    EXPECT_TRUE(axial) << axial.problem().text;
+    return fitEquationOfState(axial.value(), options);
+}
 
 // The MgO P-V-T data read by the fit library's own reader at every temperature.
 PvData mgoPvtData(const PvReadOptions& given = {}) {
@@ -2111,7 +2146,8 @@ TEST_F(FitWindowTest, HelpGivesTheVersionLicenceCitationAndTheFileFormat) {
     EXPECT_TRUE(about.contains(QStringLiteral("GPL-3.0-or-later"))) << about.toStdString();
     EXPECT_TRUE(about.contains(QStringLiteral("To cite"))) << about.toStdString();
     const QString format = shownText(QStringLiteral("Data Files"));
-    for (const char* part : {"sigP", "aStd", "# Z: 4", "n_atoms_per_formula_unit", "units:"}) {
+    for (const char* part : {"sigP", "aStd", "# Z: 4", "n_atoms_per_formula_unit", "units:",
+                             "sigGamma", "Cell Columns", "Quantity", "d(hkl)", "All Axes"}) {
         EXPECT_TRUE(format.contains(QLatin1String(part))) << part;
     }
 }
@@ -2396,6 +2432,448 @@ TEST_F(FitWindowTest, AnEnergyVolumeFileSaysWhatItIsAndHowToFitIt) {
     EXPECT_TRUE(said.contains(QStringLiteral("energies"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("isoberg-fit --energy"))) << said.toStdString();
     EXPECT_EQ(window->tableModel().rows(), before);
+}
+
+// The rows of a table of results by their names in its vertical header.
+QStringList rowNames(const QTableWidget& table) {
+    QStringList names;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        names << table.verticalHeaderItem(r)->text();
+    }
+    return names;
+}
+
+// The text of the cell of a table of results in the row of that name.
+QString resultText(const QTableWidget& table, const QString& row, int column) {
+    const auto at = static_cast<int>(rowNames(table).indexOf(row));
+    EXPECT_GE(at, 0) << row.toStdString();
+    return at < 0 ? QString() : table.item(at, column)->text();
+}
+
+// The quantity of the Model panel is offered to data of cells: an edge of stishovite chosen by
+// keys fits its cube live as the library fits it, the results give the axial parameters, and
+// the plots' volume axis is the cube's.
+TEST_F(FitWindowTest, AnEdgeChosenInTheModelPanelFitsItsCubeAsTheLibraryDoes) {
+    openMgo();
+    auto* quantity = child<QComboBox>(*window, "fittedQuantity");
+    EXPECT_FALSE(quantity->isVisible());
+    ASSERT_TRUE(window->openPath(stishovitePath));
+    settle();
+    ASSERT_TRUE(quantity->isVisible());
+    QStringList offered;
+    for (int i = 0; i < quantity->count(); ++i) {
+        offered << quantity->itemText(i).section(QLatin1Char(','), 0, 0);
+    }
+    EXPECT_EQ(offered, (QStringList{"V", "a", "c", "d(hkl)"}));
+    // The table shows the cell's columns the file has.
+    const QTableView& table = window->tableView();
+    for (const Column column : {Column::A, Column::SigA, Column::C, Column::SigC}) {
+        EXPECT_FALSE(
+            table.isColumnHidden(DataTableModel::firstDataColumn + static_cast<int>(column)));
+    }
+    for (const Column column : {Column::B, Column::Alpha, Column::SigGamma}) {
+        EXPECT_TRUE(
+            table.isColumnHidden(DataTableModel::firstDataColumn + static_cast<int>(column)));
+    }
+
+    chooseByKeys(quantity, QStringLiteral("a"));
+    settle();
+    EXPECT_EQ(window->choices().axis, "a");
+    EXPECT_EQ(window->lastData().axis, "a");
+    const FitResult library = axialFit(stishoviteData(), "a");
+    const FitResult& shown = window->lastFit();
+    ASSERT_TRUE(shown.converged()) << shown.message;
+    ASSERT_TRUE(library.converged()) << library.message;
+    EXPECT_EQ(shown.n, 27U);
+    EXPECT_EQ(shown.model.parameters.K0, library.model.parameters.K0);
+    EXPECT_EQ(shown.model.parameters.V0, library.model.parameters.V0);
+    // M0 = 3 K0, l0 = V0^(1/3), beta0 = 1 / M0, each with its esd, as a paper gives them.
+    const double K0 = library.model.parameters.K0;
+    const double sigmaK0 = library.esd[static_cast<std::size_t>(FitParameter::K0)];
+    const double V0 = library.model.parameters.V0;
+    const double sigmaV0 = library.esd[static_cast<std::size_t>(FitParameter::V0)];
+    const auto* axis = child<QTableWidget>(*window, "axisTable");
+    ASSERT_TRUE(axis->isVisible());
+    EXPECT_EQ(rowNames(*axis), (QStringList{"a0", "M0", "M′0", "β0"}));
+    EXPECT_EQ(resultText(*axis, QStringLiteral("M0"), 0).toStdString(),
+              esdNotation(3 * K0, 3 * sigmaK0));
+    EXPECT_EQ(resultText(*axis, QStringLiteral("M0"), 2).toStdString(), shortestText(3 * K0));
+    EXPECT_EQ(resultText(*axis, QStringLiteral("M0"), 1), QStringLiteral("GPa"));
+    EXPECT_EQ(resultText(*axis, QStringLiteral("a0"), 0).toStdString(),
+              esdNotation(std::cbrt(V0), std::cbrt(V0) / (3 * V0) * sigmaV0));
+    EXPECT_EQ(resultText(*axis, QStringLiteral("β0"), 0).toStdString(),
+              esdNotation(1 / (3 * K0), 3 * sigmaK0 / (9 * K0 * K0)));
+    EXPECT_TRUE(child<QLabel>(*window, "axisCaption")->text().contains(QStringLiteral("a³")));
+    // The plots' volume axis is the cube's, as isoberg-fit's plot labels it.
+    auto* pv = child<QCustomPlot>(*window, "pvPlot");
+    QStringList labels;
+    for (QCPAxisRect* rect : pv->axisRects()) {
+        labels << rect->axis(QCPAxis::atBottom)->label() << rect->axis(QCPAxis::atLeft)->label();
+    }
+    EXPECT_TRUE(labels.contains(QStringLiteral("a³ (Å³)"))) << labels.join(' ').toStdString();
+    EXPECT_FALSE(labels.contains(QStringLiteral("V (Å³)"))) << labels.join(' ').toStdString();
+    // Copy Results gives the axial parameters too.
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(
+        QString::fromStdString("M0\t" + esdNotation(3 * K0, 3 * sigmaK0) + "\tGPa")))
+        << QApplication::clipboard()->text().toStdString();
+
+    // Live: a row left out is left out of the cube's fit.
+    clickCell(window->tableModel().index(4, DataTableModel::useColumn));
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(window->lastFit().n, 26U);
+    EXPECT_EQ(window->lastFit().model.parameters.K0,
+              axialFit(stishoviteData({5}), "a").model.parameters.K0);
+
+    // V again: the axial results give way to the volume's.
+    chooseByKeys(quantity, QStringLiteral("V"));
+    settle();
+    EXPECT_TRUE(window->lastData().axis.empty());
+    EXPECT_FALSE(axis->isVisible());
+    EXPECT_EQ(window->lastFit().model.parameters.K0,
+              fitEquationOfState(stishoviteData({5}), FitOptions{}).model.parameters.K0);
+}
+
+// A spacing d(hkl) is fitted as its cube from the indices typed; indices that are not three say
+// so on the box and in place of the results.
+TEST_F(FitWindowTest, ASpacingOfTypedIndicesFitsItsCube) {
+    ASSERT_TRUE(window->openPath(stishovitePath));
+    settle();
+    auto* hkl = child<QLineEdit>(*window, "hklIndices");
+    EXPECT_FALSE(hkl->isVisible());
+    chooseByKeys(child<QComboBox>(*window, "fittedQuantity"), QStringLiteral("d"));
+    settle();
+    ASSERT_TRUE(hkl->isVisible());
+    typeIntoBox("hklIndices", QStringLiteral("11"));
+    EXPECT_FALSE(window->lastFit().converged());
+    EXPECT_FALSE(hkl->styleSheet().isEmpty());
+    EXPECT_TRUE(fitMessage().contains(QStringLiteral("d(11)"))) << fitMessage().toStdString();
+    typeIntoBox("hklIndices", QStringLiteral("110"));
+    EXPECT_TRUE(hkl->styleSheet().isEmpty());
+    EXPECT_EQ(window->choices().axis, "d(110)");
+    const FitResult library = axialFit(stishoviteData(), "d(110)");
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    EXPECT_EQ(window->lastFit().model.parameters.K0, library.model.parameters.K0);
+    EXPECT_EQ(rowNames(*child<QTableWidget>(*window, "axisTable")).front(),
+              QStringLiteral("d(110)0"));
+    // Undo takes back the indices typed into the box, as one step, then the choice of d(hkl).
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(window->choices().axis, "d()");
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(window->choices().axis, "");
+    EXPECT_FALSE(hkl->isVisible());
+}
+
+// An angle typed beyond 180 degrees is kept as typed, marked on its own cell with the fit
+// library's reason, and its row leaves the fit; undo brings the row back.
+TEST_F(FitWindowTest, ATypedAngleOf190IsMarkedOnItsCellAndTheRowLeavesTheFit) {
+    ASSERT_TRUE(window->openPath(stishovitePath));
+    settle();
+    const FitResult all = window->lastFit();
+    ASSERT_TRUE(all.converged()) << all.message;
+    const int alphaColumn = DataTableModel::firstDataColumn + static_cast<int>(Column::Alpha);
+    ASSERT_TRUE(window->tableView().isColumnHidden(alphaColumn));
+    QAction* showAlpha = menuAction(*window, QStringLiteral("View"), QStringLiteral("α"));
+    ASSERT_NE(showAlpha, nullptr);
+    showAlpha->trigger();
+    settle();
+    EXPECT_FALSE(window->tableView().isColumnHidden(alphaColumn));
+    EXPECT_FALSE(window->tableView().isColumnHidden(alphaColumn + 1));
+
+    const QModelIndex alpha = cell(2, Column::Alpha);
+    typeIntoCell(alpha, QStringLiteral("190"));
+    DataTableModel& model = window->tableModel();
+    EXPECT_EQ(model.data(alpha, Qt::DisplayRole).toString(), QStringLiteral("190"));
+    const QString tip = model.data(alpha, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("the angle alpha 190 is not between 0 and 180")))
+        << tip.toStdString();
+    EXPECT_EQ(model.data(alpha, Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 205, 205));
+    EXPECT_NE(model.data(cell(2, Column::A), Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(255, 205, 205));
+    EXPECT_FALSE(
+        model.data(model.index(2, DataTableModel::useColumn), Qt::DecorationRole).isNull());
+    for (const int row : {1, 3}) {
+        EXPECT_TRUE(model.data(cell(row, Column::Alpha), Qt::ToolTipRole).isNull()) << row;
+    }
+    EXPECT_EQ(window->lastFit().n, 26U);
+    EXPECT_EQ(window->lastFit().model.parameters.K0,
+              fitEquationOfState(stishoviteData({3}), FitOptions{}).model.parameters.K0);
+    // The column holds a value: it stays in view.
+    EXPECT_FALSE(showAlpha->isEnabled());
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(model.data(alpha, Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(window->lastFit().n, 27U);
+    EXPECT_EQ(window->lastFit().model.parameters.K0, all.model.parameters.K0);
+}
+
+// A block pasted into the cell columns fills the columns in view, and a copy takes them alone.
+TEST_F(FitWindowTest, PastingAndCopyingTheCellColumnsTakeTheColumnsInView) {
+    ASSERT_TRUE(window->openPath(stishovitePath));
+    settle();
+    QApplication::clipboard()->setText(QStringLiteral("4.2\t0.0002\t2.7\n"));
+    clickCell(cell(0, Column::A));
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    const auto text = [this](Column column) {
+        return window->tableModel().rows()[0].cells[static_cast<std::size_t>(column)];
+    };
+    EXPECT_EQ(text(Column::A), "4.2");
+    EXPECT_EQ(text(Column::SigA), "0.0002");
+    EXPECT_EQ(text(Column::B), "");
+    EXPECT_EQ(text(Column::C), "2.7");
+    ASSERT_TRUE(window->lastData().points.front().cell);
+    EXPECT_EQ(window->lastData().points.front().cell->cell.c, 2.7);
+
+    QTableView& table = window->tableView();
+    table.selectionModel()->select(QItemSelection(cell(0, Column::A), cell(0, Column::SigC)),
+                                   QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(table.viewport(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("4.2\t0.0002\t2.7\t0.00034\n"));
+}
+
+// The page of every axis: the volume and each free edge fitted as the library fits them, with
+// the check of beta_V, and fitted again as the data change.
+TEST_F(FitWindowTest, ThePageOfEveryAxisGivesTheLibrarysFitsOfEveryAxisLive) {
+    openMgo();
+    auto* tabs = child<QTabWidget>(*window, "plotTabs");
+    EXPECT_FALSE(tabs->tabBar()->isVisible());
+    ASSERT_TRUE(window->openPath(stishovitePath));
+    settle();
+    EXPECT_TRUE(tabs->tabBar()->isVisible());
+    reactivate();
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    ASSERT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("axesPage"));
+
+    const auto expectLibrarys = [this](const PvData& data) {
+        const AxesFit library = fitEveryAxis(data, FitOptions{});
+        ASSERT_TRUE(library.converged()) << library.problem;
+        ASSERT_EQ(library.fits.size(), 3U);
+        const auto* table = child<QTableWidget>(*window, "axesTable");
+        ASSERT_EQ(rowNames(*table), (QStringList{"V", "a", "c"}));
+        const auto esd = [](const FitResult& fit, FitParameter parameter) {
+            return fit.esd[static_cast<std::size_t>(parameter)];
+        };
+        std::array<double, 3> beta{};
+        std::array<double, 3> sigmaBeta{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const FitResult& fit = library.fits[i];
+            const EosParameters& p = fit.model.parameters;
+            const int row = static_cast<int>(i);
+            const std::string chi2 = roundedText(fit.chi2PerDof, 4);
+            EXPECT_EQ(table->item(row, 4)->text().toStdString(), chi2);
+            if (i == 0) {
+                EXPECT_EQ(table->item(row, 0)->text().toStdString(),
+                          esdNotation(p.V0, esd(fit, FitParameter::V0)));
+                EXPECT_EQ(table->item(row, 1)->text().toStdString(),
+                          esdNotation(p.K0, esd(fit, FitParameter::K0)));
+                EXPECT_EQ(table->item(row, 2)->text().toStdString(),
+                          esdNotation(p.Kp0, esd(fit, FitParameter::Kp0)));
+                beta[i] = 1 / p.K0;
+                sigmaBeta[i] = esd(fit, FitParameter::K0) / (p.K0 * p.K0);
+            } else {
+                const double l0 = std::cbrt(p.V0);
+                EXPECT_EQ(table->item(row, 0)->text().toStdString(),
+                          esdNotation(l0, l0 / (3 * p.V0) * esd(fit, FitParameter::V0)));
+                EXPECT_EQ(table->item(row, 1)->text().toStdString(),
+                          esdNotation(3 * p.K0, 3 * esd(fit, FitParameter::K0)));
+                EXPECT_EQ(table->item(row, 2)->text().toStdString(),
+                          esdNotation(3 * p.Kp0, 3 * esd(fit, FitParameter::Kp0)));
+                beta[i] = 1 / (3 * p.K0);
+                sigmaBeta[i] = 3 * esd(fit, FitParameter::K0) / (9 * p.K0 * p.K0);
+            }
+            EXPECT_EQ(table->item(row, 3)->text().toStdString(),
+                      esdNotation(beta[i], sigmaBeta[i]));
+        }
+        // Tetragonal: beta_a counts twice, b being a.
+        const QString check = child<QLabel>(*window, "axesCheck")->text();
+        EXPECT_TRUE(check.contains(QString::fromStdString(esdNotation(beta[0], sigmaBeta[0]))))
+            << check.toStdString();
+        EXPECT_TRUE(check.contains(QString::fromStdString(
+            esdNotation(2 * beta[1] + beta[2], std::hypot(2 * sigmaBeta[1], sigmaBeta[2])))))
+            << check.toStdString();
+        EXPECT_EQ(window->lastAxesFit().rows.size(), 3U);
+        // Each fit's warning after its name, as isoberg-fit --axes warns (c's K'0 here).
+        ASSERT_FALSE(library.warnings.empty());
+        const QString warnings = child<QLabel>(*window, "axesWarnings")->text();
+        for (const std::string& warning : library.warnings) {
+            const std::string name = warning.substr(0, warning.find(':'));
+            EXPECT_TRUE(warnings.contains(QString::fromStdString(name + ": K′0")))
+                << warnings.toStdString();
+        }
+    };
+    expectLibrarys(stishoviteData());
+    EXPECT_TRUE(child<QLabel>(*window, "axesTitle")->text().contains(QStringLiteral("tetragonal")));
+    EXPECT_TRUE(child<QAction>(*window, "showAxesAction")->isChecked());
+
+    // A row left out, and the quantity of the Model panel changed: every axis is fitted again
+    // without the row, and the page does not follow the quantity.
+    clickCell(window->tableModel().index(6, DataTableModel::useColumn));
+    QTest::keyClick(window->tableView().viewport(), Qt::Key_Space);
+    chooseByKeys(child<QComboBox>(*window, "fittedQuantity"), QStringLiteral("c"));
+    settle();
+    expectLibrarys(stishoviteData({7}));
+
+    // Back to the plots: the axes are not fitted while the page is not in front.
+    reactivate();
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("plotSplitter"));
+    EXPECT_TRUE(window->lastAxesFit().rows.empty());
+    // Data without cells have no such page.
+    openMgo();
+    EXPECT_FALSE(tabs->tabBar()->isVisible());
+    EXPECT_FALSE(child<QAction>(*window, "showAxesAction")->isEnabled());
+}
+
+// Over temperature the page fits every axis with the thermal model chosen: the MgO P-V-T data
+// with the cubic cell of each volume.
+TEST_F(FitWindowTest, ThePageOfEveryAxisFitsOverTemperatureWithTheThermalModel) {
+    // The cell's edge a = V^(1/3) beside each volume, with siga = sigV / (3 a^2).
+    std::istringstream lines(textOf(mgoPvtPath));
+    std::string text;
+    bool header = true;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.front() == '#') {
+            text += line + "\n";
+            continue;
+        }
+        if (header) {
+            text += line + ",a,siga\n";
+            header = false;
+            continue;
+        }
+        const RawTable fields = splitTable("P,sigP,V,sigV\n" + line + "\n");
+        const double V = std::stod(fields.rows.front().cells.at(2));
+        const double sigV = std::stod(fields.rows.front().cells.at(3));
+        const double a = std::cbrt(V);
+        text += line + "," + shortestText(a) + "," + shortestText(sigV / (3 * a * a)) + "\n";
+    }
+    const QString path = directory.filePath(QStringLiteral("mgo_cells.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(text));
+    }
+    ASSERT_TRUE(window->openPath(path));
+    settle();
+    chooseByKeys(child<QComboBox>(*window, "thermalModel"), QStringLiteral("mgd"));
+    settle();
+    typeIntoBox("natoms", QStringLiteral("2"));
+    typeIntoBox("formulaUnits", QStringLiteral("4"));
+    holdTheta0();
+    reactivate();
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    PvReadOptions options;
+    options.allTemperatures = true;
+    const AxesFit library = fitEveryAxis(libraryData(text, options), mgoPvtOptions());
+    ASSERT_TRUE(library.converged()) << library.problem;
+    ASSERT_EQ(library.pvtFits.size(), 2U);
+    const AxesFit& shown = window->lastAxesFit();
+    ASSERT_TRUE(shown.converged()) << shown.problem;
+    ASSERT_EQ(shown.pvtFits.size(), 2U);
+    expectSamePvtFit(shown.pvtFits[1], library.pvtFits[1]);
+    const PvtFitResult& edge = library.pvtFits[1];
+    const auto* table = child<QTableWidget>(*window, "axesTable");
+    ASSERT_EQ(rowNames(*table), (QStringList{"V", "a"}));
+    EXPECT_EQ(
+        table->item(1, 1)->text().toStdString(),
+        esdNotation(3 * edge.model.isotherm.parameters.K0, 3 * edge.esd[indexOf(Parameter::K0)]));
+    EXPECT_EQ(table->item(0, 1)->text().toStdString(),
+              esdNotation(library.pvtFits[0].model.isotherm.parameters.K0,
+                          library.pvtFits[0].esd[indexOf(Parameter::K0)]));
+}
+
+// A project saved with the axis c reopens fitting c, as saved.
+TEST_F(FitWindowTest, AProjectSavedWithTheAxisCReopensWithC) {
+    ASSERT_TRUE(window->openPath(stishovitePath));
+    settle();
+    chooseByKeys(child<QComboBox>(*window, "fittedQuantity"), QStringLiteral("c"));
+    settle();
+    const FitResult before = window->lastFit();
+    ASSERT_TRUE(before.converged()) << before.message;
+    EXPECT_EQ(before.model.parameters.K0, axialFit(stishoviteData(), "c").model.parameters.K0);
+
+    const QString project = directory.filePath(QStringLiteral("stishovite.isofit"));
+    answerFileDialog(project);
+    reactivate();
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    QFile saved(project);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(saved.readAll()).object();
+    EXPECT_EQ(json.value(QStringLiteral("version")).toInt(), 3);
+    EXPECT_EQ(json.value(QStringLiteral("model")).toObject().value(QStringLiteral("axis")),
+              QStringLiteral("c"));
+
+    FitWindow reopened;
+    reopened.show();
+    ASSERT_TRUE(reopened.openPath(project));
+    reopened.refitNow();
+    EXPECT_EQ(reopened.choices().axis, "c");
+    EXPECT_TRUE(reopened.findChild<QComboBox*>(QStringLiteral("fittedQuantity"))
+                    ->currentText()
+                    .startsWith(QStringLiteral("c")));
+    EXPECT_EQ(reopened.lastData().axis, "c");
+    ASSERT_TRUE(reopened.lastFit().converged());
+    EXPECT_EQ(reopened.lastFit().model.parameters.K0, before.model.parameters.K0);
+    EXPECT_EQ(reopened.lastFit().chi2, before.chi2);
+    EXPECT_EQ(reopened.tableModel().rows(), window->tableModel().rows());
+    EXPECT_FALSE(reopened.isWindowModified());
+}
+
+// A file of cells in other names and decimal commas opens through the import dialog, which
+// gives each column of the cell its role; V then comes from each cell.
+TEST_F(FitWindowTest, TheImportDialogMapsTheCellColumns) {
+    const std::string cells = test::withoutColumns(textOf(stishovitePath), {"V", "sigV"});
+    std::istringstream lines(cells);
+    QString text;
+    bool header = true;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        QString fields = QString::fromStdString(line);
+        if (header) {
+            fields = QStringLiteral("Pressure;err P;a;sig_a;c;sig_c");
+            header = false;
+        } else {
+            fields.replace(QLatin1Char(','), QLatin1Char(';'))
+                .replace(QLatin1Char('.'), QLatin1Char(','));
+        }
+        text += fields + QLatin1Char('\n');
+    }
+    const QString path = directory.filePath(QStringLiteral("cells.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    QStringList roles;
+    whenDialogShows([&roles](QWidget& dialog) {
+        ASSERT_EQ(dialog.objectName(), QStringLiteral("importDialog"));
+        for (int c = 0; c < 6; ++c) {
+            roles << dialog.findChild<QComboBox*>(QStringLiteral("role_%1").arg(c))->currentText();
+        }
+        QTest::keyClick(dialog.findChild<QComboBox*>(QStringLiteral("role_0")), Qt::Key_Return);
+    });
+    ASSERT_TRUE(window->openPath(path));
+    settle();
+    EXPECT_EQ(roles, (QStringList{"P", "σP", "a", "σa", "c", "σc"}));
+    ASSERT_EQ(window->tableModel().rowCount(), 27);
+    EXPECT_EQ(window->tableModel().rows()[1].cells[static_cast<std::size_t>(Column::SigA)],
+              "0.00027");
+    const PvData library = libraryData(cells);
+    ASSERT_TRUE(window->lastFit().converged()) << window->lastFit().message;
+    EXPECT_EQ(window->lastData().points[3].V, library.points[3].V);
+    EXPECT_EQ(window->lastFit().model.parameters.K0,
+              fitEquationOfState(library, FitOptions{}).model.parameters.K0);
 }
 
 } // namespace
