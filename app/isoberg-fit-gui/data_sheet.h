@@ -168,8 +168,8 @@ struct SheetBlock {
 /// ("P", "V (A^3)", "a", ...) has a header, laid out by the fit library's rules for a data file's
 /// header: opening a file and pasting its text give the same rows. A text without one is data
 /// for `columns` in turn (those the table shows from the current one), as many as its widest
-/// line fills; with none (a file) it is refused. Nothing, with the reason in `error`, when the header does not name P and V (or cell
-/// columns in V's place) or the text is empty.
+/// line fills; with none (a file) it is refused. Nothing, with the reason in `error`, when the
+/// header does not name P and V (or cell columns in V's place) or the text is empty.
 std::optional<SheetBlock> readSheetText(std::string_view text, const std::vector<Column>& columns,
                                         std::string& error);
 
