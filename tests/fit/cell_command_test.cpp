@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
                {"--axes", "--axis", "a"},
                "--axes: one table of every axis, in text or JSON: not with --axis, "
-               "--compare-orders, --plot or CSV\n"},
+               "--compare-orders, --compare-thermal, --plot or CSV\n"},
         BadRun{"bands_without_a_plot",
                "P,V\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
                {"--bands", "95"},
