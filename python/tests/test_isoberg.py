@@ -976,7 +976,7 @@ EV_REFUSALS = [
     (dict(atoms=np.True_), r"^atoms: must be a whole number above 0, not True$"),
     (dict(volume=EV_VOLUMES[:5], energy=np.arange(5.0)),
      r"^volume, energy: 5 points, but refining 4 parameters needs at least 6$"),
-    (dict(fix={"tref": 300}), r'^fix: unknown parameter "tref" \(use v0, k0, kp0, kpp0 or e0\)$'),
+    (dict(fix={"tref": 300}), r'^fix: unknown parameter "tref" \(use e0, v0, k0, kp0 or kpp0\)$'),
     (dict(fix={"kpp0": -0.02}), r"^fix: K''0 is implied at order 3 of "),
     (dict(fix={"e0": -10}, start={"E0": -11}),
      r"^start: E0 is given twice \(in fix and start together, or repeated\)$"),
