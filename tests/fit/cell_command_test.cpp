@@ -1,4 +1,5 @@
 #include "run_fit.h"
+#include "tetragonal_cells.h"
 
 #include "support/print_case.h"
 
@@ -6,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,6 +16,8 @@
 
 namespace isoberg::test {
 namespace {
+
+using test::PrintTo;
 
 const std::string pyrope = ISOBERG_PYROPE_DATA;
 const std::string stishovite = ISOBERG_STISHOVITE_DATA;
@@ -259,7 +263,20 @@ INSTANTIATE_TEST_SUITE_P(
                "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
                {"--axes", "--axis", "a"},
                "--axes: one table of every axis, in text or JSON: not with --axis, "
-               "--compare-orders, --plot or CSV\n"},
+               "--compare-orders, --compare-thermal or CSV\n"},
+        BadRun{"axes_in_csv",
+               "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--axes", "--format", "csv-points"},
+               "--axes: one table of every axis, in text or JSON: not with --axis, "
+               "--compare-orders, --compare-thermal or CSV\n"},
+        BadRun{"axes_with_bands",
+               "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--axes", "--plot", "x.png", "--bands", "95"},
+               "--axes: the plot of every axis draws neither --bands nor --plot-parameters\n"},
+        BadRun{"axes_with_plot_parameters",
+               "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--axes", "--plot", "x.svg", "--plot-parameters"},
+               "--axes: the plot of every axis draws neither --bands nor --plot-parameters\n"},
         BadRun{"bands_without_a_plot",
                "P,V\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
                {"--bands", "95"},
@@ -370,6 +387,95 @@ TEST(CellCommand, TheAxialFitsPlotNamesTheCubeOfItsEdge) {
     const std::string svg = contentsOf(plot.path());
     EXPECT_NE(svg.find("c\u00b3 (\u00c5\u00b3)"), std::string::npos);
     EXPECT_EQ(svg.find("V (\u00c5\u00b3)"), std::string::npos);
+}
+
+// --axes --plot writes the page of every axis in each format, isothermal or over temperature
+// (a tetragonal set made from a model of each edge), with the report on standard output.
+struct AxesPlotRun {
+    std::string_view name;
+    bool overTemperature;
+    std::string suffix;
+    std::vector<std::string> options;
+};
+
+class AxesPlotCommand : public testing::TestWithParam<AxesPlotRun> {};
+
+TEST_P(AxesPlotCommand, WritesThePageOfEveryAxis) {
+    const AxesPlotRun& c = GetParam();
+    const TemporaryFile tetragonal(tetragonalFile());
+    const TemporaryFile plot("", c.suffix);
+    std::vector<std::string> arguments{c.overTemperature ? tetragonal.path() : stishovite, "--axes",
+                                       "--plot", plot.path()};
+    if (c.overTemperature) {
+        arguments.insert(arguments.end(), {"--thermal", "linear"});
+    }
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Invocation run = runFit(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("Axes of the cells (tetragonal, from the columns a and c)"))
+        << run.out;
+    const std::string page = contentsOf(plot.path());
+    ASSERT_FALSE(page.empty());
+    if (c.suffix == ".pdf") {
+        EXPECT_TRUE(page.starts_with("%PDF-"));
+    } else if (c.suffix == ".png") {
+        ASSERT_TRUE(page.starts_with("\x89PNG\r\n\x1a\n"));
+        // The header's width and height, big-endian: 160 x 120 mm at 300 dpi.
+        const auto word = [&page](std::size_t at) {
+            std::uint32_t value = 0;
+            for (std::size_t i = at; i < at + 4; ++i) {
+                value = value << 8 | static_cast<unsigned char>(page[i]);
+            }
+            return value;
+        };
+        EXPECT_EQ(word(16), 1890U);
+        EXPECT_EQ(word(20), 1417U);
+    } else {
+        // The titles stay text in an SVG: each axis over its value at zero pressure.
+        for (const char* title : {"a/a0", "c/c0", "V/V0", "P (GPa)"}) {
+            EXPECT_NE(page.find(title), std::string::npos) << title;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, AxesPlotCommand,
+    testing::Values(
+        AxesPlotRun{"isothermal_pdf", false, ".pdf", {}},
+        AxesPlotRun{"isothermal_png", false, ".png", {"--plot-size", "160x120", "--dpi", "300"}},
+        AxesPlotRun{"isothermal_svg", false, ".svg", {}},
+        AxesPlotRun{"over_temperature_pdf", true, ".pdf", {}},
+        AxesPlotRun{
+            "over_temperature_png", true, ".png", {"--plot-size", "160x120", "--dpi", "300"}}),
+    test::caseName<AxesPlotRun>);
+
+// Over temperature the isotherms are the data's temperatures, or those of --plot-isotherms.
+TEST(CellCommand, TheAxesOverTemperatureDrawTheIsothermsAsked) {
+    const TemporaryFile tetragonal(tetragonalFile());
+    for (const bool chosen : {false, true}) {
+        const TemporaryFile plot("", ".svg");
+        std::vector<std::string> arguments{tetragonal.path(), "--axes", "--thermal",
+                                           "linear",          "--plot", plot.path()};
+        if (chosen) {
+            arguments.insert(arguments.end(), {"--plot-isotherms", "500,1200"});
+        }
+        const Invocation run = runFit(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string svg = contentsOf(plot.path());
+        for (const char* title : {"a/a0", "c/c0", "V/V0", "T (K)"}) {
+            EXPECT_NE(svg.find(title), std::string::npos) << title;
+        }
+        // Each name the text of its own element.
+        const auto named = [&svg](const std::string& isotherm) {
+            return svg.find(">" + isotherm + "</text>") != std::string::npos;
+        };
+        for (const char* isotherm : {"300 K", "700 K", "1100 K", "1500 K"}) {
+            EXPECT_EQ(named(isotherm), !chosen) << isotherm;
+        }
+        for (const char* isotherm : {"500 K", "1200 K"}) {
+            EXPECT_EQ(named(isotherm), chosen) << isotherm;
+        }
+    }
 }
 
 TEST_P(CellCommandRefusal, ExitsWithStatus2AndOneLine) {
