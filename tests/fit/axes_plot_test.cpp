@@ -9,6 +9,8 @@
 #include "support/print_case.h"
 #include "tetragonal_cells.h"
 
+#include "support/csv_columns.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
@@ -39,21 +41,10 @@ void needApplication() {
 // The rows of a CSV file by column name; an empty cell is 0, a missing use column 1.
 std::vector<std::map<std::string, double>> rowsOf(const std::string& text) {
     std::vector<std::map<std::string, double>> rows;
-    std::vector<std::string> header;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        std::vector<std::string> cells;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');) {
-            cells.push_back(field);
-        }
-        if (header.empty()) {
-            header = cells;
-            continue;
-        }
+    const std::vector<std::vector<std::string>> lines = csvRows(text);
+    for (std::size_t r = 1; r < lines.size(); ++r) {
+        const std::vector<std::string>& header = lines.front();
+        const std::vector<std::string>& cells = lines[r];
         std::map<std::string, double> row{{"use", 1.0}};
         for (std::size_t i = 0; i < header.size(); ++i) {
             row[header[i]] = i < cells.size() && !cells[i].empty() ? std::stod(cells[i]) : 0.0;

@@ -1,6 +1,7 @@
 #include "run_fit.h"
 #include "tetragonal_cells.h"
 
+#include "support/csv_columns.h"
 #include "support/print_case.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +23,6 @@ using test::PrintTo;
 
 const std::string pyrope = ISOBERG_PYROPE_DATA;
 const std::string stishovite = ISOBERG_STISHOVITE_DATA;
-
-std::vector<std::vector<std::string>> csvRows(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        std::vector<std::string> cells;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');) {
-            cells.push_back(field);
-        }
-        rows.push_back(std::move(cells));
-    }
-    return rows;
-}
 
 std::size_t columnOf(const std::vector<std::string>& header, std::string_view name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
