@@ -20,14 +20,6 @@ namespace {
 
 constexpr int curveSamples = 160;
 
-QCPAxis* bottom(QCPAxisRect& rect) {
-    return rect.axis(QCPAxis::atBottom);
-}
-
-QCPAxis* left(QCPAxisRect& rect) {
-    return rect.axis(QCPAxis::atLeft);
-}
-
 // The colour and marker of each fit by its name, so that an axis looks alike in every file; in
 // black and white the markers still tell them apart.
 PointStyle styleOf(const std::string& name, std::size_t fit) {

@@ -36,14 +36,6 @@ QString withUnit(const QString& name, const QString& unit) {
     return name + " (" + (unit.isEmpty() ? QStringLiteral("unit of the data") : unit) + ")";
 }
 
-QCPAxis* bottom(QCPAxisRect& rect) {
-    return rect.axis(QCPAxis::atBottom);
-}
-
-QCPAxis* left(QCPAxisRect& rect) {
-    return rect.axis(QCPAxis::atLeft);
-}
-
 // Error bars that the mouse passes through. A plot asks every plottable under the mouse whether
 // it is hit, for each wheel step and click; error bars answer by measuring the distance to
 // each of their bars, 4.1 s of CPU for one wheel step at 10,000 points (fitgui_bench), while

@@ -22,6 +22,14 @@
 // panel's corner.
 namespace isoberg {
 
+/// A panel's pressure (bottom) and quantity (left) axes.
+inline QCPAxis* bottom(QCPAxisRect& rect) {
+    return rect.axis(QCPAxis::atBottom);
+}
+inline QCPAxis* left(QCPAxisRect& rect) {
+    return rect.axis(QCPAxis::atLeft);
+}
+
 // The colour and marker of the points of one set.
 struct PointStyle {
     QColor colour{31, 86, 160};

@@ -18,14 +18,6 @@ namespace {
 
 constexpr int curveSamples = 120;
 
-QCPAxis* bottom(QCPAxisRect& rect) {
-    return rect.axis(QCPAxis::atBottom);
-}
-
-QCPAxis* left(QCPAxisRect& rect) {
-    return rect.axis(QCPAxis::atLeft);
-}
-
 void drawPressureVolume(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult& fit,
                         const TemperatureColours& colours, const PlotLabels& labels,
                         std::vector<DrawnPvtPoint>& drawn) {
