@@ -59,11 +59,6 @@ template <class Options> AxesFit fitAxes(const PvData& data, const Options& opti
 
 } // namespace
 
-const std::string& AxesFit::nameOf(std::size_t i) const {
-    static const std::string volume = "V";
-    return data[i].axis.empty() ? volume : data[i].axis;
-}
-
 AxesFit fitEveryAxis(const PvData& data, const FitOptions& options) {
     return fitAxes(data, options);
 }

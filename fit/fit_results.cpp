@@ -1,3 +1,4 @@
+#include "fit/axes_fit.h"
 #include "fit/energy_fit.h"
 #include "fit/eos_fit.h"
 #include "fit/pvt_fit.h"
@@ -17,8 +18,9 @@
 #include <numbers>
 
 // What the results of the fits tell once they are made: the covariance rows, confidence
-// ellipses, strain points and F-tests of the fits and the curves of an energy fit. None of it
-// runs the solver, so a program that only draws and reports fits links no solver.
+// ellipses, strain points and F-tests of the fits, the curves of an energy fit and the names of
+// the fits of every axis. None of it runs the solver, so a program that only draws and reports
+// fits links no solver.
 namespace isoberg {
 
 namespace {
@@ -45,6 +47,11 @@ std::optional<std::size_t> FitResult::covarianceIndex(FitParameter parameter) co
 
 std::optional<std::size_t> PvtFitResult::covarianceIndex(Parameter parameter) const {
     return refinedIndexOf(refinedParameters, parameter);
+}
+
+const std::string& AxesFit::nameOf(std::size_t i) const {
+    static const std::string volume = "V";
+    return data[i].axis.empty() ? volume : data[i].axis;
 }
 
 StrainPoint strainPointOf(const EosModel& model, double P, double sigP, double V, double sigV) {

@@ -1,5 +1,7 @@
 #include "plot/fit_plots.h"
 
+#include "plot/page_parts.h"
+
 #include "engine/eos_catalogue.h"
 #include "engine/pressure_volume.h"
 #include "engine/strain.h"
@@ -27,39 +29,11 @@ namespace {
 
 constexpr int curveSamples = 200;
 
-const QColor dataColour(31, 86, 160);
 const QColor curveColour(200, 60, 40);
 
 // An axis title never without its unit: where the data give none, it is theirs.
 QString withUnit(const QString& name, const QString& unit) {
     return name + " (" + (unit.isEmpty() ? QStringLiteral("unit of the data") : unit) + ")";
-}
-
-QCPAxis* bottom(QCPAxisRect& rect) {
-    return rect.axis(QCPAxis::atBottom);
-}
-
-QCPAxis* left(QCPAxisRect& rect) {
-    return rect.axis(QCPAxis::atLeft);
-}
-
-QCPGraph* scatterGraph(QCustomPlot& plot, QCPAxisRect& rect, bool hollow) {
-    QCPGraph* graph = plot.addGraph(bottom(rect), left(rect));
-    graph->setLineStyle(QCPGraph::lsNone);
-    if (hollow) {
-        graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(dataColour, 1.2),
-                                               QBrush(Qt::white), 6));
-        graph->setPen(QPen(dataColour));
-    } else {
-        // A disc of 6 px under an outline of 1.2 px in its colour, drawn as the one fill of
-        // 7.2 px it looks like (no pen: a scatter without its own takes the graph's). Stroking
-        // the outline took 3/4 of the points' drawing: an edit at 1000 points took 43.8 ms of
-        // CPU, now 26.1; a wheel step at 10,000, 44.2 ms, now 14.5 (fitgui_bench, in turn).
-        graph->setScatterStyle(
-            QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::NoPen), QBrush(dataColour), 7.2));
-        graph->setPen(Qt::NoPen);
-    }
-    return graph;
 }
 
 // Error bars that the mouse passes through. A plot asks every plottable under the mouse whether
@@ -72,54 +46,9 @@ class ErrorBars final : public QCPErrorBars {
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1.0; }
 };
 
-// The points of a fit in two graphs (used, and excluded drawn hollow), each with x and y
-// values and error bars; skips points whose x or y is not finite.
-template <typename X, typename Y, typename SigX, typename SigY>
-DrawnPoints drawPoints(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fit, X x, Y y,
-                       SigX sigX, SigY sigY) {
-    DrawnPoints drawn;
-    drawn.used = scatterGraph(plot, rect, false);
-    drawn.excluded = scatterGraph(plot, rect, true);
-    for (const bool used : {true, false}) {
-        std::vector<std::size_t>& indices = used ? drawn.usedPoints : drawn.excludedPoints;
-        for (std::size_t i = 0; i < fit.points.size(); ++i) {
-            const PointResult& point = fit.points[i];
-            if (point.used == used && std::isfinite(x(point)) && std::isfinite(y(point))) {
-                indices.push_back(i);
-            }
-        }
-        // A graph takes its points in the order of x: it finds what is in view, and which point
-        // is under the mouse, by bisection.
-        std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
-            return x(fit.points[a]) < x(fit.points[b]);
-        });
-        QVector<double> xs;
-        QVector<double> ys;
-        QVector<double> xErrors;
-        QVector<double> yErrors;
-        for (const std::size_t i : indices) {
-            const PointResult& point = fit.points[i];
-            xs.push_back(x(point));
-            ys.push_back(y(point));
-            xErrors.push_back(std::isfinite(sigX(point)) ? sigX(point) : 0.0);
-            yErrors.push_back(std::isfinite(sigY(point)) ? sigY(point) : 0.0);
-        }
-        QCPGraph* graph = used ? drawn.used : drawn.excluded;
-        graph->setData(xs, ys, true);
-        graph->setName(used ? "data" : "left out");
-        addErrorBars(graph, false, xErrors);
-        addErrorBars(graph, true, yErrors);
-    }
-    return drawn;
-}
-
 QCPGraph* lineGraph(QCustomPlot& plot, QCPAxisRect& rect, const QVector<double>& xs,
                     const QVector<double>& ys) {
-    QCPGraph* graph = plot.addGraph(bottom(rect), left(rect));
-    graph->setLayer(curveLayer(plot));
-    // Sorted by the graph: a line may run towards smaller x (the strain of Vinet's form).
-    graph->setData(xs, ys);
-    graph->setPen(QPen(curveColour, 1.6));
+    QCPGraph* graph = addLine(plot, rect, xs, ys, QPen(curveColour, 1.6));
     graph->setName("fit");
     return graph;
 }
@@ -523,12 +452,7 @@ bool drawEllipsePlot(QCustomPlot& plot, QCPAxisRect& rect, const FitResult& fit,
     left(rect)->setLabel(QStringLiteral("K′0"));
     fitAxisRanges(rect);
     // Which confidence each ellipse is, for two parameters jointly.
-    auto* legend = new QCPLegend;
-    legend->setObjectName(QStringLiteral("ellipseLegend"));
-    rect.insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
-    legend->setLayer(QStringLiteral("legend"));
-    legend->setBrush(QBrush(QColor(255, 255, 255, 230)));
-    legend->setFont(QFont(QStringLiteral("sans"), 8));
+    QCPLegend* legend = addCornerLegend(rect, QStringLiteral("ellipseLegend"));
     for (QCPCurve* curve : curves) {
         curve->addToLegend(legend);
     }

@@ -1,5 +1,7 @@
 #include "plot/pvt_plots.h"
 
+#include "plot/page_parts.h"
+
 #include "engine/eos_catalogue.h"
 #include "engine/thermal_state.h"
 
@@ -16,104 +18,10 @@ namespace {
 
 constexpr int curveSamples = 120;
 
-QCPAxis* bottom(QCPAxisRect& rect) {
-    return rect.axis(QCPAxis::atBottom);
-}
-
-QCPAxis* left(QCPAxisRect& rect) {
-    return rect.axis(QCPAxis::atLeft);
-}
-
-// The colours of temperature: cold blue to hot red, over the range of the data.
-struct TemperatureColours {
-    // QCPColorGradient::color caches its table, so it is not const.
-    mutable QCPColorGradient gradient{QCPColorGradient::gpThermal};
-    QCPRange range;
-
-    explicit TemperatureColours(const PvtFitResult& fit) {
-        bool first = true;
-        for (const PvtPointResult& point : fit.points) {
-            if (first) {
-                range = QCPRange(point.T, point.T);
-                first = false;
-            }
-            range.expand(point.T);
-        }
-        // One temperature still needs a span to place its colour in.
-        if (!(range.size() > 0.0)) {
-            range = QCPRange(range.lower - 1.0, range.upper + 1.0);
-        }
-        // The hottest end of gpThermal is near white: stop short of it.
-        gradient.setColorStopAt(1.0, QColor(200, 40, 30));
-    }
-
-    QColor of(double T) const { return QColor::fromRgb(gradient.color(T, range)); }
-};
-
-// The points of one temperature (used filled, left out hollow) in its colour.
-QCPGraph* addPoints(QCustomPlot& plot, QCPAxisRect& rect, const QVector<double>& xs,
-                    const QVector<double>& ys, const QColor& colour, bool used) {
-    QCPGraph* graph = plot.addGraph(bottom(rect), left(rect));
-    graph->setLineStyle(QCPGraph::lsNone);
-    graph->setScatterStyle(QCPScatterStyle(
-        used ? QCPScatterStyle::ssDisc : QCPScatterStyle::ssCircle, QPen(colour.darker(130), 1.0),
-        used ? QBrush(colour) : QBrush(Qt::white), 6));
-    graph->setData(xs, ys);
-    return graph;
-}
-
-QCPGraph* addLine(QCustomPlot& plot, QCPAxisRect& rect, const QVector<double>& xs,
-                  const QVector<double>& ys, const QPen& pen) {
-    QCPGraph* graph = plot.addGraph(bottom(rect), left(rect));
-    graph->setLayer(curveLayer(plot));
-    graph->setData(xs, ys);
-    graph->setPen(pen);
-    return graph;
-}
-
-double noError(const PvtPointResult&) {
-    return 0.0;
-}
-
-// Every point at (x, y) of its own, in the colour of its temperature, with its error bars,
-// kept in `drawn`.
-template <typename X, typename Y, typename SigX, typename SigY>
-void drawPoints(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult& fit,
-                const TemperatureColours& colours, X x, Y y, SigX sigX, SigY sigY,
-                std::vector<DrawnPvtPoint>& drawn) {
-    for (std::size_t i = 0; i < fit.points.size(); ++i) {
-        const PvtPointResult& point = fit.points[i];
-        if (std::isfinite(x(point)) && std::isfinite(y(point))) {
-            QCPGraph* graph =
-                addPoints(plot, rect, {x(point)}, {y(point)}, colours.of(point.T), point.used);
-            const auto finite = [](double value) { return std::isfinite(value) ? value : 0.0; };
-            addErrorBars(graph, false, {finite(sigX(point))});
-            addErrorBars(graph, true, {finite(sigY(point))});
-            drawn.push_back({graph, i});
-        }
-    }
-}
-
-// A residual panel against x, with its zero line.
-template <typename X>
-void drawResiduals(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult& fit,
-                   const TemperatureColours& colours, X x, const QString& label,
-                   std::vector<DrawnPvtPoint>& drawn) {
-    drawPoints(
-        plot, rect, fit, colours, x, [](const PvtPointResult& p) { return p.weightedResidual; },
-        noError, noError, drawn);
-    bottom(rect)->setLabel(label);
-    left(rect)->setLabel(QStringLiteral("weighted residual"));
-    left(rect)->ticker()->setTickCount(3);
-    fitAxisRanges(rect);
-    const QCPRange range = bottom(rect)->range();
-    addLine(plot, rect, {range.lower, range.upper}, {0.0, 0.0}, QPen(Qt::gray, 1.0, Qt::DashLine));
-}
-
 void drawPressureVolume(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult& fit,
                         const TemperatureColours& colours, const PlotLabels& labels,
                         std::vector<DrawnPvtPoint>& drawn) {
-    drawPoints(
+    drawTemperaturePoints(
         plot, rect, fit, colours, [](const PvtPointResult& p) { return p.V; },
         [](const PvtPointResult& p) { return p.P; }, [](const PvtPointResult& p) { return p.sigV; },
         [](const PvtPointResult& p) { return p.sigP; }, drawn);
@@ -122,8 +30,7 @@ void drawPressureVolume(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult
     fitAxisRanges(rect);
     const QCPRange volumes = bottom(rect)->range();
     const QCPRange pressures = left(rect)->range();
-    const std::vector<double> temperatures =
-        labels.isotherms.empty() ? isothermTemperatures(fit) : labels.isotherms;
+    const std::vector<double> temperatures = isothermsToDraw(fit, labels);
     std::vector<QCPGraph*> isotherms;
     for (const double T : temperatures) {
         QVector<double> xs;
@@ -157,12 +64,7 @@ void drawPressureVolume(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitResult
     }
     // Each isotherm named by its temperature, in the corner of high pressure and large volume
     // that no solid reaches.
-    auto* legend = new QCPLegend;
-    legend->setObjectName(QStringLiteral("isothermLegend"));
-    rect.insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
-    legend->setLayer(QStringLiteral("legend"));
-    legend->setBrush(QBrush(QColor(255, 255, 255, 230)));
-    legend->setFont(QFont(QStringLiteral("sans"), 8));
+    QCPLegend* legend = addCornerLegend(rect, QStringLiteral("isothermLegend"));
     legend->setRowSpacing(0);
     for (QCPGraph* isotherm : isotherms) {
         isotherm->addToLegend(legend);
@@ -177,7 +79,7 @@ void drawZeroPressureVolume(QCustomPlot& plot, QCPAxisRect& rect, const PvtFitRe
                             const TemperatureColours& colours, const PlotLabels& labels) {
     for (const PvtPointResult& point : fit.points) {
         if (point.P == 0.0) {
-            addPoints(plot, rect, {point.T}, {point.V}, colours.of(point.T), point.used);
+            addTemperaturePoints(plot, rect, {point.T}, {point.V}, colours.of(point.T), point.used);
         }
     }
     QVector<double> xs;
@@ -278,7 +180,7 @@ std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult&
     body->addElement(0, 0, leftColumn);
     const auto [pv, againstP] = addPlotOverResiduals(plot, *leftColumn);
     drawPressureVolume(plot, *pv, fit, colours, labels, drawn);
-    drawResiduals(
+    drawTemperatureResiduals(
         plot, *againstP, fit, colours, [](const PvtPointResult& p) { return p.P; }, labels.pressure,
         drawn);
     if (labels.parameters) {
@@ -295,15 +197,9 @@ std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult&
     }
 
     // The colour scale a narrow bar beside the P-V panel alone, its few ticks readable.
-    auto* scale = new QCPColorScale(&plot);
+    QCPColorScale* scale = addTemperatureScale(plot, colours);
     leftColumn->addElement(0, 1, scale);
     leftColumn->setColumnStretchFactors({1.0, 0.01});
-    scale->setType(QCPAxis::atRight);
-    scale->setGradient(colours.gradient);
-    scale->setDataRange(colours.range);
-    scale->axis()->setLabel(QStringLiteral("T (K)"));
-    scale->axis()->ticker()->setTickCount(4);
-    scale->setBarWidth(8);
     auto* scaleMargins = new QCPMarginGroup(&plot);
     pv->setMarginGroup(QCP::msTop | QCP::msBottom, scaleMargins);
     scale->setMarginGroup(QCP::msTop | QCP::msBottom, scaleMargins);
@@ -313,7 +209,7 @@ std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult&
     body->addElement(0, 1, rightColumn);
     QCPAxisRect* againstT = newAxisRect(plot);
     rightColumn->addElement(0, 0, againstT);
-    drawResiduals(
+    drawTemperatureResiduals(
         plot, *againstT, fit, colours, [](const PvtPointResult& p) { return p.T; },
         QStringLiteral("T (K)"), drawn);
     if (hasZeroPressurePlot(fit)) {

@@ -27,13 +27,13 @@ struct DrawnPvtPoint {
     std::size_t point = 0;
 };
 
-/// Clears `plot` and lays out the one page of every plot of a converged fit; the points drawn
-/// in its P-V and residual panels.
 /// The half-width z sigma_P(V, T) of the band of `confidence` per cent about the fitted isotherm
 /// at T, as pressureBandHalfWidth has it for an isothermal fit: the fit's covariance of every
 /// refined parameter, the thermal ones among them.
 double pressureBandHalfWidth(const PvtFitResult& fit, double V, double T, double confidence);
 
+/// Clears `plot` and lays out the one page of every plot of a converged fit; the points drawn
+/// in its P-V and residual panels.
 std::vector<DrawnPvtPoint> showPvtFitPage(QCustomPlot& plot, const PvtFitResult& fit,
                                           const PlotLabels& labels);
 

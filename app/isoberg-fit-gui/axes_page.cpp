@@ -2,12 +2,15 @@
 
 #include "fit/fit_report.h"
 #include "model/number_text.h"
+#include "plot/axes_plots.h"
 #include "plot/fit_plots.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <qcustomplot.h>
 
 namespace isoberg::fitgui {
 namespace {
@@ -56,8 +59,11 @@ AxesPage::AxesPage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(warnings_);
     layout->addWidget(table_);
     layout->addWidget(check_);
+    plot_ = new QCustomPlot;
+    plot_->setObjectName(QStringLiteral("axesPlot"));
+    plot_->setMinimumSize(320, 240);
     layout->addWidget(message_);
-    layout->addStretch(1);
+    layout->addWidget(plot_, 1);
     showNoFit(QString());
 }
 
@@ -106,6 +112,8 @@ void AxesPage::showAxes(const AxesFit& axes, const PvData& volumes, const QStrin
     check_->setVisible(check.has_value() && axes.converged());
     message_->setText(failure);
     message_->setVisible(!failure.isEmpty());
+    plot_->show();
+    drawAxesPlot(*plot_, axes, labels);
 }
 
 void AxesPage::showNoFit(const QString& why) {
@@ -113,6 +121,7 @@ void AxesPage::showNoFit(const QString& why) {
     warnings_->hide();
     table_->hide();
     check_->hide();
+    plot_->hide();
     message_->setText(why);
     message_->setVisible(!why.isEmpty());
 }

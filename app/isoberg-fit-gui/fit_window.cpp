@@ -177,7 +177,8 @@ QString dataFilesText() {
         "cell it refuses is marked with the reason and its row left out. For data of cells the "
         "Model panel's Quantity fits an edge, or a spacing d(hkl) of the indices typed, as its "
         "cube (the axial equation of state: M0 = 3 K0, β0 = 1/M0), and View ▸ All Axes fits the "
-        "volume and every free edge alike, as <tt>isoberg-fit --axes</tt> does.</p>"
+        "volume and every free edge alike, in a table over their plot, as <tt>isoberg-fit "
+        "--axes</tt> does.</p>"
         "<p>Files of other layouts (semicolons and decimal commas, other column names, other "
         "units) open through File ▸ Import Data, which asks what each column holds and "
         "remembers it for the next file of the same header.</p>"
@@ -238,6 +239,7 @@ FitWindow::FitWindow(QWidget* parent) : QMainWindow(parent) {
     connect(plotTabs_, &QTabWidget::currentChanged, this, [this] {
         showAxesAction_->setChecked(plotTabs_->currentWidget() == axesPage_);
         showAxesPage();
+        enableExports();
     });
 
     restoreSettings();
@@ -315,6 +317,8 @@ void FitWindow::buildActions() {
         exportPlotActions_.push_back(exportPlots->addAction(
             plotNames[i], this, [this, plot] { files_->exportPlot(*plot); }));
     }
+    exportAxesAction_ = exportPlots->addAction(tr("&All Axes…"), this,
+                                               [this] { files_->exportPlot(axesPage_->plot()); });
     file->addSeparator();
     QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
     quit->setShortcuts(keysWith(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
@@ -429,7 +433,9 @@ void FitWindow::buildActions() {
     tools->addSeparator();
     tools->addAction(reset);
 
-    for (QCustomPlot* plot : plots) {
+    std::vector<QCustomPlot*> everyPlot = plots;
+    everyPlot.push_back(&axesPage_->plot());
+    for (QCustomPlot* plot : everyPlot) {
         auto* exportAction = new QAction(tr("Export Plot…"), plot);
         connect(exportAction, &QAction::triggered, this,
                 [this, plot] { files_->exportPlot(*plot); });
@@ -868,6 +874,7 @@ void FitWindow::enableExports() {
     for (std::size_t i = 0; i < exportPlotActions_.size() && i < drawn.size(); ++i) {
         exportPlotActions_[i]->setEnabled(drawn[i]);
     }
+    exportAxesAction_->setEnabled(axesFit_.converged() && !axesFit_.rows.empty());
 }
 
 void FitWindow::copyResults() {

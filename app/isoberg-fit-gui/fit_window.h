@@ -114,6 +114,7 @@ class FitWindow final : public QMainWindow {
     QSplitter* mainSplitter_ = nullptr;
     QTimer* fitTimer_ = nullptr;
     std::vector<QAction*> exportPlotActions_; // P-V, F-f, ellipses
+    QAction* exportAxesAction_ = nullptr;     // the plot of every axis
     bool splittersRestored_ = false;
 };
 

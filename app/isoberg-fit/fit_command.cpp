@@ -18,6 +18,7 @@
 #include "fit/pvt_fit.h"
 
 #if defined(ISOBERG_FIT_PLOTS)
+#include "plot/axes_plots.h"
 #include "plot/energy_plots.h"
 #include "plot/fit_plots.h"
 #include "plot/pvt_plots.h"
@@ -84,6 +85,15 @@ monoclinic with one oblique angle, triclinic with more. A value the symmetry tie
 with it within 3 esd's. Without a V column, V and sigV come from each cell (the triclinic
 formula; sigV to first order from the free parameters' esd's); with one, the file's V is fitted
 and a row more than 3 sigma from its cell's volume is named in a warning.
+
+Axes: --axis a (b, c, or a spacing d(hkl) such as d(100)) fits the cube of that edge or spacing
+in the place of V, with sigma(l^3) = 3 l^2 sigma_l; --axes fits V and every free edge of the
+cells alike (over temperature with --thermal) and writes one table (text or JSON). With --axes,
+--plot draws V/V0 and l/l0 of every axis against P, each with its error bars and fitted curve
+(l/l0 = (V(P)/V0)^(1/3) of the model of l^3, V0 and l0 each fit's own), over the weighted
+residuals of every fit; over temperature a column for each axis, the points coloured by
+temperature with the isotherms of --plot-isotherms, V0 and l0 those of the reference isotherm.
+That plot has no --bands or --plot-parameters.
 
 Fit: V0, K0, K'0 and K''0 are refined where the order does not imply them. --fix kp0=4 holds a
 parameter at a value; --start v0=74,k0=160 sets starting values, otherwise they are found from
@@ -809,6 +819,24 @@ bool readThermalKinds(std::string_view option, const std::string& text,
     return true;
 }
 
+#if defined(ISOBERG_FIT_PLOTS)
+bool writeAxesPlot(const AxesFit& axes, const PvData& data, const OptionTexts& texts,
+                   std::string& error) {
+    const PlotChoice choice = plotChoiceOf(texts, error).value_or(PlotChoice{});
+    return writePlotFile(
+        [&](QString& problem) {
+            return exportAxesPage(axes, plotLabelsOf(data, choice),
+                                  QString::fromStdString(texts.plot), problem,
+                                  pageFormatOf(choice));
+        },
+        error);
+}
+#else
+bool writeAxesPlot(const AxesFit&, const PvData&, const OptionTexts&, std::string&) {
+    return false;
+}
+#endif
+
 // Why --axes cannot be run on these data with these options, or nothing.
 std::optional<std::string> axesProblem(const OptionTexts& texts, const PvData& data,
                                        OutputFormat format) {
@@ -816,17 +844,21 @@ std::optional<std::string> axesProblem(const OptionTexts& texts, const PvData& d
         return "--axes: the file has no cell columns (a, b, c, alpha, beta, gamma)";
     }
     if (!texts.axis.empty() || texts.compareOrders || !texts.compareThermal.empty() ||
-        format.points || format.report == ReportFormat::Csv || !texts.plot.empty()) {
+        format.points || format.report == ReportFormat::Csv) {
         return "--axes: one table of every axis, in text or JSON: not with --axis, "
-               "--compare-orders, --compare-thermal, --plot or CSV";
+               "--compare-orders, --compare-thermal or CSV";
+    }
+    if (!texts.bands.empty() || texts.plotParameters) {
+        return "--axes: the plot of every axis draws neither --bands nor --plot-parameters";
     }
     return std::nullopt;
 }
 
-// --axes: the volume and every free edge of the cells fitted alike, in one report.
+// --axes: the volume and every free edge of the cells fitted alike, in one report, and their
+// plot with --plot.
 template <class Options>
-std::optional<Failure> runAxes(const PvData& data, const Options& options, ReportFormat format,
-                               std::ostream& out, std::ostream& err) {
+std::optional<Failure> runAxes(const OptionTexts& texts, const PvData& data, const Options& options,
+                               ReportFormat format, std::ostream& out, std::ostream& err) {
     const AxesFit axes = fitEveryAxis(data, options);
     if (!axes.problem.empty()) {
         return Failure{cli::exitBadInput, optionProblem("--axes", axes.problem)};
@@ -836,6 +868,9 @@ std::optional<Failure> runAxes(const PvData& data, const Options& options, Repor
             axes.fits.empty() ? failureOf({axes.pvtFits.back()}) : failureOf({axes.fits.back()});
         return Failure{failure.status, "--axes: the fit of " + axes.nameOf(*axes.failed) +
                                            " failed: " + failure.message};
+    }
+    if (std::string error; !texts.plot.empty() && !writeAxesPlot(axes, data, texts, error)) {
+        return Failure{cli::exitOutputFailed, error};
     }
     for (const std::string& warning : axes.warnings) {
         err << programName << ": warning: " << warning << '\n';
@@ -991,8 +1026,8 @@ std::optional<Failure> runMeasured(const OptionTexts& texts, FitKind kind,
             return Failure{cli::exitBadInput, *problem};
         }
         return overTemperature
-                   ? runAxes(*data, pvtFitOptionsOf(settings), format.report, out, err)
-                   : runAxes(*data, fitOptionsOf(settings, *data), format.report, out, err);
+                   ? runAxes(texts, *data, pvtFitOptionsOf(settings), format.report, out, err)
+                   : runAxes(texts, *data, fitOptionsOf(settings, *data), format.report, out, err);
     }
 
     const FitOutcome outcome = fitMeasuredPoints(kind, settings, *data);

@@ -1,7 +1,7 @@
 // The module's fits: isoberg.fit for measured pressure-volume points, isoberg.fit_energy and
 // isoberg.fit_energy_many for computed energy-volume points. They turn Python's arguments into
-// the fit library's data and options exactly as isoberg-fit turns its options into them, so the
-// same data and choices give the same numbers bit for bit.
+// the data and settings of the fit library's kinds of fit exactly as isoberg-fit turns its
+// options into them, so the same data and choices give the same numbers bit for bit.
 
 #include "fitting.h"
 
@@ -14,6 +14,7 @@
 #include "engine/units.h"
 #include "fit/energy_fit.h"
 #include "fit/eos_fit.h"
+#include "fit/fit_kind.h"
 #include "fit/fit_report.h"
 #include "fit/gauge_pressure.h"
 #include "fit/pv_data.h"
@@ -40,6 +41,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace py = pybind11;
@@ -131,101 +133,6 @@ void checkValues(std::string_view argument, const std::vector<double>& x, Domain
     }
 }
 
-struct FormChoice {
-    EosType type = EosType::BirchMurnaghan;
-    EosOrder order = 3;
-};
-
-// The form and order, by the rules and in the words of isoberg.Model.
-FormChoice formOf(const std::string& eos, const py::object& order) {
-    const Result<EosType> type = eosTypeFromText(eos);
-    if (!type) {
-        throw py::value_error(type.problem().message());
-    }
-    std::optional<EosOrder> asked;
-    if (!order.is_none()) {
-        // Python's own rule: an order is an integer (True is no order), 2, 3 or 4.
-        const std::optional<long> n = wholeNumberOf(order);
-        if (!n || *n < lowestOrder || *n > highestOrder) {
-            refuse("order", reprOf(order) + " is not 2, 3 or 4");
-        }
-        asked = static_cast<EosOrder>(*n);
-    }
-    const Result<EosOrder> offered = offeredOrder(*type, asked);
-    if (!offered) {
-        throw py::value_error(offered.problem().message());
-    }
-    return {*type, *offered};
-}
-
-// fix= or start= into the parameter choices, with isoberg-fit's checks of --fix and --start.
-// slotOf gives a parameter's place in `choices`, or nothing for one the fit does not refine;
-// names lists the ones it does, for the message.
-template <std::size_t N, typename SlotOf>
-void readParameterValues(std::string_view argument, const py::object& given, bool hold,
-                         EosType type, EosOrder order, std::array<ParameterChoice, N>& choices,
-                         std::array<bool, N>& seen, SlotOf slotOf, std::string_view names) {
-    if (given.is_none()) {
-        return;
-    }
-    if (!py::hasattr(given, "items")) {
-        refuse(argument, "expected a dict of parameter names and values such as {'kp0': 4}, not " +
-                             reprOf(py::type::handle_of(given)));
-    }
-    for (const py::handle item : given.attr("items")()) {
-        const auto pair = py::reinterpret_borrow<py::tuple>(item);
-        const py::object key = pair[0];
-        const py::object value = pair[1];
-        if (!py::isinstance<py::str>(key)) {
-            refuse(argument, "names must be text such as 'kp0', not " + reprOf(key));
-        }
-        const auto name = key.cast<std::string>();
-        const auto parameter = parameterFromName(name);
-        const std::optional<std::size_t> index =
-            parameter ? slotOf(*parameter) : std::optional<std::size_t>{};
-        if (!index) {
-            refuse(argument,
-                   "unknown parameter " + reprOf(key) + " (use " + std::string(names) + ")");
-        }
-        if (seen[*index]) {
-            refuse(argument, std::string(parameterLabel(*parameter)) +
-                                 " is given twice (in fix and start together, or repeated)");
-        }
-        seen[*index] = true;
-        if (const auto problem = impliedValueProblem(*parameter, type, order)) {
-            refuse(argument, problem->text);
-        }
-        const double number = PyFloat_AsDouble(value.ptr());
-        if (number == -1.0 && PyErr_Occurred() != nullptr) {
-            PyErr_Clear();
-            refuse(argument, name + ": " + reprOf(value) + " is not a number");
-        }
-        if (const auto problem = valueProblem(*parameter, number)) {
-            refuse(argument, problem->text);
-        }
-        choices[*index] = {!hold, number};
-    }
-}
-
-// The place of a P-V fit's parameter in its choices.
-std::optional<std::size_t> pressureVolumeSlot(Parameter parameter) {
-    if (!parameterInfo(parameter).refinable) {
-        return std::nullopt;
-    }
-    return indexOf(parameter);
-}
-
-// The place of an energy fit's parameter in its choices.
-std::optional<std::size_t> energySlot(Parameter parameter) {
-    const auto* const found =
-        std::find_if(allEnergyParameters.begin(), allEnergyParameters.end(),
-                     [&](EnergyParameter p) { return parameterOf(p) == parameter; });
-    if (found == allEnergyParameters.end()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(*found);
-}
-
 // The temperature of the points: one number, or one value a point that is the same for all.
 // Without it the points are at the default Tref, as a data file without a T column.
 std::optional<double> temperatureOf(const py::object& temperature, std::string_view other,
@@ -252,6 +159,222 @@ std::optional<double> temperatureOf(const py::object& temperature, std::string_v
         }
     }
     return T.empty() ? std::nullopt : std::optional<double>(T.front());
+}
+
+// --- The settings of every kind of fit ---------------------------------------------------------
+
+// This module's keyword for each choice a kind of fit may refuse. The others it never gives:
+// energies are isoberg.fit_energy's own points, temperature= is always a column of the points
+// (one value for all, or each point's) and never a setting, and the cells' systems, every axis
+// at once, comparisons and bands are not the module's.
+struct ChoiceKeyword {
+    FitChoice choice;
+    std::string_view keyword;
+};
+
+constexpr std::array choiceKeywords{
+    ChoiceKeyword{FitChoice::Thermal, "thermal"},
+    ChoiceKeyword{FitChoice::Weights, "weights"},
+    ChoiceKeyword{FitChoice::EsdScaling, "esd"},
+    ChoiceKeyword{FitChoice::Gauge, "gauge"},
+    ChoiceKeyword{FitChoice::Axis, "length"},
+    ChoiceKeyword{FitChoice::AtomsPerFormulaUnit, "natoms"},
+    ChoiceKeyword{FitChoice::Z, "z"},
+    ChoiceKeyword{FitChoice::Tref, "tref"},
+    ChoiceKeyword{FitChoice::VolumeUnit, "volume_unit"},
+    ChoiceKeyword{FitChoice::EnergyUnit, "energy_unit"},
+    ChoiceKeyword{FitChoice::CellAtoms, "atoms"},
+};
+
+// The keyword of a choice, or none.
+std::string_view keywordOf(FitChoice choice) {
+    const auto* const found =
+        std::find_if(choiceKeywords.begin(), choiceKeywords.end(),
+                     [&](const ChoiceKeyword& row) { return row.choice == choice; });
+    return found == choiceKeywords.end() ? std::string_view{} : found->keyword;
+}
+
+// A keyword of the call that the kind of fit does not take, refused with the kind's reason.
+void refuseChoices(FitKind kind, const Arguments& a) {
+    const FitRefusal* const refusal = refusalOf(kind, [&](FitChoice choice) {
+        const std::string_view keyword = keywordOf(choice);
+        return !keyword.empty() && a.takes(keyword) && a.given(keyword);
+    });
+    if (refusal != nullptr) {
+        const std::string instead =
+            refusal->instead ? std::string(keywordOf(*refusal->instead)) + "=..." : "";
+        refuse(keywordOf(refusal->choice), refusalText(*refusal, instead));
+    }
+}
+
+// The form and order, by the rules and in the words of isoberg.Model.
+void readForm(const Arguments& a, FitSettings& settings) {
+    const Result<EosType> type = eosTypeFromText(textArgument("eos", a["eos"]));
+    if (!type) {
+        throw py::value_error(type.problem().message());
+    }
+    std::optional<EosOrder> asked;
+    if (const py::object& order = a["order"]; !order.is_none()) {
+        // Python's own rule: an order is an integer (True is no order), 2, 3 or 4.
+        const std::optional<long> n = wholeNumberOf(order);
+        if (!n || *n < lowestOrder || *n > highestOrder) {
+            refuse("order", reprOf(order) + " is not 2, 3 or 4");
+        }
+        asked = static_cast<EosOrder>(*n);
+    }
+    const Result<EosOrder> offered = offeredOrder(*type, asked);
+    if (!offered) {
+        throw py::value_error(offered.problem().message());
+    }
+    settings.eosType = *type;
+    settings.eosOrder = *offered;
+}
+
+// Over temperature: the thermal model, and the units and Tref its pressure needs, as
+// isoberg.Model reads them.
+void readThermal(const Arguments& a, FitSettings& settings) {
+    const std::string thermal = textArgument("thermal", a["thermal"]);
+    const std::optional<ThermalKind> kind = thermalKindFromName(thermal);
+    if (!kind) {
+        refuse("thermal", "unknown thermal model " + reprOf(py::str(thermal)) + " (use " +
+                              thermalKindNameList() + ")");
+    }
+    settings.thermal = *kind;
+    if (a.given("volume_unit")) {
+        const std::string unit = textArgument("volume_unit", a["volume_unit"]);
+        settings.units.volume = volumeUnitFromName(unit);
+        if (!settings.units.volume) {
+            refuse("volume_unit", reprOf(py::str(unit)) + " is not one of A3, bohr3 or cm3/mol");
+        }
+        settings.units.pressure = PressureUnit::GPa;
+    }
+    for (const auto& [argument, field] : {std::pair{"natoms", &settings.units.atomsPerFormulaUnit},
+                                          std::pair{"z", &settings.units.Z}}) {
+        if (const std::optional<double> value = optionalNumberArgument(argument, a[argument])) {
+            if (!(*value > 0.0 && std::isfinite(*value))) {
+                refuse(argument, "must be above 0, not " + shortestText(*value));
+            }
+            *field = *value;
+        }
+    }
+    settings.tref = optionalNumberArgument("tref", a["tref"]);
+}
+
+// A unit by its name, exactly as units.h spells it.
+template <typename Unit, std::size_t N, typename Name, typename FromName>
+Unit unitOf(std::string_view argument, const py::handle& given, const std::array<Unit, N>& units,
+            const Name& nameOf, const FromName& fromName) {
+    const std::string text = textArgument(argument, given);
+    if (const std::optional<Unit> unit = fromName(text)) {
+        return *unit;
+    }
+    std::vector<std::string> names;
+    names.reserve(units.size());
+    for (const Unit unit : units) {
+        names.emplace_back(nameOf(unit));
+    }
+    refuse(argument,
+           "unknown unit " + reprOf(py::str(text)) + " (use " + alternativesText(names) + ")");
+}
+
+// Energy-volume points: their units.
+void readEnergyUnits(const Arguments& a, FitSettings& settings) {
+    settings.energyUnit =
+        unitOf("energy_unit", a["energy_unit"], allEnergyUnits, energyUnitName, energyUnitFromName);
+    settings.volumeUnit =
+        unitOf("volume_unit", a["volume_unit"], allVolumeUnits, volumeUnitName, volumeUnitFromName);
+}
+
+// fix= or start= into the settings' parameter choices, with isoberg-fit's checks of --fix and
+// --start: `nameable` are the parameters the kind may be given, `seen` those named before.
+void readParameterValues(std::string_view argument, const py::object& given, bool hold,
+                         const std::vector<Parameter>& nameable, FitSettings& settings,
+                         std::array<bool, parameterCount>& seen) {
+    if (given.is_none()) {
+        return;
+    }
+    if (!py::hasattr(given, "items")) {
+        refuse(argument, "expected a dict of parameter names and values such as {'kp0': 4}, not " +
+                             reprOf(py::type::handle_of(given)));
+    }
+    for (const py::handle item : given.attr("items")()) {
+        const auto pair = py::reinterpret_borrow<py::tuple>(item);
+        const py::object key = pair[0];
+        const py::object value = pair[1];
+        if (!py::isinstance<py::str>(key)) {
+            refuse(argument, "names must be text such as 'kp0', not " + reprOf(key));
+        }
+        const auto name = key.cast<std::string>();
+        const std::optional<Parameter> parameter = parameterFromName(name);
+        if (!parameter ||
+            std::find(nameable.begin(), nameable.end(), *parameter) == nameable.end()) {
+            refuse(argument, unknownParameterText(name, nameable));
+        }
+        const std::size_t index = indexOf(*parameter);
+        if (seen[index]) {
+            refuse(argument, std::string(parameterLabel(*parameter)) +
+                                 " is given twice (in fix and start together, or repeated)");
+        }
+        seen[index] = true;
+        const double number = PyFloat_AsDouble(value.ptr());
+        if (number == -1.0 && PyErr_Occurred() != nullptr) {
+            PyErr_Clear();
+            refuse(argument, name + ": " + reprOf(value) + " is not a number");
+        }
+        if (const auto problem =
+                parameterValueProblem(*parameter, number, settings.eosType, settings.eosOrder)) {
+            refuse(argument, *problem);
+        }
+        settings.parameters[index] = {!hold, number};
+    }
+}
+
+void readWeighting(const Arguments& a, FitSettings& settings) {
+    const std::string weights = textArgument("weights", a["weights"]);
+    if (weights == "sigma") {
+        settings.weighting = Weighting::Sigma;
+    } else if (weights == "none") {
+        settings.weighting = Weighting::None;
+    } else {
+        refuse("weights", reprOf(py::str(weights)) + " is not 'sigma' or 'none'");
+    }
+    const std::string esd = textArgument("esd", a["esd"]);
+    if (esd == "scaled") {
+        settings.esdScaling = EsdScaling::Scaled;
+    } else if (esd == "unscaled") {
+        settings.esdScaling = EsdScaling::Unscaled;
+    } else {
+        refuse("esd", reprOf(py::str(esd)) + " is not 'scaled' or 'unscaled'");
+    }
+}
+
+// The settings of a fit of `kind` from the call: the keywords the kind does not take refused,
+// then the form, the kind's own model or units, fix= and start=, and the weighting where the
+// function has it; ValueError naming the argument for any that cannot be fitted.
+FitSettings settingsOf(FitKind kind, const Arguments& a) {
+    refuseChoices(kind, a);
+    FitSettings settings;
+    readForm(a, settings);
+    if (kind == FitKind::OverTemperature) {
+        readThermal(a, settings);
+    } else if (kind == FitKind::EnergyVolume) {
+        readEnergyUnits(a, settings);
+    }
+    const std::vector<Parameter> nameable =
+        nameableParametersOf(kind, settings, {settings.thermal});
+    std::array<bool, parameterCount> seen{};
+    readParameterValues("fix", a["fix"], true, nameable, settings, seen);
+    readParameterValues("start", a["start"], false, nameable, settings, seen);
+    if (!refinesAny(kind, settings)) {
+        refuse("fix", "every parameter is held or implied: nothing is left to refine");
+    }
+    if (a.takes("weights")) {
+        readWeighting(a, settings);
+    }
+    if (const auto problem = settingsProblem(kind, settings)) {
+        refuse(problem->parameter, problem->message);
+    }
+    return settings;
 }
 
 // --- Failures ----------------------------------------------------------------------------------
@@ -324,10 +447,30 @@ std::string remedyText(FitRemedy remedy, std::optional<Parameter> unresolved) {
     return "";
 }
 
+// A fit's status as FitError names it.
+std::string_view statusNameOf(const FitOutcome& outcome) {
+    return std::visit([](const auto& fit) { return statusName(fit.status); }, outcome.result);
+}
+
+// A failed fit: bad input as ValueError naming the arguments of the data (start= when other
+// start values may do), the rest as FitError. An energy fit's too few points are the data's
+// fault too.
+[[noreturn]] void raiseFailure(const FitOutcome& outcome, std::string_view dataArguments) {
+    const std::optional<Parameter> unresolved = outcome.unresolvedParameter();
+    const std::string message = outcome.message() + remedyText(outcome.remedy(), unresolved);
+    const auto* const energy = std::get_if<EnergyFitResult>(&outcome.result);
+    if (outcome.badInput() ||
+        (energy != nullptr && energy->status == EnergyFitStatus::TooFewPoints)) {
+        refuse(outcome.remedy() == FitRemedy::OtherStart ? "start" : dataArguments, message);
+    }
+    raiseFitError(message, statusNameOf(outcome),
+                  unresolved ? std::optional(parameterInfo(*unresolved).keyword) : std::nullopt);
+}
+
 // --- Results -----------------------------------------------------------------------------------
 
 // A fit's result as Python sees it; every number is the fit library's own.
-struct FitOutcome {
+struct ResultObject {
     py::object model;
     std::vector<std::pair<std::string, double>> values; // keyword, value
     std::vector<std::pair<std::string, double>> esds;   // keyword, esd (0 where not refined)
@@ -388,11 +531,11 @@ std::string pressureSourceLine(const PvData& data) {
            " points)\n";
 }
 
-std::string statisticsLine(const FitOutcome& outcome) {
-    return "n " + std::to_string(outcome.n) + ", refined " +
-           std::to_string(outcome.parameters.size()) + ", dof " + std::to_string(outcome.dof) +
-           ", chi2 " + roundedText(outcome.chi2, 6) + ", chi2/dof " +
-           roundedText(outcome.chi2 / static_cast<double>(outcome.dof), 6) + "\n";
+std::string statisticsLine(const ResultObject& result) {
+    return "n " + std::to_string(result.n) + ", refined " +
+           std::to_string(result.parameters.size()) + ", dof " + std::to_string(result.dof) +
+           ", chi2 " + roundedText(result.chi2, 6) + ", chi2/dof " +
+           roundedText(result.chi2 / static_cast<double>(result.dof), 6) + "\n";
 }
 
 void addWarnings(std::string& text, const std::vector<std::string>& warnings) {
@@ -401,34 +544,8 @@ void addWarnings(std::string& text, const std::vector<std::string>& warnings) {
     }
 }
 
-std::string reportJson(const FitResult& fit, const PvData& data) {
-    std::ostringstream out;
-    writeFitReport(fit, data, ReportFormat::Json, out);
-    return out.str();
-}
-
-// What every fit of P(V) or P(V, T) tells alike: the refined parameters, the covariance and
-// correlation, chi^2, the residuals, the weighting and the warnings.
-template <class Fit> void addStatistics(FitOutcome& outcome, const Fit& fit) {
-    for (const auto parameter : fit.refinedParameters) {
-        outcome.parameters.emplace_back(parameterInfo(parameter).keyword);
-    }
-    outcome.covariance = fit.covariance;
-    outcome.correlation = fit.correlation;
-    outcome.chi2 = fit.chi2;
-    outcome.dof = fit.dof;
-    outcome.n = fit.n;
-    for (const auto& point : fit.points) {
-        outcome.residuals.push_back(point.dP);
-        outcome.weightedResiduals.push_back(point.weightedResidual);
-    }
-    outcome.esdScaledByResidual = fit.esdScaling == EsdScaling::Scaled;
-    outcome.weighting = fit.weighting == Weighting::None ? "none" : "sigma";
-    outcome.warnings = fit.warnings;
-}
-
 // The axis of an axial fit as Python gives it: its values and esd's by key.
-template <class Fit> void addAxis(FitOutcome& outcome, const Fit& fit, const PvData& data) {
+template <class Fit> void addAxis(ResultObject& result, const Fit& fit, const PvData& data) {
     if (data.axis.empty()) {
         return;
     }
@@ -446,53 +563,57 @@ template <class Fit> void addAxis(FitOutcome& outcome, const Fit& fit, const PvD
         values["Mpp0"] = *m.Mpp0;
         esds["Mpp0"] = m.sigmaMpp0;
     }
-    outcome.axis = std::pair{values, esds};
+    result.axis = std::pair{values, esds};
 }
 
-FitOutcome outcomeOf(const FitResult& fit, const PvData& data) {
-    FitOutcome outcome;
-    outcome.model = modelObjectOf(modelFileOf(fit));
-    std::string text =
-        "isoberg.FitResult: " + std::string(eosFormOf(fit.model.eosType).displayName) + ", order " +
-        std::to_string(fit.model.eosOrder) + ", T " + shortestText(fit.model.parameters.Tref) +
-        "\n";
-    text += fit.weighting == Weighting::None ? "unweighted pressure residuals\n"
-                                             : "weighted by each point's sigmas\n";
-    text += pressureSourceLine(data);
-    for (const FitParameter parameter : allFitParameters) {
-        const std::size_t i = indexOf(parameter);
-        const std::string keyword(parameterInfo(parameter).keyword);
-        const double value = parameterValue(fit.model, parameter);
-        outcome.values.emplace_back(keyword, value);
-        outcome.esds.emplace_back(keyword, fit.esd[i]);
-        text += parameterLine(keyword, fit.refined[i]   ? esdNotation(value, fit.esd[i])
-                                       : fit.implied[i] ? roundedText(value, 6) + " (implied)"
-                                                        : shortestText(value) + " (fixed)");
-    }
-    addStatistics(outcome, fit);
-    outcome.json = [fit, data] { return reportJson(fit, data); };
-    addAxis(outcome, fit, data);
-    text += statisticsLine(outcome);
-    text += outcome.esdScaledByResidual ? "esd's scaled by the residual (chi2/dof)\n"
-                                        : "esd's unscaled\n";
-    addWarnings(text, fit.warnings);
-    outcome.text = text.substr(0, text.size() - 1);
-    return outcome;
+// What the two kinds of measured fit say each in their own way: the isotherm, the first line's
+// end (the temperature, or the thermal model and Tref), the parameters reported and the JSON
+// report.
+const EosModel& isothermOf(const FitResult& fit) {
+    return fit.model;
 }
 
-FitOutcome pvtOutcomeOf(const PvtFitResult& fit, const PvData& data) {
-    FitOutcome outcome;
-    outcome.model = modelObjectOf(modelFileOf(fit));
-    const EosModel& isotherm = fit.model.isotherm;
+const EosModel& isothermOf(const PvtFitResult& fit) {
+    return fit.model.isotherm;
+}
+
+std::string temperatureText(const FitResult& fit) {
+    return ", T " + shortestText(fit.model.parameters.Tref);
+}
+
+std::string temperatureText(const PvtFitResult& fit) {
+    return ", with " + std::string(thermalKindInfo(fit.model.thermal.kind).longName) + ", Tref " +
+           shortestText(fit.model.isotherm.parameters.Tref);
+}
+
+std::vector<Parameter> reportedParametersOf(const FitResult&) {
+    return {allFitParameters.begin(), allFitParameters.end()};
+}
+
+std::vector<Parameter> reportedParametersOf(const PvtFitResult& fit) {
+    return pvtReportedParameters(fit.model.thermal.kind);
+}
+
+void writeJsonReport(const FitResult& fit, const PvData& data, std::ostream& out) {
+    writeFitReport(fit, data, ReportFormat::Json, out);
+}
+
+void writeJsonReport(const PvtFitResult& fit, const PvData& data, std::ostream& out) {
+    writePvtFitReport(fit, data, ReportFormat::Json, out);
+}
+
+// The result of a converged fit of measured points, isothermal or over temperature.
+template <class Fit> ResultObject measuredResultOf(const Fit& fit, const PvData& data) {
+    ResultObject result;
+    result.model = modelObjectOf(modelFileOf(fit));
+    const EosModel& isotherm = isothermOf(fit);
     std::string text =
         "isoberg.FitResult: " + std::string(eosFormOf(isotherm.eosType).displayName) + ", order " +
-        std::to_string(isotherm.eosOrder) + ", with " +
-        std::string(thermalKindInfo(fit.model.thermal.kind).longName) + ", Tref " +
-        shortestText(isotherm.parameters.Tref) + "\n";
+        std::to_string(isotherm.eosOrder) + temperatureText(fit) + "\n";
     text += fit.weighting == Weighting::None ? "unweighted pressure residuals\n"
                                              : "weighted by each point's sigmas\n";
     text += pressureSourceLine(data);
-    const std::vector<Parameter> reported = pvtReportedParameters(fit.model.thermal.kind);
+    const std::vector<Parameter> reported = reportedParametersOf(fit);
     std::size_t width = 0;
     for (const Parameter parameter : reported) {
         width = std::max(width, parameterInfo(parameter).keyword.size() + 2);
@@ -501,8 +622,8 @@ FitOutcome pvtOutcomeOf(const PvtFitResult& fit, const PvData& data) {
         const std::size_t i = indexOf(parameter);
         const std::string keyword(parameterInfo(parameter).keyword);
         const double value = parameterValue(fit.model, parameter);
-        outcome.values.emplace_back(keyword, value);
-        outcome.esds.emplace_back(keyword, fit.esd[i]);
+        result.values.emplace_back(keyword, value);
+        result.esds.emplace_back(keyword, fit.esd[i]);
         text += parameterLine(keyword,
                               fit.refined[i] ? esdNotation(value, fit.esd[i])
                               : isImplied(parameter, isotherm.eosType, isotherm.eosOrder)
@@ -510,19 +631,40 @@ FitOutcome pvtOutcomeOf(const PvtFitResult& fit, const PvData& data) {
                                   : shortestText(value) + " (fixed)",
                               width);
     }
-    addStatistics(outcome, fit);
-    outcome.json = [fit, data] {
+    for (const Parameter parameter : fit.refinedParameters) {
+        result.parameters.emplace_back(parameterInfo(parameter).keyword);
+    }
+    result.covariance = fit.covariance;
+    result.correlation = fit.correlation;
+    result.chi2 = fit.chi2;
+    result.dof = fit.dof;
+    result.n = fit.n;
+    for (const auto& point : fit.points) {
+        result.residuals.push_back(point.dP);
+        result.weightedResiduals.push_back(point.weightedResidual);
+    }
+    result.esdScaledByResidual = fit.esdScaling == EsdScaling::Scaled;
+    result.weighting = fit.weighting == Weighting::None ? "none" : "sigma";
+    result.warnings = fit.warnings;
+    result.json = [fit, data] {
         std::ostringstream out;
-        writePvtFitReport(fit, data, ReportFormat::Json, out);
+        writeJsonReport(fit, data, out);
         return out.str();
     };
-    addAxis(outcome, fit, data);
-    text += statisticsLine(outcome);
-    text += outcome.esdScaledByResidual ? "esd's scaled by the residual (chi2/dof)\n"
-                                        : "esd's unscaled\n";
+    addAxis(result, fit, data);
+    text += statisticsLine(result);
+    text += result.esdScaledByResidual ? "esd's scaled by the residual (chi2/dof)\n"
+                                       : "esd's unscaled\n";
     addWarnings(text, fit.warnings);
-    outcome.text = text.substr(0, text.size() - 1);
-    return outcome;
+    result.text = text.substr(0, text.size() - 1);
+    return result;
+}
+
+ResultObject measuredResultOf(const FitOutcome& outcome, const PvData& data) {
+    if (const auto* const fit = std::get_if<FitResult>(&outcome.result)) {
+        return measuredResultOf(*fit, data);
+    }
+    return measuredResultOf(std::get<PvtFitResult>(outcome.result), data);
 }
 
 // --- P-V and P-V-T fits ------------------------------------------------------------------------
@@ -651,7 +793,8 @@ std::optional<GaugeChoice> gaugeOf(const Arguments& a) {
 
 // The points of a fit as the data reader makes them of a file's rows: the gauge's pressures at
 // each point's temperature, and what the data say of their columns.
-PvData pointsOf(const Arguments& a, bool overTemperature, const std::optional<GaugeChoice>& gauge) {
+PvData pointsOf(const Arguments& a, FitKind kind, const std::optional<GaugeChoice>& gauge) {
+    const bool everyTemperature = fitKindInfo(kind).everyTemperature;
     // The lengths are the pressures', or without them the volumes'.
     std::vector<double> P;
     if (a.given("pressure") || !gauge) {
@@ -685,7 +828,7 @@ PvData pointsOf(const Arguments& a, bool overTemperature, const std::optional<Ga
 
     std::vector<double> T;
     std::optional<double> oneTemperature;
-    if (overTemperature) {
+    if (everyTemperature) {
         if (!a.given("temperature")) {
             refuse("temperature", "a fit over temperature needs each point's temperature");
         }
@@ -694,7 +837,7 @@ PvData pointsOf(const Arguments& a, bool overTemperature, const std::optional<Ga
     } else {
         oneTemperature = temperatureOf(a["temperature"], reference, n);
     }
-    if (a.given("sigma_temperature") && !overTemperature && !gauge) {
+    if (a.given("sigma_temperature") && !everyTemperature && !gauge) {
         refuse("sigma_temperature", "goes with a fit over temperature (thermal=...) or a "
                                     "gauge's pressures (gauge=...), which take each point's T");
     }
@@ -776,38 +919,8 @@ PvData pointsOf(const Arguments& a, bool overTemperature, const std::optional<Ga
     return data;
 }
 
-void weightsChoice(const Arguments& a, Weighting& weighting, EsdScaling& scaling) {
-    const std::string weights = textArgument("weights", a["weights"]);
-    if (weights == "sigma") {
-        weighting = Weighting::Sigma;
-    } else if (weights == "none") {
-        weighting = Weighting::None;
-    } else {
-        refuse("weights", reprOf(py::str(weights)) + " is not 'sigma' or 'none'");
-    }
-    const std::string esd = textArgument("esd", a["esd"]);
-    if (esd == "scaled") {
-        scaling = EsdScaling::Scaled;
-    } else if (esd == "unscaled") {
-        scaling = EsdScaling::Unscaled;
-    } else {
-        refuse("esd", reprOf(py::str(esd)) + " is not 'scaled' or 'unscaled'");
-    }
-}
-
-// A failed fit of measured points: bad input as ValueError, the rest as FitError.
-template <class Fit> [[noreturn]] void raiseFailure(const Fit& fit) {
-    if (fit.status == FitStatus::BadInput) {
-        refuse(fit.remedy == FitRemedy::OtherStart ? "start" : "pressure, volume",
-               fit.message + remedyText(fit.remedy, fit.unresolvedParameter));
-    }
-    raiseFitError(
-        fit.message + remedyText(fit.remedy, fit.unresolvedParameter), statusName(fit.status),
-        fit.unresolvedParameter ? std::optional(parameterInfo(*fit.unresolvedParameter).keyword)
-                                : std::nullopt);
-}
-
-// With sigmas, a point without any cannot be weighted: said here by its index.
+// With sigmas, an isothermal fit cannot weight a point without any: said here by its index,
+// where the fit library names its row.
 void refuseExactPoints(const PvData& data) {
     bool anySigma = false;
     for (const PvPoint& point : data.points) {
@@ -823,150 +936,27 @@ void refuseExactPoints(const PvData& data) {
     }
 }
 
-FitOutcome fitIsotherm(const Arguments& a, const FormChoice& form,
-                       const std::optional<GaugeChoice>& gauge) {
-    for (const char* argument : {"natoms", "z", "volume_unit", "tref"}) {
-        if (a.given(argument)) {
-            refuse(argument, "only for a fit over temperature (give thermal=...)");
-        }
-    }
-    FitOptions options;
-    options.eosType = form.type;
-    options.eosOrder = form.order;
-    std::array<bool, fitParameterCount> seen{};
-    readParameterValues("fix", a["fix"], true, options.eosType, options.eosOrder,
-                        options.parameters, seen, pressureVolumeSlot, "v0, k0, kp0, kpp0");
-    readParameterValues("start", a["start"], false, options.eosType, options.eosOrder,
-                        options.parameters, seen, pressureVolumeSlot, "v0, k0, kp0, kpp0");
-    bool anyRefined = false;
-    for (const FitParameter parameter : allFitParameters) {
-        anyRefined = anyRefined || (options.parameters[indexOf(parameter)].refine &&
-                                    !isImplied(parameter, options.eosType, options.eosOrder));
-    }
-    if (!anyRefined) {
-        refuse("fix", "every parameter is held or implied: nothing is left to refine");
-    }
-    weightsChoice(a, options.weighting, options.esdScaling);
-    const PvData data = pointsOf(a, false, gauge);
-    if (options.weighting == Weighting::Sigma) {
+ResultObject fitMeasured(const Arguments& a) {
+    const FitKind kind = fitKindOf(false, a.given("thermal"));
+    const FitSettings settings = settingsOf(kind, a);
+    const PvData data = pointsOf(a, kind, gaugeOf(a));
+    if (kind == FitKind::PressureVolume && settings.weighting == Weighting::Sigma) {
         refuseExactPoints(data);
     }
-    options.temperature = data.hasT ? data.points.front().T : defaultEosParameters.Tref;
-    FitResult fit;
-    {
+    const FitOutcome outcome = [&] {
         const py::gil_scoped_release release;
-        fit = fitEquationOfState(data, options);
+        return fitMeasuredPoints(kind, settings, data);
+    }();
+    if (!outcome.converged()) {
+        raiseFailure(outcome, "pressure, volume");
     }
-    if (!fit.converged()) {
-        raiseFailure(fit);
-    }
-    return outcomeOf(fit, data);
-}
-
-FitOutcome fitOverTemperature(const Arguments& a, const FormChoice& form, ThermalKind kind,
-                              const std::optional<GaugeChoice>& gauge) {
-    PvtFitOptions options;
-    options.eosType = form.type;
-    options.eosOrder = form.order;
-    options.thermalKind = kind;
-    if (a.given("volume_unit")) {
-        const std::string unit = textArgument("volume_unit", a["volume_unit"]);
-        options.units.volume = volumeUnitFromName(unit);
-        if (!options.units.volume) {
-            refuse("volume_unit", reprOf(py::str(unit)) + " is not one of A3, bohr3 or cm3/mol");
-        }
-        options.units.pressure = PressureUnit::GPa;
-    }
-    for (const auto& [argument, field] : {std::pair{"natoms", &options.units.atomsPerFormulaUnit},
-                                          std::pair{"z", &options.units.Z}}) {
-        if (const std::optional<double> value = optionalNumberArgument(argument, a[argument])) {
-            if (!(*value > 0.0 && std::isfinite(*value))) {
-                refuse(argument, "must be above 0, not " + shortestText(*value));
-            }
-            *field = *value;
-        }
-    }
-    options.tref = optionalNumberArgument("tref", a["tref"]);
-    // The parameters the fit refines, and those the order implies (refused by name).
-    const std::vector<Parameter> refinable = pvtFitParameters(form.type, form.order, kind);
-    std::vector<std::string> keywords;
-    for (const ParameterInfo& row : parameterTable) {
-        if (std::find(refinable.begin(), refinable.end(), row.parameter) != refinable.end() ||
-            isImplied(row.parameter, form.type, form.order)) {
-            keywords.emplace_back(row.keyword);
-        }
-    }
-    const auto slotOf = [&](Parameter parameter) -> std::optional<std::size_t> {
-        if (std::find(refinable.begin(), refinable.end(), parameter) != refinable.end() ||
-            (parameterInfo(parameter).refinable && isImplied(parameter, form.type, form.order))) {
-            return indexOf(parameter);
-        }
-        return std::nullopt;
-    };
-    std::string names;
-    for (const std::string& keyword : keywords) {
-        names += (names.empty() ? "" : ", ") + keyword;
-    }
-    std::array<bool, parameterCount> seen{};
-    readParameterValues("fix", a["fix"], true, form.type, form.order, options.parameters, seen,
-                        slotOf, names);
-    readParameterValues("start", a["start"], false, form.type, form.order, options.parameters, seen,
-                        slotOf, names);
-    if (std::none_of(refinable.begin(), refinable.end(), [&](Parameter parameter) {
-            return options.parameters[indexOf(parameter)].refine;
-        })) {
-        refuse("fix", "every parameter is held or implied: nothing is left to refine");
-    }
-    weightsChoice(a, options.weighting, options.esdScaling);
-    if (const auto problem = pvtOptionsProblem(options)) {
-        refuse(problem->parameter, problem->message);
-    }
-    const PvData data = pointsOf(a, true, gauge);
-    PvtFitResult fit;
-    {
-        const py::gil_scoped_release release;
-        fit = fitPvtEquationOfState(data, options);
-    }
-    if (!fit.converged()) {
-        raiseFailure(fit);
-    }
-    return pvtOutcomeOf(fit, data);
-}
-
-FitOutcome fitMeasured(const Arguments& a) {
-    const FormChoice form = formOf(textArgument("eos", a["eos"]), a["order"]);
-    const std::optional<GaugeChoice> gauge = gaugeOf(a);
-    const std::optional<std::string> thermal = optionalTextArgument("thermal", a["thermal"]);
-    if (!thermal) {
-        return fitIsotherm(a, form, gauge);
-    }
-    const std::optional<ThermalKind> kind = thermalKindFromName(*thermal);
-    if (!kind) {
-        refuse("thermal", "unknown thermal model " + reprOf(py::str(*thermal)) + " (use " +
-                              thermalKindNameList() + ")");
-    }
-    return fitOverTemperature(a, form, *kind, gauge);
+    return measuredResultOf(outcome, data);
 }
 
 // --- E-V fits ----------------------------------------------------------------------------------
 
-constexpr std::array<const char*, energyParameterCount> energyKeywords{"e0", "v0", "k0", "kp0",
-                                                                       "kpp0"};
-
-// A unit by its name, exactly as units.h spells it.
-template <typename Unit, std::size_t N, typename Name, typename FromName>
-Unit unitOf(std::string_view argument, const std::string& text, const std::array<Unit, N>& units,
-            const Name& nameOf, const FromName& fromName) {
-    if (const std::optional<Unit> unit = fromName(text)) {
-        return *unit;
-    }
-    std::vector<std::string> names;
-    names.reserve(units.size());
-    for (const Unit unit : units) {
-        names.emplace_back(nameOf(unit));
-    }
-    refuse(argument,
-           "unknown unit " + reprOf(py::str(text)) + " (use " + alternativesText(names) + ")");
+std::string energyKeyword(EnergyParameter parameter) {
+    return std::string(parameterInfo(parameterOf(parameter)).keyword);
 }
 
 // The number of atoms a point's cell holds: a whole number above 0, or nothing.
@@ -981,165 +971,94 @@ std::optional<double> atomsOf(const py::handle& atoms) {
     return static_cast<double>(*count);
 }
 
-struct EnergyChoices {
-    EnergyFitOptions options;
-    std::optional<double> atoms;
-};
-
-EnergyChoices energyChoicesOf(const std::string& eos, const py::object& order,
-                              const py::object& fix, const py::object& start,
-                              const std::string& energyUnit, const std::string& volumeUnit,
-                              const py::handle& atoms) {
-    EnergyChoices choices;
-    const FormChoice form = formOf(eos, order);
-    choices.options.eosType = form.type;
-    choices.options.eosOrder = form.order;
-    std::array<bool, energyParameterCount> seen{};
-    readParameterValues("fix", fix, true, form.type, form.order, choices.options.parameters, seen,
-                        energySlot, "e0, v0, k0, kp0, kpp0");
-    readParameterValues("start", start, false, form.type, form.order, choices.options.parameters,
-                        seen, energySlot, "e0, v0, k0, kp0, kpp0");
-    bool anyRefined = false;
-    for (const EnergyParameter parameter : allEnergyParameters) {
-        anyRefined =
-            anyRefined || (choices.options.parameters[static_cast<std::size_t>(parameter)].refine &&
-                           !isImplied(parameterOf(parameter), form.type, form.order));
-    }
-    if (!anyRefined) {
-        refuse("fix", "every parameter is held or implied: nothing is left to refine");
-    }
-    choices.options.energyUnit =
-        unitOf("energy_unit", energyUnit, allEnergyUnits, energyUnitName, energyUnitFromName);
-    choices.options.volumeUnit =
-        unitOf("volume_unit", volumeUnit, allVolumeUnits, volumeUnitName, volumeUnitFromName);
-    choices.atoms = atomsOf(atoms);
-    return choices;
-}
-
 // The factor from a cell's V0 and E0 to an atom's, as isoberg-fit reports them.
 double perAtomFactor(double atoms) {
     return 1.0 / atoms;
 }
 
-double energyParameterValue(const EnergyFitResult& fit, std::size_t i) {
-    const EosParameters& p = fit.model.parameters;
-    const std::array<double, energyParameterCount> values{fit.E0, p.V0, p.K0, p.Kp0, p.Kpp0};
-    return values[i];
-}
-
-// The model file of an energy fit: the model in the data's volume unit and GPa with E0 in the
-// energy unit, and the covariance of its refined parameters of P(V): E0's row and column left
-// out, which is exact for every state of the solid.
-ModelFile energyModelFile(const EnergyFitResult& fit, const EnergyFitOptions& options) {
-    ParameterCovariance covariance;
-    const auto count = static_cast<Eigen::Index>(fit.refinedParameters.size()) - 1;
-    for (std::size_t j = 1; j < fit.refinedParameters.size(); ++j) {
-        covariance.parameters.push_back(
-            refinableParameters[static_cast<std::size_t>(fit.refinedParameters[j]) - 1]);
-    }
-    covariance.matrix = fit.covariance.bottomRightCorner(count, count);
-    covariance.esd = fit.esdScaledByResidual ? EsdScaling::Scaled : EsdScaling::Unscaled;
-    ModelFile file{fit.model, std::nullopt, std::nullopt, covariance};
-    file.units.volume = options.volumeUnit;
-    file.units.pressure = PressureUnit::GPa;
-    file.E0 = fit.E0;
-    file.energyUnit = options.energyUnit;
-    return file;
-}
-
-FitOutcome energyOutcomeOf(const EnergyFitResult& fit, const EnergyVolumeData& data,
-                           const EnergyChoices& choices) {
-    FitOutcome outcome;
-    const ModelFile file = energyModelFile(fit, choices.options);
-    outcome.model = modelObjectOf(file);
-    const std::string energyUnit(energyUnitName(choices.options.energyUnit));
-    const std::string volumeUnit(volumeUnitName(choices.options.volumeUnit));
+ResultObject energyResultOf(const EnergyFitResult& fit, const EnergyVolumeData& data,
+                            const FitSettings& settings, std::optional<double> atoms) {
+    ResultObject result;
+    // The model file as isoberg-fit --energy reports it; the atoms do not change it.
+    EnergyBasis basis;
+    basis.options = energyFitOptionsOf(settings);
+    const ModelFile file = modelFileOf(fit, basis);
+    result.model = modelObjectOf(file);
+    const std::string energyUnit(energyUnitName(settings.energyUnit));
+    const std::string volumeUnit(volumeUnitName(settings.volumeUnit));
     std::string text = "isoberg.FitResult: energy-volume, " +
                        std::string(eosFormOf(fit.model.eosType).displayName) + ", order " +
                        std::to_string(fit.model.eosOrder) + "\n";
     text += "E in " + energyUnit + ", V in " + volumeUnit + ", K0 in GPa\n";
-    std::array<bool, energyParameterCount> refined{};
     for (const EnergyParameter parameter : fit.refinedParameters) {
-        refined[static_cast<std::size_t>(parameter)] = true;
-        outcome.parameters.emplace_back(energyKeywords[static_cast<std::size_t>(parameter)]);
+        result.parameters.push_back(energyKeyword(parameter));
     }
-    for (std::size_t i = 0; i < energyParameterCount; ++i) {
-        const double value = energyParameterValue(fit, i);
-        outcome.values.emplace_back(energyKeywords[i], value);
-        outcome.esds.emplace_back(energyKeywords[i], fit.esd[i]);
-        text += parameterLine(energyKeywords[i], refined[i] ? esdNotation(value, fit.esd[i])
-                                                            : roundedText(value, 6) + " (implied)");
+    for (const EnergyParameter parameter : allEnergyParameters) {
+        const std::size_t i = indexOf(parameter);
+        const std::string keyword = energyKeyword(parameter);
+        const double value = fit.value(parameter);
+        result.values.emplace_back(keyword, value);
+        result.esds.emplace_back(keyword, fit.esd[i]);
+        text += parameterLine(keyword, fit.refined[i]   ? esdNotation(value, fit.esd[i])
+                                       : fit.implied[i] ? roundedText(value, 6) + " (implied)"
+                                                        : shortestText(value) + " (fixed)");
     }
-    if (choices.atoms) {
-        const double factor = perAtomFactor(*choices.atoms);
-        text += "per atom (cell of " + shortestText(*choices.atoms) + " atoms):";
+    if (atoms) {
+        const double factor = perAtomFactor(*atoms);
+        text += "per atom (cell of " + shortestText(*atoms) + " atoms):";
         for (const EnergyParameter parameter : {EnergyParameter::V0, EnergyParameter::E0}) {
-            const auto i = static_cast<std::size_t>(parameter);
-            const double value = energyParameterValue(fit, i) * factor;
-            const double esd = fit.esd[i] * factor;
-            outcome.perAtom.emplace_back(energyKeywords[i], value);
-            outcome.perAtom.emplace_back(std::string("esd_") + energyKeywords[i], esd);
-            text += std::string(" ") + energyKeywords[i] + " " + esdNotation(value, esd);
+            const std::string keyword = energyKeyword(parameter);
+            const double value = fit.value(parameter) * factor;
+            const double esd = fit.esd[indexOf(parameter)] * factor;
+            result.perAtom.emplace_back(keyword, value);
+            result.perAtom.emplace_back("esd_" + keyword, esd);
+            text += " " + keyword + " " + esdNotation(value, esd);
         }
         text += "\n";
     }
-    outcome.covariance = fit.covariance;
-    outcome.correlation = fit.correlation;
-    outcome.chi2 = fit.chi2;
-    outcome.dof = fit.dof;
-    outcome.n = fit.n;
-    outcome.residuals = fit.residuals;
-    outcome.weightedResiduals = fit.residuals;
+    result.covariance = fit.covariance;
+    result.correlation = fit.correlation;
+    result.chi2 = fit.chi2;
+    result.dof = fit.dof;
+    result.n = fit.n;
+    result.residuals = fit.residuals;
+    result.weightedResiduals = fit.residuals;
     for (std::size_t i = 0; i < data.sigE.size(); ++i) {
-        outcome.weightedResiduals[i] /= data.sigE[i];
+        result.weightedResiduals[i] /= data.sigE[i];
     }
-    outcome.esdScaledByResidual = fit.esdScaledByResidual;
-    outcome.weighting = data.sigE.empty() ? "none" : "sigma";
-    outcome.warnings = fit.warnings;
-    outcome.json = [file] { return modelJsonText(file, 2); };
-    text += statisticsLine(outcome);
+    result.esdScaledByResidual = fit.esdScaledByResidual;
+    result.weighting = data.sigE.empty() ? "none" : "sigma";
+    result.warnings = fit.warnings;
+    result.json = [file] { return modelJsonText(file, 2); };
+    text += statisticsLine(result);
     text += fit.esdScaledByResidual
                 ? "esd's scaled by the residual (s^2 = RSS/dof, no sigma_energy given)\n"
                 : "esd's from sigma_energy, unscaled\n";
     addWarnings(text, fit.warnings);
-    outcome.text = text.substr(0, text.size() - 1);
-    return outcome;
+    result.text = text.substr(0, text.size() - 1);
+    return result;
 }
 
-FitOutcome fitEnergy(const py::object& volume, const py::object& energy,
-                     const py::object& sigmaEnergy, const std::string& eos, const py::object& order,
-                     const py::object& fix, const py::object& start, const std::string& energyUnit,
-                     const std::string& volumeUnit, const py::object& atoms) {
-    const EnergyChoices choices =
-        energyChoicesOf(eos, order, fix, start, energyUnit, volumeUnit, atoms);
+ResultObject fitEnergy(const Arguments& a) {
+    const FitSettings settings = settingsOf(FitKind::EnergyVolume, a);
+    const std::optional<double> atoms = atomsOf(a["atoms"]);
     EnergyVolumeData data;
-    data.V = pointValues("volume", volume);
-    data.E = pointValues("energy", energy);
+    data.V = pointValues("volume", a["volume"]);
+    data.E = pointValues("energy", a["energy"]);
     checkLength("energy", data.E.size(), "volume", data.V.size());
-    data.sigE = sigmaValues("sigma_energy", sigmaEnergy, "volume", data.V.size());
+    data.sigE = sigmaValues("sigma_energy", a["sigma_energy"], "volume", data.V.size());
     checkValues("volume", data.V, Domain::Positive);
     checkValues("energy", data.E, Domain::Finite);
     checkValues("sigma_energy", data.sigE, Domain::Positive);
 
-    EnergyFitResult fit;
-    {
+    const FitOutcome outcome = [&] {
         const py::gil_scoped_release release;
-        fit = fitEnergyVolume(data, choices.options);
+        return fitEnergyPoints(settings, data);
+    }();
+    if (!outcome.converged()) {
+        raiseFailure(outcome, "volume, energy");
     }
-    switch (fit.status) {
-    case EnergyFitStatus::Converged:
-        return energyOutcomeOf(fit, data, choices);
-    case EnergyFitStatus::BadInput:
-    case EnergyFitStatus::TooFewPoints:
-        refuse("volume, energy", fit.message);
-    case EnergyFitStatus::NoMinimum:
-    case EnergyFitStatus::V0OutsideData:
-    case EnergyFitStatus::NonPositiveK0:
-    case EnergyFitStatus::NotConverged:
-    case EnergyFitStatus::Unresolved:
-        break;
-    }
-    raiseFitError(fit.message, statusName(fit.status), std::nullopt);
+    return energyResultOf(std::get<EnergyFitResult>(outcome.result), data, settings, atoms);
 }
 
 // The curves of a batch: the rows of a 2-D array, or each item of a list or tuple.
@@ -1188,7 +1107,7 @@ std::vector<std::optional<double>> atomsOfCurves(const py::object& atoms, std::s
 
 // What a batch keeps of each curve's fit.
 struct CurveOutcome {
-    EnergyFitStatus status = EnergyFitStatus::BadInput;
+    std::string_view status; // as FitError names it
     std::string message;
     std::array<double, energyParameterCount> values{};
     std::array<double, energyParameterCount> esd{};
@@ -1196,22 +1115,17 @@ struct CurveOutcome {
     double factor = notANumber; // per atom, when the atoms in the cell are given
 };
 
-py::dict fitEnergyMany(const py::object& volumes, const py::object& energies,
-                       const py::object& sigmaEnergies, const std::string& eos,
-                       const py::object& order, const py::object& fix, const py::object& start,
-                       const std::string& energyUnit, const std::string& volumeUnit,
-                       const py::object& atoms) {
-    const EnergyChoices choices =
-        energyChoicesOf(eos, order, fix, start, energyUnit, volumeUnit, py::none());
-    std::vector<std::vector<double>> V = curvesOf("volumes", volumes);
-    std::vector<std::vector<double>> E = curvesOf("energies", energies);
+py::dict fitEnergyMany(const Arguments& a) {
+    const FitSettings settings = settingsOf(FitKind::EnergyVolume, a);
+    std::vector<std::vector<double>> V = curvesOf("volumes", a["volumes"]);
+    std::vector<std::vector<double>> E = curvesOf("energies", a["energies"]);
     checkLength("energies", E.size(), "volumes", V.size());
     std::vector<std::vector<double>> sigE;
-    if (!sigmaEnergies.is_none()) {
-        sigE = curvesOf("sigma_energies", sigmaEnergies);
+    if (a.given("sigma_energies")) {
+        sigE = curvesOf("sigma_energies", a["sigma_energies"]);
         checkLength("sigma_energies", sigE.size(), "volumes", V.size());
     }
-    const std::vector<std::optional<double>> cellAtoms = atomsOfCurves(atoms, V.size());
+    const std::vector<std::optional<double>> cellAtoms = atomsOfCurves(a["atoms"], V.size());
 
     const std::size_t count = V.size();
     std::vector<CurveOutcome> outcomes(count);
@@ -1228,25 +1142,26 @@ py::dict fitEnergyMany(const py::object& volumes, const py::object& energies,
                 if (!sigE.empty()) {
                     data.sigE = std::move(sigE[c]);
                 }
-                const EnergyFitResult fit = fitEnergyVolume(data, choices.options);
+                const FitOutcome fit = fitEnergyPoints(settings, data);
                 CurveOutcome& outcome = outcomes[c];
-                outcome.status = fit.status;
+                outcome.status = statusNameOf(fit);
                 if (cellAtoms[c]) {
                     outcome.factor = perAtomFactor(*cellAtoms[c]);
                 }
                 if (!fit.converged()) {
-                    outcome.message = fit.message;
+                    outcome.message = fit.message();
                     outcome.values.fill(notANumber);
                     outcome.esd.fill(notANumber);
                     outcome.chi2 = notANumber;
                     continue;
                 }
-                for (std::size_t i = 0; i < energyParameterCount; ++i) {
-                    outcome.values[i] = energyParameterValue(fit, i);
+                const auto& energy = std::get<EnergyFitResult>(fit.result);
+                for (const EnergyParameter parameter : allEnergyParameters) {
+                    outcome.values[indexOf(parameter)] = energy.value(parameter);
                 }
-                outcome.esd = fit.esd;
-                outcome.chi2 = fit.chi2;
-                for (const std::string& warning : fit.warnings) {
+                outcome.esd = energy.esd;
+                outcome.chi2 = energy.chi2;
+                for (const std::string& warning : fit.warnings()) {
                     outcome.message += (outcome.message.empty() ? "" : "; ") + warning;
                 }
             }
@@ -1262,18 +1177,21 @@ py::dict fitEnergyMany(const py::object& volumes, const py::object& energies,
         }
         return out;
     };
-    for (std::size_t i = 0; i < energyParameterCount; ++i) {
-        result[energyKeywords[i]] = column([i](const CurveOutcome& o) { return o.values[i]; });
+    for (const EnergyParameter parameter : allEnergyParameters) {
+        const std::size_t i = indexOf(parameter);
+        result[py::str(energyKeyword(parameter))] =
+            column([i](const CurveOutcome& o) { return o.values[i]; });
     }
-    for (std::size_t i = 0; i < energyParameterCount; ++i) {
-        result[py::str(std::string("esd_") + energyKeywords[i])] =
+    for (const EnergyParameter parameter : allEnergyParameters) {
+        const std::size_t i = indexOf(parameter);
+        result[py::str("esd_" + energyKeyword(parameter))] =
             column([i](const CurveOutcome& o) { return o.esd[i]; });
     }
     result["chi2"] = column([](const CurveOutcome& o) { return o.chi2; });
-    if (!atoms.is_none()) {
+    if (a.given("atoms")) {
         for (const EnergyParameter parameter : {EnergyParameter::V0, EnergyParameter::E0}) {
-            const auto i = static_cast<std::size_t>(parameter);
-            const std::string key = energyKeywords[i];
+            const std::size_t i = indexOf(parameter);
+            const std::string key = energyKeyword(parameter);
             result[py::str(key + "_per_atom")] =
                 column([i](const CurveOutcome& o) { return o.values[i] * o.factor; });
             result[py::str("esd_" + key + "_per_atom")] =
@@ -1283,7 +1201,7 @@ py::dict fitEnergyMany(const py::object& volumes, const py::object& energies,
     py::list statuses;
     py::list messages;
     for (const CurveOutcome& outcome : outcomes) {
-        statuses.append(py::str(std::string(statusName(outcome.status))));
+        statuses.append(py::str(std::string(outcome.status)));
         messages.append(py::str(outcome.message));
     }
     const py::module_ numpy = py::module_::import("numpy");
@@ -1308,7 +1226,7 @@ void registerFitting(py::module_& module) {
     }
     module.add_object("FitError", fitError);
 
-    py::class_<FitOutcome>(module, "FitResult", R"doc(
+    py::class_<ResultObject>(module, "FitResult", R"doc(
 The result of a converged fit, from isoberg.fit or isoberg.fit_energy.
 
 values and esd are dicts keyed by the parameters' keywords ('v0', 'k0', 'kp0', 'kpp0', and
@@ -1316,12 +1234,12 @@ values and esd are dicts keyed by the parameters' keywords ('v0', 'k0', 'kp0', '
 covariance and correlation are of the refined parameters, in the order of `parameters`.
 )doc")
         .def_property_readonly(
-            "model", [](const FitOutcome& o) { return o.model; },
+            "model", [](const ResultObject& o) { return o.model; },
             "The fitted isoberg.Model, with the covariance of its refined parameters of P(V) "
             "(an energy fit's E0 is in values).")
         .def_property_readonly(
             "axis",
-            [](const FitOutcome& o) -> py::object {
+            [](const ResultObject& o) -> py::object {
                 if (!o.axis) {
                     return py::none();
                 }
@@ -1333,15 +1251,15 @@ covariance and correlation are of the refined parameters, in the order of `param
             "'Mp0' = 3 K'0 (and 'Mpp0' = 3 K''0 at 4th order), the linear compressibility "
             "'beta0' = 1/M0, and their esd's under 'esd'; None for a fit of volumes.")
         .def_property_readonly(
-            "values", [](const FitOutcome& o) { return dictOf(o.values); },
+            "values", [](const ResultObject& o) { return dictOf(o.values); },
             "The fitted values by keyword; implied and held ones included.")
         .def_property_readonly(
-            "esd", [](const FitOutcome& o) { return dictOf(o.esds); },
+            "esd", [](const ResultObject& o) { return dictOf(o.esds); },
             "The esd's by keyword: square roots of the covariance's diagonal, 0 where not "
             "refined.")
         .def_property_readonly(
             "per_atom",
-            [](const FitOutcome& o) -> py::object {
+            [](const ResultObject& o) -> py::object {
                 if (o.perAtom.empty()) {
                     return py::none();
                 }
@@ -1352,56 +1270,57 @@ For an energy fit given the atoms in a cell: V0 and E0 per atom with their esd's
 {'v0': ..., 'esd_v0': ..., 'e0': ..., 'esd_e0': ...}; None otherwise.
 )doc")
         .def_property_readonly(
-            "parameters", [](const FitOutcome& o) { return o.parameters; },
+            "parameters", [](const ResultObject& o) { return o.parameters; },
             "The keywords of the refined parameters: the order of covariance and correlation.")
         .def_property_readonly(
-            "covariance", [](const FitOutcome& o) { return o.covariance; },
+            "covariance", [](const ResultObject& o) { return o.covariance; },
             "The covariance of the refined parameters (scaled when esd_scaled_by_residual).")
         .def_property_readonly(
-            "correlation", [](const FitOutcome& o) { return o.correlation; },
+            "correlation", [](const ResultObject& o) { return o.correlation; },
             "The correlation of the refined parameters.")
         .def_property_readonly(
-            "chi2", [](const FitOutcome& o) { return o.chi2; },
+            "chi2", [](const ResultObject& o) { return o.chi2; },
             "The sum of the squared weighted residuals (of the residuals when unweighted).")
         .def_property_readonly(
-            "dof", [](const FitOutcome& o) { return o.dof; },
+            "dof", [](const ResultObject& o) { return o.dof; },
             "Degrees of freedom: points minus refined parameters.")
         .def_property_readonly(
-            "n", [](const FitOutcome& o) { return o.n; }, "The number of points fitted.")
+            "n", [](const ResultObject& o) { return o.n; }, "The number of points fitted.")
         .def_property_readonly(
-            "residuals", [](const FitOutcome& o) { return arrayOf(o.residuals); },
+            "residuals", [](const ResultObject& o) { return arrayOf(o.residuals); },
             R"doc(
 The residual of each point in the data's unit: Pcalc - Pobs (isoberg-fit's dP, P(Vobs) of the
 fitted model minus the measured pressure) for P-V fits, Eobs - Ecalc for E-V fits.
 )doc")
         .def_property_readonly(
-            "weighted_residuals", [](const FitOutcome& o) { return arrayOf(o.weightedResiduals); },
+            "weighted_residuals",
+            [](const ResultObject& o) { return arrayOf(o.weightedResiduals); },
             R"doc(
 The residual of each point in units of its sigma(s), whose squares sum to chi2: for P-V fits
 isoberg-fit's wres (calculated minus observed; the orthogonal distance where a point has both
 sigmas), for E-V fits (Eobs - Ecalc)/sigma_energy. Unweighted fits give the residuals.
 )doc")
         .def_property_readonly(
-            "esd_scaled_by_residual", [](const FitOutcome& o) { return o.esdScaledByResidual; },
+            "esd_scaled_by_residual", [](const ResultObject& o) { return o.esdScaledByResidual; },
             R"doc(
 Whether the covariance is scaled by chi2/dof: for P-V fits with esd='scaled', for E-V fits
 without sigma_energy (s^2 (J^T J)^-1 with s^2 = RSS/dof).
 )doc")
         .def_property_readonly(
-            "weighting", [](const FitOutcome& o) { return o.weighting; },
+            "weighting", [](const ResultObject& o) { return o.weighting; },
             "'sigma' or 'none', as applied (a fit by sigmas without any is unweighted).")
         .def_property_readonly(
-            "warnings", [](const FitOutcome& o) { return o.warnings; },
+            "warnings", [](const ResultObject& o) { return o.warnings; },
             "Warnings about a fit that stands, e.g. a K'0 outside the range real solids show.")
         .def(
-            "to_json", [](const FitOutcome& o) { return o.json(); }, R"doc(
+            "to_json", [](const ResultObject& o) { return o.json(); }, R"doc(
 The result as JSON text that isoberg-table --model and isoberg.Model.from_json read. For P-V
 fits the report of isoberg-fit --format json, character for character: the model file (as the
 fit window's Export Model writes it) with its covariance under "model", the statistics under
 "fit", and the points. For E-V fits the model file of the fitted model: V0 in the volume unit,
 K0 in GPa, E0 and the energy unit, with the covariance of V0, K0, K'0 (and K''0).
 )doc")
-        .def("__repr__", [](const FitOutcome& o) { return o.text; });
+        .def("__repr__", [](const ResultObject& o) { return o.text; });
 
     defineFunction(module, fitSignature(), "FitResult", R"doc(
 Fits an equation of state to measured points as isoberg-fit does: one isotherm, or with
@@ -1440,7 +1359,7 @@ Returns a FitResult. Raises TypeError or ValueError naming the argument for bad 
 any fitting), and isoberg.FitError when the fit finds no result (did not converge, unresolved
 parameter, a minimum where no solid is).
 )doc",
-                   [](const Arguments& a) { return fitMeasured(a); });
+                   fitMeasured);
 
     const py::object none = py::none();
     const std::vector<ParameterSpec> energyChoices{{"eos", py::str("birch-murnaghan")},
@@ -1469,12 +1388,7 @@ Returns a FitResult. Raises ValueError naming the argument for bad input or too 
 (before any fitting), and isoberg.FitError when the fit finds no result: no minimum, a V0
 outside the data's volumes, K0 not above 0, not converged, or an unresolved parameter.
 )doc",
-                   [](const Arguments& a) {
-                       return fitEnergy(a["volume"], a["energy"], a["sigma_energy"],
-                                        textArgument("eos", a["eos"]), a["order"], a["fix"],
-                                        a["start"], textArgument("energy_unit", a["energy_unit"]),
-                                        textArgument("volume_unit", a["volume_unit"]), a["atoms"]);
-                   });
+                   fitEnergy);
 
     std::vector<ParameterSpec> batch{{"sigma_energies", none}};
     batch.insert(batch.end(), energyChoices.begin(), energyChoices.end());
@@ -1494,13 +1408,7 @@ NumPy arrays with one entry a curve: 'e0', 'v0', 'k0', 'kp0', 'kpp0' (as FitResu
 ('' when none). A failed curve has NaN values and never stops the batch; only arguments that
 concern the whole batch (eos, units, the number of curves) raise ValueError.
 )doc",
-                   [](const Arguments& a) {
-                       return fitEnergyMany(
-                           a["volumes"], a["energies"], a["sigma_energies"],
-                           textArgument("eos", a["eos"]), a["order"], a["fix"], a["start"],
-                           textArgument("energy_unit", a["energy_unit"]),
-                           textArgument("volume_unit", a["volume_unit"]), a["atoms"]);
-                   });
+                   fitEnergyMany);
 }
 
 } // namespace isoberg::python

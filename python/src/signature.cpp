@@ -59,6 +59,15 @@ const py::object& Arguments::operator[](std::string_view name) const {
     return values_[signature_->indexOf(name)];
 }
 
+bool Arguments::takes(std::string_view name) const {
+    return signature_->takes(name);
+}
+
+bool Signature::takes(std::string_view name) const {
+    return std::any_of(parameters_.begin(), parameters_.end(),
+                       [&](const ParameterSpec& parameter) { return parameter.name == name; });
+}
+
 std::size_t Signature::indexOf(std::string_view name) const {
     for (std::size_t i = 0; i < parameters_.size(); ++i) {
         if (parameters_[i].name == name) {

@@ -31,6 +31,8 @@ class Arguments {
     const pybind11::object& operator[](std::string_view name) const;
     /// Whether an argument is given and not None.
     bool given(std::string_view name) const { return !(*this)[name].is_none(); }
+    /// Whether the signature has a parameter of that name.
+    bool takes(std::string_view name) const;
 
   private:
     const Signature* signature_;
@@ -52,6 +54,8 @@ class Signature {
 
     /// The place of a parameter among the arguments.
     std::size_t indexOf(std::string_view name) const;
+    /// Whether it has a parameter of that name.
+    bool takes(std::string_view name) const;
 
     /// The docstring: the signature as its first line, as pybind11 writes it ("fit(*, pressure,
     /// volume, sigma_pressure=None) -> FitResult"), then the text.

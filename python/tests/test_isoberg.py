@@ -643,9 +643,18 @@ FIT_REFUSALS = [
     (lambda a: dict(a, order=-2**70), r"^order: -1180591620717411303424 is not 2, 3 or 4$"),
     (lambda a: dict(a, eos="vinet", order=4), r"^order: vinet has no order 4 \(2nd or 3rd order "
                                               r"only\)$"),
-    (lambda a: dict(a, fix={"kp": 4}), r"^fix: unknown parameter 'kp' \(use v0, k0, kp0, kpp0\)$"),
-    (lambda a: dict(a, start={"tref": 300}), r"^start: unknown parameter 'tref' \(use v0, k0, "
-                                             r"kp0, kpp0\)$"),
+    (lambda a: dict(a, fix={"kp": 4}),
+     r'^fix: unknown parameter "kp" \(use v0, k0, kp0 or kpp0\)$'),
+    (lambda a: dict(a, start={"tref": 300}), r'^start: unknown parameter "tref" \(use v0, k0, '
+                                             r'kp0 or kpp0\)$'),
+    (lambda a: dict(a, thermal="mgd", natoms=2, z=4, volume_unit="A3", fix={"alpha0": 3}),
+     r'^fix: unknown parameter "alpha0" \(use v0, k0, kp0, kpp0, theta0, gamma0 or q0\)$'),
+    (lambda a: dict(a, natoms=2), r"^natoms: only for a fit over temperature \(give "
+                                  r"thermal=\.\.\.\)$"),
+    (lambda a: dict(a, tref=300), r"^tref: only for a fit over temperature \(give "
+                                  r"thermal=\.\.\.\)$"),
+    (lambda a: dict(a, volume_unit="A3"), r"^volume_unit: only for energy-volume data or a "
+                                          r"thermal model \(give thermal=\.\.\.\)$"),
     (lambda a: dict(a, fix={4: 4}), r"^fix: names must be text such as 'kp0', not 4$"),
     (lambda a: dict(a, fix={"kpp0": -0.02}), r"^fix: K''0 is implied at order 3 of "
                                              r"birch-murnaghan; leave it out$"),
@@ -779,6 +788,8 @@ class TestFitEnergy:
         free = isoberg.fit_energy(volume=EV_VOLUMES, energy=E)
         held = isoberg.fit_energy(volume=EV_VOLUMES, energy=E, fix={"kp0": 4.0})
         assert held.values["kp0"] == 4.0 and held.esd["kp0"] == 0.0
+        # Held is not implied: only K''0 is, at order 3.
+        assert "  kp0   4 (fixed)" in repr(held) and repr(held).count("(implied)") == 1
         assert held.parameters == ["e0", "v0", "k0"] and held.values["k0"] != free.values["k0"]
         started = isoberg.fit_energy(volume=EV_VOLUMES, energy=E,
                                      start={"v0": 22.0, "k0": 90.0, "kp0": 6.0, "e0": -9.0})
@@ -910,6 +921,8 @@ class TestFitEnergyAgreesWithIsobergFit:
         (["--order", "4", "--atoms", "2"], dict(order=4, atoms=2)),
         (["--fix", "kp0=4.5", "--start", "v0=21,e0=-10.5"],
          dict(fix={"kp0": 4.5}, start={"v0": 21.0, "e0": -10.5})),
+        # E0 held: the model's covariance is still that of V0, K0 and K'0.
+        (["--fix", "e0=-10.5"], dict(fix={"e0": -10.5})),
     ])
     @pytest.mark.parametrize("sigma", [None, 2e-3])
     def test_the_same_numbers_bit_for_bit(self, options, arguments, sigma, tmp_path):
@@ -963,7 +976,7 @@ EV_REFUSALS = [
     (dict(atoms=np.True_), r"^atoms: must be a whole number above 0, not True$"),
     (dict(volume=EV_VOLUMES[:5], energy=np.arange(5.0)),
      r"^volume, energy: 5 points, but refining 4 parameters needs at least 6$"),
-    (dict(fix={"tref": 300}), r"^fix: unknown parameter 'tref' \(use e0, v0, k0, kp0, kpp0\)$"),
+    (dict(fix={"tref": 300}), r'^fix: unknown parameter "tref" \(use e0, v0, k0, kp0 or kpp0\)$'),
     (dict(fix={"kpp0": -0.02}), r"^fix: K''0 is implied at order 3 of "),
     (dict(fix={"e0": -10}, start={"E0": -11}),
      r"^start: E0 is given twice \(in fix and start together, or repeated\)$"),

@@ -1,11 +1,14 @@
 #include "run_fit.h"
+#include "tetragonal_cells.h"
 
+#include "support/csv_columns.h"
 #include "support/print_case.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,25 +19,10 @@
 namespace isoberg::test {
 namespace {
 
+using test::PrintTo;
+
 const std::string pyrope = ISOBERG_PYROPE_DATA;
 const std::string stishovite = ISOBERG_STISHOVITE_DATA;
-
-std::vector<std::vector<std::string>> csvRows(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        std::vector<std::string> cells;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');) {
-            cells.push_back(field);
-        }
-        rows.push_back(std::move(cells));
-    }
-    return rows;
-}
 
 std::size_t columnOf(const std::vector<std::string>& header, std::string_view name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
@@ -260,7 +248,20 @@ INSTANTIATE_TEST_SUITE_P(
                "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
                {"--axes", "--axis", "a"},
                "--axes: one table of every axis, in text or JSON: not with --axis, "
-               "--compare-orders, --compare-thermal, --plot or CSV\n"},
+               "--compare-orders, --compare-thermal or CSV\n"},
+        BadRun{"axes_in_csv",
+               "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--axes", "--format", "csv-points"},
+               "--axes: one table of every axis, in text or JSON: not with --axis, "
+               "--compare-orders, --compare-thermal or CSV\n"},
+        BadRun{"axes_with_bands",
+               "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--axes", "--plot", "x.png", "--bands", "95"},
+               "--axes: the plot of every axis draws neither --bands nor --plot-parameters\n"},
+        BadRun{"axes_with_plot_parameters",
+               "P,a\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
+               {"--axes", "--plot", "x.svg", "--plot-parameters"},
+               "--axes: the plot of every axis draws neither --bands nor --plot-parameters\n"},
         BadRun{"bands_without_a_plot",
                "P,V\n1,4\n2,3.9\n3,3.8\n4,3.7\n5,3.6\n",
                {"--bands", "95"},
@@ -363,50 +364,23 @@ TEST(CellCommand, AxesAreEachFitAndTheCompressibilitiesCheck) {
     EXPECT_NE(text.out.find("as beta_a + beta_b + beta_c"), std::string::npos) << text.out;
 }
 
-// The cube of an edge at (P, T) by the calculator's thermal expansion, written here from its
-// formulas: V0(T) = V0 exp(alpha0 (T - Tref) + alpha1 (T^2 - Tref^2) / 2), K0(T) = K0 + dK/dT
-// (T - Tref), and the third-order Birch-Murnaghan isotherm solved for V by bisection.
-struct ThermalCube {
-    double V0, K0, Kp0, alpha0, alpha1, dKdT; // alpha0 in 1e-5/K, alpha1 in 1e-8/K^2
-
-    double at(double P, double T, double Tref) const {
-        const double V0T =
-            V0 * std::exp(alpha0 * 1e-5 * (T - Tref) + alpha1 * 1e-8 * (T * T - Tref * Tref) / 2.0);
-        const double K0T = K0 + dKdT * (T - Tref);
-        const auto pressure = [&](double V) {
-            const double x = std::cbrt(V0T / V);
-            const double x2 = x * x;
-            return 1.5 * K0T * (std::pow(x, 7.0) - std::pow(x, 5.0)) *
-                   (1.0 + 0.75 * (Kp0 - 4.0) * (x2 - 1.0));
-        };
-        double low = 0.5 * V0T;
-        double high = 1.2 * V0T;
-        for (int i = 0; i < 200; ++i) {
-            const double middle = 0.5 * (low + high);
-            (pressure(middle) > P ? low : high) = middle;
-        }
-        return 0.5 * (low + high);
-    }
-};
-
-// Every axis over temperature: a tetragonal cell whose a^3 and c^3 each follow a thermal
-// expansion model of their own, exactly; --axes --thermal recovers each axis's l0, M0 and M'0.
+// Every axis over temperature: a tetragonal cell whose a^3 and c^3 each follow a model of their
+// own, exactly; --axes --thermal recovers each axis's l0, M0 and M'0.
 TEST(CellCommand, AxesOverTemperatureRecoverEachAxisModel) {
-    const double Tref = 300.0;
-    const ThermalCube a{4.18 * 4.18 * 4.18, 250.0, 5.0, 3.0, 0.0, -0.02};
-    const ThermalCube c{2.665 * 2.665 * 2.665, 550.0, 4.0, 1.5, 0.0, -0.03};
+    const AxialModel a = tetragonalA();
+    const AxialModel c = tetragonalC();
     std::ostringstream file;
     file.precision(17);
     file << "P,sigP,a,siga,c,sigc,T\n";
     for (const double T : {300.0, 600.0, 900.0}) {
         for (const double P : {0.0, 2.0, 4.0, 6.0, 8.0, 10.0, 12.0}) {
-            file << P << ",0.01," << std::cbrt(a.at(P, T, Tref)) << ",0.0001,"
-                 << std::cbrt(c.at(P, T, Tref)) << ",0.0001," << T << '\n';
+            file << P << ",0.01," << std::cbrt(axialVolume(a, P, T)) << ",0.0001,"
+                 << std::cbrt(axialVolume(c, P, T)) << ",0.0001," << T << '\n';
         }
     }
     const TemporaryFile data(file.str());
-    const Invocation run = runFit({data.path(), "--axes", "--thermal", "calculator", "--tref",
-                                   "300", "--fix", "alpha1=0", "--format", "json"});
+    const Invocation run =
+        runFit({data.path(), "--axes", "--thermal", "linear", "--tref", "300", "--format", "json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto report = nlohmann::json::parse(run.out);
     const auto& fits = report["fits"];
@@ -434,6 +408,95 @@ TEST(CellCommand, TheAxialFitsPlotNamesTheCubeOfItsEdge) {
     const std::string svg = contentsOf(plot.path());
     EXPECT_NE(svg.find("c\u00b3 (\u00c5\u00b3)"), std::string::npos);
     EXPECT_EQ(svg.find("V (\u00c5\u00b3)"), std::string::npos);
+}
+
+// --axes --plot writes the page of every axis in each format, isothermal or over temperature
+// (a tetragonal set made from a model of each edge), with the report on standard output.
+struct AxesPlotRun {
+    std::string_view name;
+    bool overTemperature;
+    std::string suffix;
+    std::vector<std::string> options;
+};
+
+class AxesPlotCommand : public testing::TestWithParam<AxesPlotRun> {};
+
+TEST_P(AxesPlotCommand, WritesThePageOfEveryAxis) {
+    const AxesPlotRun& c = GetParam();
+    const TemporaryFile tetragonal(tetragonalFile());
+    const TemporaryFile plot("", c.suffix);
+    std::vector<std::string> arguments{c.overTemperature ? tetragonal.path() : stishovite, "--axes",
+                                       "--plot", plot.path()};
+    if (c.overTemperature) {
+        arguments.insert(arguments.end(), {"--thermal", "linear"});
+    }
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Invocation run = runFit(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("Axes of the cells (tetragonal, from the columns a and c)"))
+        << run.out;
+    const std::string page = contentsOf(plot.path());
+    ASSERT_FALSE(page.empty());
+    if (c.suffix == ".pdf") {
+        EXPECT_TRUE(page.starts_with("%PDF-"));
+    } else if (c.suffix == ".png") {
+        ASSERT_TRUE(page.starts_with("\x89PNG\r\n\x1a\n"));
+        // The header's width and height, big-endian: 160 x 120 mm at 300 dpi.
+        const auto word = [&page](std::size_t at) {
+            std::uint32_t value = 0;
+            for (std::size_t i = at; i < at + 4; ++i) {
+                value = value << 8 | static_cast<unsigned char>(page[i]);
+            }
+            return value;
+        };
+        EXPECT_EQ(word(16), 1890U);
+        EXPECT_EQ(word(20), 1417U);
+    } else {
+        // The titles stay text in an SVG: each axis over its value at zero pressure.
+        for (const char* title : {"a/a0", "c/c0", "V/V0", "P (GPa)"}) {
+            EXPECT_NE(page.find(title), std::string::npos) << title;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, AxesPlotCommand,
+    testing::Values(
+        AxesPlotRun{"isothermal_pdf", false, ".pdf", {}},
+        AxesPlotRun{"isothermal_png", false, ".png", {"--plot-size", "160x120", "--dpi", "300"}},
+        AxesPlotRun{"isothermal_svg", false, ".svg", {}},
+        AxesPlotRun{"over_temperature_pdf", true, ".pdf", {}},
+        AxesPlotRun{
+            "over_temperature_png", true, ".png", {"--plot-size", "160x120", "--dpi", "300"}}),
+    test::caseName<AxesPlotRun>);
+
+// Over temperature the isotherms are the data's temperatures, or those of --plot-isotherms.
+TEST(CellCommand, TheAxesOverTemperatureDrawTheIsothermsAsked) {
+    const TemporaryFile tetragonal(tetragonalFile());
+    for (const bool chosen : {false, true}) {
+        const TemporaryFile plot("", ".svg");
+        std::vector<std::string> arguments{tetragonal.path(), "--axes", "--thermal",
+                                           "linear",          "--plot", plot.path()};
+        if (chosen) {
+            arguments.insert(arguments.end(), {"--plot-isotherms", "500,1200"});
+        }
+        const Invocation run = runFit(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string svg = contentsOf(plot.path());
+        for (const char* title : {"a/a0", "c/c0", "V/V0", "T (K)"}) {
+            EXPECT_NE(svg.find(title), std::string::npos) << title;
+        }
+        // Each name the text of its own element.
+        const auto named = [&svg](const std::string& isotherm) {
+            return svg.find(">" + isotherm + "</text>") != std::string::npos;
+        };
+        for (const char* isotherm : {"300 K", "700 K", "1100 K", "1500 K"}) {
+            EXPECT_EQ(named(isotherm), !chosen) << isotherm;
+        }
+        for (const char* isotherm : {"500 K", "1200 K"}) {
+            EXPECT_EQ(named(isotherm), chosen) << isotherm;
+        }
+    }
 }
 
 TEST_P(CellCommandRefusal, ExitsWithStatus2AndOneLine) {

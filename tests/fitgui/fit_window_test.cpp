@@ -2718,6 +2718,29 @@ TEST_F(FitWindowTest, ThePageOfEveryAxisGivesTheLibrarysFitsOfEveryAxisLive) {
     chooseByKeys(child<QComboBox>(*window, "fittedQuantity"), QStringLiteral("c"));
     settle();
     expectLibrarys(stishoviteData({7}));
+    // Below the table the plot of every axis, from the same fits: the row left out is a hollow
+    // point at a / l0 of a's fit, over its weighted residual.
+    auto* plot = child<QCustomPlot>(*window, "axesPlot");
+    ASSERT_TRUE(plot->isVisible());
+    auto* legend = plot->findChild<QCPLegend*>(QStringLiteral("axesLegend"));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(legend->itemCount(), 3);
+    const PvData data = stishoviteData({7});
+    const double l0 = std::cbrt(fitEveryAxis(data, FitOptions{}).fits[1].model.parameters.V0);
+    const PvPoint& leftOut = data.points[6];
+    int found = 0;
+    for (int g = 0; g < plot->graphCount(); ++g) {
+        const QCPGraph* graph = plot->graph(g);
+        if (graph->name() == QStringLiteral("a, left out") && graph->dataCount() == 1 &&
+            graph->data()->at(0)->key == leftOut.P &&
+            graph->valueAxis()->label() != QStringLiteral("weighted residual")) {
+            EXPECT_NEAR(graph->data()->at(0)->value, leftOut.cell->cell.a / l0, 1e-12);
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_TRUE(
+        menuAction(*window, QStringLiteral("File"), QStringLiteral("All Axes"))->isEnabled());
 
     // Back to the plots: the axes are not fitted while the page is not in front.
     reactivate();
