@@ -174,7 +174,8 @@ SheetCells readSheetCells(const std::vector<DataRow>& rows) {
             read.push_back(r);
             values.push_back(std::move(*numbers));
         } else {
-            fail(r, columns[rowError.column - 1], rowError.message);
+            fail(r, rowError.column > 0 ? columns[rowError.column - 1] : firstText(r),
+                 rowError.message);
         }
     }
     std::vector<CellParameter> parameters;

@@ -94,7 +94,9 @@ void DataTableView::showCellColumns() {
                        std::string::npos;
             });
         });
-        const bool shown = holdsText || cellsAsked_[p];
+        // A column once in view stays there, also when its last value is taken out.
+        cellsAsked_[p] = cellsAsked_[p] || holdsText;
+        const bool shown = cellsAsked_[p];
         for (const Column column : pair) {
             setColumnHidden(DataTableModel::firstDataColumn + static_cast<int>(column), !shown);
         }

@@ -25,7 +25,7 @@ class DataTableView final : public QTableView {
     void showGaugePressures(bool shown);
     /// The actions of View ▸ Cell Columns, one for each cell parameter (a to γ): checked while
     /// its value and sigma columns show. The columns of a parameter that holds text always show;
-    /// others show when asked for, until a file or project is opened.
+    /// others show when asked for or once they held text, until a file or project is opened.
     const std::vector<QAction*>& cellColumnActions() const { return cellActions_; }
     void copySelection();
     void pasteClipboard();

@@ -2609,6 +2609,11 @@ TEST_F(FitWindowTest, ATypedAngleOf190IsMarkedOnItsCellAndTheRowLeavesTheFit) {
     EXPECT_EQ(model.data(alpha, Qt::DisplayRole).toString(), QString());
     EXPECT_EQ(window->lastFit().n, 27U);
     EXPECT_EQ(window->lastFit().model.parameters.K0, all.model.parameters.K0);
+    // Empty again, the column stays in view until it is hidden or another file opens.
+    EXPECT_FALSE(window->tableView().isColumnHidden(alphaColumn));
+    EXPECT_TRUE(showAlpha->isEnabled());
+    showAlpha->trigger();
+    EXPECT_TRUE(window->tableView().isColumnHidden(alphaColumn));
 }
 
 // A block pasted into the cell columns fills the columns in view, and a copy takes them alone.
