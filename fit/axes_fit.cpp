@@ -67,4 +67,9 @@ AxesFit fitEveryAxis(const PvData& data, const PvtFitOptions& options) {
     return fitAxes(data, options);
 }
 
+AxesFit fitEveryAxis(FitKind kind, const FitSettings& settings, const PvData& data) {
+    return kind == FitKind::OverTemperature ? fitAxes(data, pvtFitOptionsOf(settings))
+                                            : fitAxes(data, fitOptionsOf(settings, data));
+}
+
 } // namespace isoberg

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fit/eos_fit.h"
+#include "fit/fit_kind.h"
 #include "fit/fit_report.h"
 #include "fit/pv_data.h"
 #include "fit/pvt_fit.h"
@@ -33,5 +34,7 @@ struct AxesFit {
 AxesFit fitEveryAxis(const PvData& data, const FitOptions& options);
 /// The same over temperature.
 AxesFit fitEveryAxis(const PvData& data, const PvtFitOptions& options);
+/// The same by the kind of fit (isothermal or over temperature) and its settings.
+AxesFit fitEveryAxis(FitKind kind, const FitSettings& settings, const PvData& data);
 
 } // namespace isoberg

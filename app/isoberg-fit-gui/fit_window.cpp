@@ -524,76 +524,62 @@ void FitWindow::refitNow() {
     axesProblem_ = sheetProblem_;
     takeAxis(current.axis);
     offerAxesPage();
-    if (overTemperature_) {
-        refitOverTemperature(current);
-        return;
-    }
-    choicesRemedy_.clear();
-    std::string error;
-    const auto options = fitOptionsOf(current, error);
-    if (!options) {
-        fit_ = FitResult{};
-        fit_.message = error;
-    } else if (!sheetProblem_.empty()) {
-        fit_ = FitResult{};
-        fit_.message = sheetProblem_;
-    } else if (data_.points.empty()) {
-        fit_ = FitResult{};
-        fit_.message = noPointsText;
-    } else {
-        FitOptions chosen = *options;
-        if (temperature_) {
-            chosen.temperature = *temperature_;
-        }
-        fit_ = fitEquationOfState(data_, chosen);
-    }
-
-    std::vector<std::optional<PointResidual>> residuals(model_.rows().size());
-    for (const PointResult& point : fit_.points) {
-        if (point.index < pointRows_.size() && std::isfinite(point.Pcalc)) {
-            residuals[static_cast<std::size_t>(pointRows_[point.index])] =
-                PointResidual{point.Pcalc, point.dP, point.weightedResidual};
-        }
-    }
-    model_.setResiduals(std::move(residuals));
-    showFit();
+    fitChosen(current);
 }
 
-void FitWindow::refitOverTemperature(const FitChoices& chosen) {
-    pvtFit_ = PvtFitResult{};
+// The fit of the kind the choices ask for; a fit that cannot be made says why as the
+// isothermal fit's message, for the plots of the points alone (fit_ never stands for a
+// converged fit over temperature).
+void FitWindow::fitChosen(const FitChoices& chosen) {
+    const FitKind kind = fitKindOf(chosen);
     fit_ = FitResult{};
+    pvtFit_ = PvtFitResult{};
     choicesRemedy_.clear();
     ChoicesProblem problem;
-    const auto options = pvtFitOptionsOf(chosen, problem);
-    if (!options) {
-        pvtFit_.message = problem.message;
+    std::optional<FitSettings> settings = fitSettingsOf(chosen, problem);
+    std::string why;
+    if (!settings) {
+        why = problem.message;
         choicesRemedy_ = problem.remedy;
     } else if (!sheetProblem_.empty()) {
-        pvtFit_.message = sheetProblem_;
+        why = sheetProblem_;
     } else if (data_.points.empty()) {
-        pvtFit_.message = noPointsText;
-    } else if (temperatureCount(data_, true) < 2) {
+        why = noPointsText;
+    } else if (kind == FitKind::OverTemperature && temperatureCount(data_, true) < 2) {
         // Advice about the thermal parameters would be beside the point.
-        pvtFit_.message = "the used points are at one temperature, and a fit over temperature "
-                          "needs points at several";
+        why = "the used points are at one temperature, and a fit over temperature needs points "
+              "at several";
         choicesRemedy_ = "Choose Thermal: none in the Model panel to fit them as one isotherm.";
     } else {
-        pvtFit_ = fitPvtEquationOfState(data_, *options);
+        settings->temperature = temperature_;
+        FitOutcome outcome = fitMeasuredPoints(kind, *settings, data_);
+        if (auto* isotherm = std::get_if<FitResult>(&outcome.result)) {
+            fit_ = std::move(*isotherm);
+        } else {
+            pvtFit_ = std::move(std::get<PvtFitResult>(outcome.result));
+        }
     }
-    // A failure as the isothermal fit's, for the plots of the points alone; fit_ never stands
-    // for a converged fit over temperature.
-    if (!pvtFit_.converged()) {
+    if (!why.empty()) {
+        fit_.message = why;
+        pvtFit_.message = why;
+    } else if (kind == FitKind::OverTemperature && !pvtFit_.converged()) {
         fit_.status = pvtFit_.status;
         fit_.message = pvtFit_.message;
     }
 
     std::vector<std::optional<PointResidual>> residuals(model_.rows().size());
-    for (const PvtPointResult& point : pvtFit_.points) {
-        if (point.index < pointRows_.size() && point.used && std::isfinite(point.Pcalc)) {
-            residuals[static_cast<std::size_t>(pointRows_[point.index])] =
-                PointResidual{point.Pcalc, point.dP, point.weightedResidual};
+    // A point left out of an isothermal fit shows its residual too.
+    const auto take = [&](const auto& points, bool usedOnly) {
+        for (const auto& point : points) {
+            if (point.index < pointRows_.size() && (point.used || !usedOnly) &&
+                std::isfinite(point.Pcalc)) {
+                residuals[static_cast<std::size_t>(pointRows_[point.index])] =
+                    PointResidual{point.Pcalc, point.dP, point.weightedResidual};
+            }
         }
-    }
+    };
+    take(fit_.points, false);
+    take(pvtFit_.points, true);
     model_.setResiduals(std::move(residuals));
     showFit();
 }
@@ -658,33 +644,20 @@ void FitWindow::showAxesPage() {
         return;
     }
     const FitChoices current = choices();
+    std::optional<FitSettings> settings;
     QString why;
     if (!axesProblem_.empty()) {
         why = windowText(axesProblem_);
     } else if (volumeData_.points.empty()) {
         why = windowText(noPointsText);
-    } else if (overTemperature_) {
-        ChoicesProblem problem;
-        const auto options = pvtFitOptionsOf(current, problem);
-        if (!options) {
-            why = windowText(problem.message) + QStringLiteral(". ") + qtext(problem.remedy);
-        } else if (temperatureCount(volumeData_, true) < 2) {
-            why = tr("The used points are at one temperature: choose Thermal: none in the Model "
-                     "panel to fit the axes as isotherms.");
-        } else {
-            axesFit_ = fitEveryAxis(volumeData_, *options);
-        }
+    } else if (ChoicesProblem problem; !(settings = fitSettingsOf(current, problem))) {
+        why = windowText(problem.message) + QStringLiteral(". ") + qtext(problem.remedy);
+    } else if (overTemperature_ && temperatureCount(volumeData_, true) < 2) {
+        why = tr("The used points are at one temperature: choose Thermal: none in the Model "
+                 "panel to fit the axes as isotherms.");
     } else {
-        std::string error;
-        auto options = fitOptionsOf(current, error);
-        if (!options) {
-            why = windowText(error);
-        } else {
-            if (temperature_) {
-                options->temperature = *temperature_;
-            }
-            axesFit_ = fitEveryAxis(volumeData_, *options);
-        }
+        settings->temperature = temperature_;
+        axesFit_ = fitEveryAxis(fitKindOf(current), *settings, volumeData_);
     }
     if (why.isEmpty() && !axesFit_.problem.empty()) {
         why = windowText(axesFit_.problem);
@@ -800,12 +773,8 @@ QString FitWindow::noFitText() const {
             .value_or(Parameter::Kpp0);
     QString text = tr("<b>No fit.</b> ") + windowText(message).toHtmlEscaped();
     // What to do about it in this window.
-    std::string ignored;
     if (!choicesRemedy_.empty()) {
         text += QStringLiteral("<p>") + qtext(choicesRemedy_).toHtmlEscaped();
-    } else if (!overTemperature_ && !fitOptionsOf(choices(), ignored)) {
-        text += tr("<p>Correct the value in the Model panel, or empty the box for the automatic "
-                   "start.");
     } else if (!sheetProblem_.empty()) {
         // The reason says what to do already.
     } else {

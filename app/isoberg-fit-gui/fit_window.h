@@ -75,7 +75,7 @@ class FitWindow final : public QMainWindow {
     void buildActions();
     void restoreSettings();
     void scheduleFit();
-    void refitOverTemperature(const FitChoices& chosen);
+    void fitChosen(const FitChoices& chosen);
     void takeAxis(const std::string& axis);
     void offerAxesPage();
     void showAxesPage();

@@ -67,75 +67,64 @@ std::string_view gaugeKindName(GaugeKind kind) {
     return pvColumnName(gaugeFileColumns(kind).first);
 }
 
-std::optional<FitOptions> fitOptionsOf(const FitChoices& choices, std::string& error) {
-    FitOptions options;
-    options.eosType = choices.eosType;
-    options.eosOrder = choices.eosOrder;
-    options.weighting = choices.weighting;
-    options.esdScaling = choices.esdScaling;
-    for (const FitParameter parameter : allFitParameters) {
-        const auto i = static_cast<std::size_t>(parameter);
-        const ParameterText& typed = choices.parameters[i];
-        options.parameters[i].refine = typed.refine;
-        if (isImplied(parameter, choices.eosType, choices.eosOrder)) {
-            continue;
-        }
-        if (!readTypedValue(typed.value, options.parameters[i].value)) {
-            error = std::string(parameterLabel(parameter)) + ": \"" + typed.value +
-                    "\" is not a number";
-            return std::nullopt;
-        }
-    }
-    return options;
+FitKind fitKindOf(const FitChoices& choices) {
+    return isoberg::fitKindOf(false, choices.thermal.has_value());
 }
 
-std::optional<PvtFitOptions> pvtFitOptionsOf(const FitChoices& choices, ChoicesProblem& problem) {
-    PvtFitOptions options;
-    options.eosType = choices.eosType;
-    options.eosOrder = choices.eosOrder;
-    options.thermalKind = choices.thermal.value_or(ThermalKind::MieGrueneisenDebye);
-    options.weighting = choices.weighting;
-    options.esdScaling = choices.esdScaling;
-    const auto notANumber = [&problem](std::string_view field, const std::string& typed) {
+std::optional<FitSettings> fitSettingsOf(const FitChoices& choices, ChoicesProblem& problem) {
+    const FitKind kind = fitKindOf(choices);
+    FitSettings settings;
+    settings.eosType = choices.eosType;
+    settings.eosOrder = choices.eosOrder;
+    settings.thermal = choices.thermal.value_or(ThermalKind::MieGrueneisenDebye);
+    settings.weighting = choices.weighting;
+    settings.esdScaling = choices.esdScaling;
+    const auto notANumber = [&problem](std::string_view field, const std::string& typed,
+                                       std::string_view empty) {
         problem = {std::string(field) + ": \"" + typed + "\" is not a number",
-                   "Correct the value in the Model panel, or empty the box."};
+                   "Correct the value in the Model panel, or empty the box" + std::string(empty) +
+                       "."};
         return std::nullopt;
     };
-    for (const Parameter parameter :
-         pvtFitParameters(options.eosType, options.eosOrder, options.thermalKind)) {
+    // The parameters the order implies take no value from the choices.
+    for (const Parameter parameter : refinableParametersOf(kind, settings)) {
         const ParameterText& typed = choices.parameters[indexOf(parameter)];
-        ParameterChoice& choice = options.parameters[indexOf(parameter)];
+        ParameterChoice& choice = settings.parameters[indexOf(parameter)];
         choice.refine = typed.refine;
         if (!readTypedValue(typed.value, choice.value)) {
-            return notANumber(parameterSymbol(parameter), typed.value);
+            return notANumber(parameterSymbol(parameter), typed.value,
+                              typed.refine ? " for the automatic start" : "");
         }
     }
+    if (kind != FitKind::OverTemperature) {
+        return settings;
+    }
     // The units count only for a thermal pressure, whose energies they turn into pressures.
-    if (isThermalPressure(options.thermalKind)) {
-        options.units.volume = choices.volumeUnit;
-        options.units.pressure = PressureUnit::GPa;
+    if (isThermalPressure(settings.thermal)) {
+        settings.units.volume = choices.volumeUnit;
+        settings.units.pressure = PressureUnit::GPa;
         for (const auto& [typed, field, target] :
-             {std::tuple{&choices.natoms, "natoms", &options.units.atomsPerFormulaUnit},
-              std::tuple{&choices.z, "z", &options.units.Z}}) {
+             {std::tuple{&choices.natoms, "natoms", &settings.units.atomsPerFormulaUnit},
+              std::tuple{&choices.z, "z", &settings.units.Z}}) {
             std::optional<double> value;
             if (!readTypedValue(*typed, value)) {
-                return notANumber(fieldName(field), *typed);
+                return notANumber(fieldName(field), *typed, "");
             }
             if (value) {
                 *target = *value;
             }
         }
     }
-    if (!readTypedValue(choices.tref, options.tref)) {
-        return notANumber("Tref", choices.tref);
+    if (!readTypedValue(choices.tref, settings.tref)) {
+        return notANumber("Tref", choices.tref, "");
     }
-    if (const auto thermalProblem = pvtOptionsProblem(options)) {
+    if (const auto thermalProblem = settingsProblem(kind, settings)) {
         const std::string field = fieldName(thermalProblem->parameter);
         problem = {field + ": " + thermalProblem->message,
                    "Type a value for " + field + " in the Model panel."};
         return std::nullopt;
     }
-    return options;
+    return settings;
 }
 
 QByteArray projectJson(const Project& project) {

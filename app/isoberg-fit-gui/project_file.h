@@ -5,6 +5,7 @@
 #include "engine/eos_model.h"
 #include "engine/thermal_model.h"
 #include "fit/eos_fit.h"
+#include "fit/fit_kind.h"
 #include "fit/pvt_fit.h"
 
 #include <QByteArray>
@@ -57,19 +58,19 @@ bool readTypedValue(const std::string& typed, std::optional<double>& value);
 /// The name of a gauge's reading in projects and the panel: "Vstd", "aStd", "lambda", "nu".
 std::string_view gaugeKindName(GaugeKind kind);
 
-/// The fit options of the choices, or nothing with the reason in `error` when a typed value is
-/// not a number. Parameters the order implies take no value from the choices.
-std::optional<FitOptions> fitOptionsOf(const FitChoices& choices, std::string& error);
-
-// Why the choices of a fit over temperature make no model, and what to do in the window.
+// Why the choices make no model, and what to do in the window.
 struct ChoicesProblem {
     std::string message; // one line naming the value
     std::string remedy;  // what to change in the Model panel
 };
 
-/// The P-V-T fit options of choices with a thermal model, or nothing with the problem: a typed
-/// value that is not a number, a missing unit the thermal pressure needs, a Tref not above 0 K.
-std::optional<PvtFitOptions> pvtFitOptionsOf(const FitChoices& choices, ChoicesProblem& problem);
+/// The kind of fit the choices ask for: over temperature with a thermal model, else isothermal.
+FitKind fitKindOf(const FitChoices& choices);
+
+/// The fit settings of the choices for their kind, or nothing with the problem: a typed value
+/// that is not a number, a missing unit the thermal pressure needs, a Tref not above 0 K.
+/// Parameters the order implies take no value from the choices.
+std::optional<FitSettings> fitSettingsOf(const FitChoices& choices, ChoicesProblem& problem);
 
 struct Project {
     std::vector<DataRow> rows; // a row's `use` false: excluded from the fit

@@ -856,10 +856,10 @@ std::optional<std::string> axesProblem(const OptionTexts& texts, const PvData& d
 
 // --axes: the volume and every free edge of the cells fitted alike, in one report, and their
 // plot with --plot.
-template <class Options>
-std::optional<Failure> runAxes(const OptionTexts& texts, const PvData& data, const Options& options,
-                               ReportFormat format, std::ostream& out, std::ostream& err) {
-    const AxesFit axes = fitEveryAxis(data, options);
+std::optional<Failure> runAxes(const OptionTexts& texts, const PvData& data, FitKind kind,
+                               const FitSettings& settings, ReportFormat format, std::ostream& out,
+                               std::ostream& err) {
+    const AxesFit axes = fitEveryAxis(kind, settings, data);
     if (!axes.problem.empty()) {
         return Failure{cli::exitBadInput, optionProblem("--axes", axes.problem)};
     }
@@ -1025,9 +1025,7 @@ std::optional<Failure> runMeasured(const OptionTexts& texts, FitKind kind,
         if (const auto problem = axesProblem(texts, *data, format)) {
             return Failure{cli::exitBadInput, *problem};
         }
-        return overTemperature
-                   ? runAxes(texts, *data, pvtFitOptionsOf(settings), format.report, out, err)
-                   : runAxes(texts, *data, fitOptionsOf(settings, *data), format.report, out, err);
+        return runAxes(texts, *data, kind, settings, format.report, out, err);
     }
 
     const FitOutcome outcome = fitMeasuredPoints(kind, settings, *data);

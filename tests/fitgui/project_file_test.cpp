@@ -176,7 +176,7 @@ TEST(ProjectFile, ThermalChoicesThatMakeNoModelSayWhatToType) {
     good.natoms = "2";
     good.z = "4";
     ChoicesProblem problem;
-    const auto options = pvtFitOptionsOf(good, problem);
+    const auto options = fitSettingsOf(good, problem);
     ASSERT_TRUE(options) << problem.message;
     EXPECT_EQ(options->units.atomsPerFormulaUnit, 2.0);
     EXPECT_EQ(options->units.Z, 4.0);
@@ -187,7 +187,7 @@ TEST(ProjectFile, ThermalChoicesThatMakeNoModelSayWhatToType) {
         FitChoices changed = good;
         c.change(changed);
         ChoicesProblem why;
-        EXPECT_FALSE(pvtFitOptionsOf(changed, why));
+        EXPECT_FALSE(fitSettingsOf(changed, why));
         EXPECT_NE(why.message.find(c.messagePart), std::string::npos) << why.message;
         EXPECT_NE(why.remedy.find(c.remedyPart), std::string::npos) << why.remedy;
     }
@@ -195,7 +195,7 @@ TEST(ProjectFile, ThermalChoicesThatMakeNoModelSayWhatToType) {
     FitChoices molar = good;
     molar.z.clear();
     molar.volumeUnit = VolumeUnit::CubicCentimetrePerMole;
-    EXPECT_TRUE(pvtFitOptionsOf(molar, problem)) << problem.message;
+    EXPECT_TRUE(fitSettingsOf(molar, problem)) << problem.message;
 }
 
 TEST(ProjectFile, RefusesWhatIsNotAProjectOfThisProgram) {
@@ -210,28 +210,37 @@ TEST(ProjectFile, RefusesWhatIsNotAProjectOfThisProgram) {
     }
 }
 
-TEST(ProjectFile, TypedValuesBecomeFitOptionsOrSayWhichIsNotANumber) {
+TEST(ProjectFile, TypedValuesBecomeFitSettingsOrSayWhichIsNotANumber) {
     FitChoices choices;
-    choices.parameters[0] = ParameterText{true, "74.7"};
-    choices.parameters[2] = ParameterText{false, "4"};
-    std::string error;
-    const auto options = fitOptionsOf(choices, error);
-    ASSERT_TRUE(options);
-    EXPECT_EQ(options->parameters[0].value, 74.7);
-    EXPECT_TRUE(options->parameters[0].refine);
-    EXPECT_FALSE(options->parameters[1].value);
-    EXPECT_FALSE(options->parameters[2].refine);
-    EXPECT_EQ(options->parameters[2].value, 4.0);
+    choices.parameters[indexOf(Parameter::V0)] = ParameterText{true, "74.7"};
+    choices.parameters[indexOf(Parameter::Kp0)] = ParameterText{false, "4"};
+    ChoicesProblem problem;
+    const auto settings = fitSettingsOf(choices, problem);
+    ASSERT_TRUE(settings) << problem.message;
+    EXPECT_EQ(fitKindOf(choices), FitKind::PressureVolume);
+    const auto& v0 = settings->parameters[indexOf(Parameter::V0)];
+    EXPECT_EQ(v0.value, 74.7);
+    EXPECT_TRUE(v0.refine);
+    EXPECT_FALSE(settings->parameters[indexOf(Parameter::K0)].value);
+    const auto& kp0 = settings->parameters[indexOf(Parameter::Kp0)];
+    EXPECT_FALSE(kp0.refine);
+    EXPECT_EQ(kp0.value, 4.0);
+    // The isothermal fit's options are the settings'.
+    const FitOptions options = fitOptionsOf(*settings, PvData{});
+    EXPECT_EQ(options.parameters[static_cast<std::size_t>(FitParameter::V0)].value, 74.7);
+    EXPECT_FALSE(options.parameters[static_cast<std::size_t>(FitParameter::Kp0)].refine);
 
-    choices.parameters[1].value = "1,6e2";
-    EXPECT_FALSE(fitOptionsOf(choices, error));
-    EXPECT_NE(error.find("K0"), std::string::npos);
+    choices.parameters[indexOf(Parameter::K0)].value = "1,6e2";
+    EXPECT_FALSE(fitSettingsOf(choices, problem));
+    EXPECT_NE(problem.message.find("K"), std::string::npos) << problem.message;
+    EXPECT_NE(problem.message.find("\"1,6e2\" is not a number"), std::string::npos);
+    EXPECT_NE(problem.remedy.find("automatic start"), std::string::npos) << problem.remedy;
 
     // A value typed for a parameter the order implies is not read.
-    choices.parameters[1].value.clear();
+    choices.parameters[indexOf(Parameter::K0)].value.clear();
     choices.eosOrder = 2;
-    choices.parameters[2].value = "x";
-    EXPECT_TRUE(fitOptionsOf(choices, error));
+    choices.parameters[indexOf(Parameter::Kp0)].value = "x";
+    EXPECT_TRUE(fitSettingsOf(choices, problem)) << problem.message;
 }
 
 } // namespace
