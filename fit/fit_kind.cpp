@@ -133,6 +133,7 @@ std::vector<Parameter> nameableParametersOf(FitKind kind, const FitSettings& set
 
 std::string unknownParameterText(std::string_view name, const std::vector<Parameter>& nameable) {
     std::vector<std::string> keywords;
+    keywords.reserve(nameable.size());
     for (const Parameter parameter : nameable) {
         keywords.emplace_back(parameterInfo(parameter).keyword);
     }
