@@ -232,7 +232,7 @@ TEST(ProjectFile, TypedValuesBecomeFitSettingsOrSayWhichIsNotANumber) {
 
     choices.parameters[indexOf(Parameter::K0)].value = "1,6e2";
     EXPECT_FALSE(fitSettingsOf(choices, problem));
-    EXPECT_NE(problem.message.find("K"), std::string::npos) << problem.message;
+    EXPECT_NE(problem.message.find('K'), std::string::npos) << problem.message;
     EXPECT_NE(problem.message.find("\"1,6e2\" is not a number"), std::string::npos);
     EXPECT_NE(problem.remedy.find("automatic start"), std::string::npos) << problem.remedy;
 
