@@ -28,6 +28,9 @@ struct AxesFit {
     bool converged() const { return !failed && problem.empty(); }
     /// The name of fit i: "V", "a", "c", ...
     const std::string& nameOf(std::size_t i) const;
+    /// Fit i's own message and warnings, isothermal or over temperature.
+    const std::string& messageOf(std::size_t i) const;
+    const std::vector<std::string>& warningsOf(std::size_t i) const;
 };
 
 /// The volume and every free edge of the cells of `data`, fitted isothermally.

@@ -54,6 +54,14 @@ const std::string& AxesFit::nameOf(std::size_t i) const {
     return data[i].axis.empty() ? volume : data[i].axis;
 }
 
+const std::string& AxesFit::messageOf(std::size_t i) const {
+    return pvtFits.empty() ? fits[i].message : pvtFits[i].message;
+}
+
+const std::vector<std::string>& AxesFit::warningsOf(std::size_t i) const {
+    return pvtFits.empty() ? fits[i].warnings : pvtFits[i].warnings;
+}
+
 StrainPoint strainPointOf(const EosModel& model, double P, double sigP, double V, double sigV) {
     StrainPoint s{notANumber, notANumber, notANumber, notANumber};
     if (!eosFormOf(model.eosType).hasStrainForm) {

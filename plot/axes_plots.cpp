@@ -77,10 +77,8 @@ std::optional<QString> whyNotDrawn(const AxesFit& axes) {
         return QStringLiteral("The axes could not be fitted: ") + qStringOf(axes.problem);
     }
     if (axes.failed) {
-        const std::string& message =
-            axes.fits.empty() ? axes.pvtFits.back().message : axes.fits.back().message;
         return QStringLiteral("The fit of ") + qStringOf(axes.nameOf(*axes.failed)) +
-               QStringLiteral(" failed: ") + qStringOf(message);
+               QStringLiteral(" failed: ") + qStringOf(axes.messageOf(*axes.failed));
     }
     if (axes.data.empty()) {
         return QStringLiteral("No axes fitted yet");

@@ -669,19 +669,17 @@ void FitWindow::showAxesPage() {
     // Each fit's warnings after its name, which keeps its case ("c: K′0 = ...").
     QStringList warnings;
     for (std::size_t i = 0; i < axesFit_.rows.size(); ++i) {
-        for (const std::string& warning :
-             axesFit_.pvtFits.empty() ? axesFit_.fits[i].warnings : axesFit_.pvtFits[i].warnings) {
+        for (const std::string& warning : axesFit_.warningsOf(i)) {
             warnings << (qtext(axesFit_.nameOf(i)) + QStringLiteral(": ") + windowText(warning))
                             .toHtmlEscaped();
         }
     }
     QString failure;
     if (axesFit_.failed) {
-        const std::string& message = axesFit_.pvtFits.empty() ? axesFit_.fits.back().message
-                                                              : axesFit_.pvtFits.back().message;
-        failure =
-            tr("<b>The fit of %1 failed:</b> %2")
-                .arg(qtext(axesFit_.nameOf(*axesFit_.failed)), windowText(message).toHtmlEscaped());
+        const std::size_t failed = *axesFit_.failed;
+        failure = tr("<b>The fit of %1 failed:</b> %2")
+                      .arg(qtext(axesFit_.nameOf(failed)),
+                           windowText(axesFit_.messageOf(failed)).toHtmlEscaped());
     }
     axesPage_->showAxes(axesFit_, volumeData_, warnings, failure);
 }
