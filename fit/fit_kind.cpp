@@ -210,11 +210,6 @@ std::optional<ThermalProblem> settingsProblem(FitKind kind, const FitSettings& s
     return pvtOptionsProblem(pvtFitOptionsOf(settings));
 }
 
-FitKind FitOutcome::kind() const {
-    return std::array{FitKind::PressureVolume, FitKind::OverTemperature,
-                      FitKind::EnergyVolume}[result.index()];
-}
-
 bool FitOutcome::converged() const {
     return std::visit([](const auto& fit) { return fit.converged(); }, result);
 }

@@ -146,7 +146,6 @@ std::optional<ThermalProblem> settingsProblem(FitKind kind, const FitSettings& s
 struct FitOutcome {
     std::variant<FitResult, PvtFitResult, EnergyFitResult> result;
 
-    FitKind kind() const;
     bool converged() const;
     /// The data or choices cannot be fitted, as against a fit that failed.
     bool badInput() const;

@@ -1004,9 +1004,9 @@ std::optional<Failure> runMeasured(const OptionTexts& texts, FitKind kind,
                                    std::istream& in, std::ostream& out, std::ostream& err) {
     std::string error;
     const auto bad = [&]() { return Failure{cli::exitBadInput, error}; };
-    const bool overTemperature = kind == FitKind::OverTemperature;
+    const bool everyTemperature = fitKindInfo(kind).everyTemperature;
     PvReadOptions readOptions;
-    readOptions.allTemperatures = overTemperature;
+    readOptions.allTemperatures = everyTemperature;
     readOptions.temperature = settings.temperature;
     if (!readDataOptions(texts, readOptions, error) ||
         (!texts.exclude.empty() && !readExclude(texts.exclude, readOptions, error))) {
@@ -1016,7 +1016,7 @@ std::optional<Failure> runMeasured(const OptionTexts& texts, FitKind kind,
     if (!data) {
         return bad();
     }
-    if (overTemperature && !data->hasT) {
+    if (everyTemperature && !data->hasT) {
         error = placeOfProblem(texts.file, {}) +
                 ": no T column: a fit over temperature needs each point's temperature";
         return bad();
@@ -1058,8 +1058,9 @@ std::optional<Failure> runMeasured(const OptionTexts& texts, FitKind kind,
     }
     return finishFit(
         texts.plot, outcome,
-        overTemperature ? "with " + std::string(thermalKindInfo(settings.thermal).name)
-                        : "at order " + texts.order,
+        kind == FitKind::OverTemperature
+            ? "with " + std::string(thermalKindInfo(settings.thermal).name)
+            : "at order " + texts.order,
         [&](std::string& problem) {
             return isotherm != nullptr ? writePlot(*isotherm, *data, texts, problem)
                                        : writePvtPlot(*pvt, *data, texts, problem);
@@ -1144,7 +1145,7 @@ std::optional<Failure> run(const OptionTexts& texts, const GivenOptions& given, 
             return bad();
         }
     }
-    if (kind == FitKind::EnergyVolume) {
+    if (fitKindInfo(kind).energies) {
         return runEnergy(texts, settings, atoms, *format, in, out, err);
     }
     return runMeasured(texts, kind, settings, compared, *format, in, out, err);
